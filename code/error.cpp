@@ -1,0 +1,60 @@
+// Reporting on standard error: fatal errors end the program; errors, including those located
+// at the lexer's input and line, count toward one limit; warnings are not counted.
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include "error.h"
+#include "lex.h"
+
+// More counted errors than this end the program.
+static const int Error_limit = 20;
+
+int total_errors = 0;
+
+static void count_error() {
+    if (++total_errors > Error_limit) {
+        fputs("error limit exceeded, goodbye\n", stderr);
+        exit(1);
+    }
+}
+
+static void report(const char *prefix, const char *fmt, va_list ap) {
+    fputs(prefix, stderr);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+}
+
+void fatal(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    report("fatal: ", fmt, ap);
+    va_end(ap);
+    exit(1);
+}
+
+void error(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    report("error: ", fmt, ap);
+    va_end(ap);
+    count_error();
+}
+
+void warning(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    report("warning: ", fmt, ap);
+    va_end(ap);
+}
+
+void dont_printf(const char *, ...) {}
+
+void lex_error(const char *fmt, ...) {
+    fprintf(stderr, "%s:%d: ", lex_file(), lex_line());
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputc('\n', stderr);
+    count_error();
+}

@@ -1,0 +1,16 @@
+// Reporting: fatal errors, counted errors with the shared error limit, warnings, and
+// errors located at the lexer's input and line.
+#ifndef ERROR_H
+#define ERROR_H
+
+#define PRINTF_LIKE(n) __attribute__((format(printf, n, n + 1)))
+
+extern int total_errors;
+
+[[noreturn]] void fatal(const char *fmt, ...) PRINTF_LIKE(1);
+void error(const char *fmt, ...) PRINTF_LIKE(1);
+void warning(const char *fmt, ...) PRINTF_LIKE(1);
+void dont_printf(const char *fmt, ...) PRINTF_LIKE(1);
+void lex_error(const char *fmt, ...) PRINTF_LIKE(1);
+
+#endif

@@ -1,0 +1,24 @@
+// Conditions (the operators, the hypothesis-file condition reader and both printers)
+// and the grammar file (its rule readers, the loader and the grammar printer).
+#ifndef GRAM_H
+#define GRAM_H
+
+#include <stdio.h>
+#include "mdb.h"
+
+extern const char *const Op_name[7];
+
+void init_operator_symbols(); // interns the six operator symbols once per process
+gsym_t *ld_gsym(FILE *fp);    // null at the end of the condition list
+void fprint_gsym(FILE *fp, const gsym_t *sym);
+void fshow_gsym(FILE *fp, const gsym_t *sym);
+int contains_wildcard(const gsym_t *gsym);
+
+extern vec_t *Grammar; // vector of grule_t
+extern int Max_priority;
+
+void ld_rule(atom_t *tok, vec_t *grammar);
+void print_grammar();
+int ld_grammar(const char *file, int is_default, DATA *data);
+
+#endif

@@ -1,0 +1,47 @@
+// The frame shared by the programs: file names formed from a stem, and the help text with its
+// header, whose lines are printed once per process.
+#include <stdio.h>
+#include <string.h>
+#include "mainaux.h"
+#include "extras.h"
+#include "memory.h"
+#include "error.h"
+#include <unistd.h>
+
+static int gave_help = 0;
+
+char *add_ext(const char *str, const char *ext) {
+    size_t ls = strlen(str), le = strlen(ext);
+    char *s = static_cast<char *>(safe_calloc(ls + le + 1, 1));
+    memcpy(s, str, ls);
+    memcpy(s + ls, ext, le);
+    return s;
+}
+
+void give_help() {
+    printf("Program: %s --- %s\n\n", Program, Version);
+    if (gave_help) return;
+    for (const char **l = Help_str; *l; l++) printf("%s\n", *l);
+    gave_help = 1;
+}
+
+void option_not_implemented() {
+    give_help();
+    fatal("option not implemented");
+}
+
+const char *take_stem(int argc, char **argv) {
+    if (optind < argc) return argv[optind++];
+    return nullptr;
+}
+
+void warn_unused_args(int argc, char **argv) {
+    if (optind < argc) warning("not all arguments were used: %s ...", argv[optind]);
+}
+
+int get_option(int argc, char **argv, const char *optstring) {
+    static char posix_opts[64];
+    if (posix_opts[0] != '+') snprintf(posix_opts, sizeof posix_opts, "+%s", optstring);
+    opterr = 0;
+    return getopt(argc, argv, posix_opts);
+}

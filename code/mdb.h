@@ -1,0 +1,45 @@
+// Dataset types: attribute kinds and definitions, value-index trees, attribute values,
+// examples and datasets.
+#ifndef MDB_H
+#define MDB_H
+
+#include "vintrel.h"
+
+enum attr_kind_t { MISSING_VALUE = 0, SYMBOL = 1, CONTINUOUS = 2, SET = 3, IGNORE = 4 };
+
+// Unbalanced search tree from value symbol (by name) to its value index.
+struct symbol_tree_t {
+    symbol_t *cont;
+    int index;
+    symbol_tree_t *left;
+    symbol_tree_t *right;
+};
+
+struct attr_def_t {
+    symbol_t *name;
+    attr_kind_t kind;
+    vec_t *values; // vector of symbol_t *, in order of first registration
+    symbol_tree_t *value_index;
+    int isbag;
+    int suppressed;
+};
+
+struct aval_t {
+    attr_kind_t kind;
+    union {
+        double num;
+        symbol_t *nom;
+        vec_t *set; // vector of symbol_t *
+    } u;
+};
+
+struct example_t {
+    vec_t *inst; // vector of aval_t, one per attribute
+    atom_t lab;
+    ex_count_t wt;
+};
+
+// A dataset: a vector of example_t.
+typedef vec_t DATA;
+
+#endif

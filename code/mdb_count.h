@@ -1,0 +1,18 @@
+// Matching of forms against examples and the weighted coverage counts built on it;
+// the error rate of a concept.
+#ifndef MDB_COUNT_H
+#define MDB_COUNT_H
+
+#include "mdb.h"
+
+int form_covers(vec_t *sform, vec_t *inst);
+int contains_symbol(symbol_t *sym, vec_t *set);
+void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
+                ex_count_t *pfp, ex_count_t *pfn);
+void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg);
+void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
+void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
+                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn);
+double error_rate(concept_t *c, DATA *data);
+
+#endif

@@ -1,0 +1,16 @@
+// The data-file reader with its schema-driven and unconstrained example readers, and
+// the writers of datasets, examples and values.
+#ifndef MDB_LOAD_H
+#define MDB_LOAD_H
+
+#include <stdio.h>
+#include "mdb.h"
+
+DATA *ld_data(const char *file); // null file: standard input
+example_t *ld_example(atom_t *tok);
+example_t *ld_unconstrained_example(atom_t *tok);
+void fprint_data(FILE *fp, DATA *data);
+void fprint_example(FILE *fp, example_t *ex);
+void fprint_aval(FILE *fp, aval_t *av);
+
+#endif

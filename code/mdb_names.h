@@ -1,0 +1,35 @@
+// The attribute schema: names-file reader, value registration, schema inference from
+// examples, class registration, bag member numbering and the names writer.
+#ifndef MDB_NAMES_H
+#define MDB_NAMES_H
+
+#include <stdio.h>
+#include "mdb.h"
+
+extern vec_t *Names;   // vector of attr_def_t
+extern vec_t *Classes; // vector of atom_t
+extern int N_values;
+extern int Names_defined;
+
+int ld_names(const char *file);
+int names_defined();
+int n_symbolic_values();
+int n_fields();
+const char *field_name(int i);
+int continuous_field(int i);
+int symbolic_field(int i);
+int set_field(int i);
+int ignored_field(int i);
+int suppressed_field(int i);
+int attr_value_index(symbol_t *sym, attr_def_t *adefp);
+int verify_infer_names(example_t *ex);
+int n_different_field_values(int i, DATA *data);
+void print_names();
+void print_attr_def(attr_def_t *adefp);
+
+int index_in_tree(symbol_t *sym, symbol_tree_t *tree);
+symbol_tree_t *update_symbol_tree(symbol_t *sym, symbol_tree_t *tree, int pos, int *ins);
+void free_symbol_tree(symbol_tree_t *tree);
+void fshow_symbol_tree(FILE *fp, symbol_tree_t *tree);
+
+#endif

@@ -1,0 +1,26 @@
+// Threshold and symbol search for wildcard conditions, and the per-value statistics
+// of one attribute behind the symbol search.
+#ifndef MDB_OPT_H
+#define MDB_OPT_H
+
+#include "mdb.h"
+
+struct pair_t {
+    float val;
+    float wt;
+    int lab;
+};
+
+double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
+symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
+void compute_field_stats(symbol_t *cl, int attr_index, DATA *data);
+int n_visited_symbols();
+symbol_t *visited_symbol(int i);
+void pos_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
+void neg_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
+double pos_symbol_gain(symbol_t *s, double old_info);
+double neg_symbol_gain(symbol_t *s, double old_info);
+
+#endif

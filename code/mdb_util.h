@@ -1,0 +1,18 @@
+// Dataset views: removal by coverage, sampling, the stratified shuffle, folds and the
+// two-way split. Views share the example storage of the dataset they look into.
+#ifndef MDB_UTIL_H
+#define MDB_UTIL_H
+
+#include "mdb.h"
+
+DATA *new_data(int m);
+void copy_data(DATA *copy, DATA *data);
+void swap_out_example(DATA *data, int i);
+void remove_covered_examples(vec_t *form, DATA *data);
+void remove_uncovered_examples(vec_t *form, DATA *data);
+void sample_data(symbol_t *cl, int m, DATA *data, DATA **space);
+void stratify_and_shuffle_data(DATA *data, int splits);
+void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2);
+void stratified_partition(DATA *data, int splits, DATA *data1, DATA *data2);
+
+#endif

@@ -1,0 +1,14 @@
+// Per-class state of the learner: the class weights of a dataset and the class-ordering
+// setting.
+#ifndef MODEL_H
+#define MODEL_H
+
+#include "mdb.h"
+
+extern order_t Class_ordering;
+extern ex_count_t *Class_counts; // one entry per class, by class index
+extern int N_class_counts;       // entries in Class_counts
+
+void count_classes(DATA *data);
+
+#endif

@@ -1,0 +1,13 @@
+// The library sort: an engineered quicksort whose order of comparisons, and so the order
+// of equal items, is fixed. Every sort of the system goes through it.
+#ifndef QUIVSORT_H
+#define QUIVSORT_H
+
+#include <stddef.h>
+
+extern "C" void qsort(void *a, size_t n, size_t es, int (*cmp)(const void *, const void *));
+
+// The median of three items as the sort chooses it (exposed for tests).
+char *med3(char *x, char *y, char *z, int (*cmp)(const void *, const void *));
+
+#endif

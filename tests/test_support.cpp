@@ -1,0 +1,67 @@
+// Diagnostics and support: message prefixes, the trace level, the stopwatch and add_ext.
+#include <gtest/gtest.h>
+#include <string.h>
+#include "error.h"
+#include "mainaux.h"
+#include "time.h"
+#include "trace.h"
+
+const char *Program = "test";
+const char *Help_str[] = {"line one", "line two", nullptr};
+
+namespace {
+
+TEST(Diagnostics, WarningAndErrorPrefixes) {
+    testing::internal::CaptureStderr();
+    warning("w %d", 1);
+    int before = total_errors;
+    error("e %s", "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: w 1\nerror: e x\n");
+    EXPECT_EQ(total_errors, before + 1);
+    dont_printf("nothing %d", 3);
+}
+
+TEST(Diagnostics, FatalExitsWithStatusOne) {
+    EXPECT_EXIT(fatal("gone %d", 5), ::testing::ExitedWithCode(1), "^fatal: gone 5\n$");
+}
+
+TEST(Diagnostics, TwentyErrorsReturnTheTwentyFirstEnds) {
+    EXPECT_EXIT(
+        {
+            total_errors = 0;
+            for (int i = 0; i < 20; i++) error("n%d", i);
+            fprintf(stderr, "still here\n");
+            error("last");
+        },
+        ::testing::ExitedWithCode(1), "still here\nerror: last\nerror limit exceeded, goodbye\n$");
+}
+
+TEST(Trace, PrintsOnlyAtOrBelowLevel) {
+    int saved = trace_level();
+    set_trace_level(1);
+    testing::internal::CaptureStdout();
+    trace(2, "hidden\n");
+    trace(1, "shown %d\n", 1);
+    set_trace_level(2);
+    trace(2, "now\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown 1\nnow\n");
+    set_trace_level(saved);
+}
+
+TEST(Clock, ElapsedRightAfterStartIsZero) {
+    start_clock();
+    EXPECT_EQ(elapsed_time(), 0.0);
+}
+
+TEST(Frame, AddExtAndHelpOnce) {
+    char *s = add_ext("dir/stem", ".names");
+    EXPECT_STREQ(s, "dir/stem.names");
+    testing::internal::CaptureStdout();
+    give_help();
+    give_help();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Program: test --- V1 Release 2.5 (patch 1)\n\nline one\nline two\n"
+              "Program: test --- V1 Release 2.5 (patch 1)\n\n");
+}
+
+} // namespace
