@@ -1,0 +1,148 @@
+// Tests of the library sort: the order of equal items in each swap mode, med3 on ties, and
+// agreement with a reference ordering on random keys.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <algorithm>
+#include <set>
+#include <vector>
+#include "quivsort.h"
+
+namespace {
+
+int Calls = 0;
+
+// 4-byte items: the key in the high bits, the input position in the low byte.
+int cmp_key4(const void *x, const void *y) {
+    Calls++;
+    uint32_t a = *static_cast<const uint32_t *>(x) >> 8, b = *static_cast<const uint32_t *>(y) >> 8;
+    return a < b ? -1 : a > b;
+}
+
+struct item8 {
+    int32_t key;
+    int32_t id;
+};
+
+int cmp_item8(const void *x, const void *y) {
+    Calls++;
+    int a = static_cast<const item8 *>(x)->key, b = static_cast<const item8 *>(y)->key;
+    return a < b ? -1 : a > b;
+}
+
+// Odd-sized items force byte-wise swapping.
+struct item5 {
+    char key;
+    char id[4];
+};
+
+int cmp_item5(const void *x, const void *y) {
+    Calls++;
+    return static_cast<const item5 *>(x)->key - static_cast<const item5 *>(y)->key;
+}
+
+std::vector<int> order_of4(const std::vector<int> &keys) {
+    std::vector<uint32_t> v;
+    for (size_t i = 0; i < keys.size(); i++) v.push_back((uint32_t)keys[i] << 8 | (uint32_t)i);
+    qsort(v.data(), v.size(), sizeof v[0], cmp_key4);
+    std::vector<int> ids;
+    for (uint32_t x : v) ids.push_back((int)(x & 0xff));
+    return ids;
+}
+
+std::vector<int> order_of8(const std::vector<int> &keys) {
+    std::vector<item8> v;
+    for (size_t i = 0; i < keys.size(); i++) v.push_back({keys[i], (int32_t)i});
+    qsort(v.data(), v.size(), sizeof v[0], cmp_item8);
+    std::vector<int> ids;
+    for (const item8 &x : v) ids.push_back(x.id);
+    return ids;
+}
+
+TEST(Quivsort, EightKeysWithOneLargerComeOutInFixedOrder) {
+    EXPECT_EQ(order_of4({0, 0, 0, 0, 0, 1, 0, 0}), (std::vector<int>{0, 1, 2, 3, 4, 7, 6, 5}));
+}
+
+TEST(Quivsort, SevenEqualWordsKeepOrderButLongerItemsDoNot) {
+    std::vector<int> zeros(7, 0);
+    EXPECT_EQ(order_of4(zeros), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(order_of8(zeros), (std::vector<int>{3, 1, 2, 0, 4, 5, 6}));
+}
+
+TEST(Quivsort, ByteWiseItemsSortLikeWordItems) {
+    std::vector<item5> v;
+    for (int i = 0; i < 7; i++) v.push_back({0, {(char)i, 0, 0, 0}});
+    qsort(v.data(), v.size(), sizeof v[0], cmp_item5);
+    std::vector<int> ids;
+    for (const item5 &x : v) ids.push_back(x.id[0]);
+    EXPECT_EQ(ids, (std::vector<int>{3, 1, 2, 0, 4, 5, 6}));
+}
+
+TEST(Quivsort, NoComparisonsForZeroOrOneItem) {
+    uint32_t one = 5;
+    Calls = 0;
+    qsort(&one, 0, sizeof one, cmp_key4);
+    qsort(&one, 1, sizeof one, cmp_key4);
+    EXPECT_EQ(Calls, 0);
+    EXPECT_EQ(one, 5u);
+}
+
+// med3 on ties: which of the three items is chosen (0 = x, 1 = y, 2 = z).
+TEST(Quivsort, Med3OnTies) {
+    struct {
+        int keys[3];
+        int chosen;
+    } cases[] = {{{1, 1, 1}, 0}, {{0, 1, 1}, 2}, {{1, 1, 0}, 1},
+                 {{1, 0, 0}, 2}, {{0, 0, 1}, 0}, {{0, 1, 0}, 0}};
+    for (const auto &c : cases) {
+        item8 it[3] = {{c.keys[0], 0}, {c.keys[1], 1}, {c.keys[2], 2}};
+        char *p[3] = {reinterpret_cast<char *>(&it[0]), reinterpret_cast<char *>(&it[1]),
+                      reinterpret_cast<char *>(&it[2])};
+        EXPECT_EQ(med3(p[0], p[1], p[2], cmp_item8), p[c.chosen])
+            << c.keys[0] << c.keys[1] << c.keys[2];
+    }
+}
+
+// Random keys of every size class and several lengths (around the 7 and 40 thresholds)
+// sort into the reference order of keys, and every item survives.
+TEST(Quivsort, RandomKeysMatchReferenceOrder) {
+    srandom(7);
+    for (int n : {2, 6, 7, 8, 39, 40, 41, 100, 1000, 5000}) {
+        for (int range : {3, 1000000}) {
+            std::vector<item8> v8;
+            std::vector<uint32_t> v4;
+            std::vector<item5> v5;
+            for (int i = 0; i < n; i++) {
+                int k = (int)(random() % range);
+                v8.push_back({k, i});
+                v4.push_back((uint32_t)(k % 1000) << 8);
+                v5.push_back({(char)(k % 100), {(char)i, (char)(i >> 8), 0, 0}});
+            }
+            std::multiset<int> ref8, ref4, ref5;
+            for (int i = 0; i < n; i++) {
+                ref8.insert(v8[i].key);
+                ref4.insert((int)v4[i]);
+                ref5.insert(v5[i].key);
+            }
+            qsort(v8.data(), n, sizeof(item8), cmp_item8);
+            qsort(v4.data(), n, sizeof(uint32_t), cmp_key4);
+            qsort(v5.data(), n, sizeof(item5), cmp_item5);
+            std::vector<int> keys8, keys4, keys5;
+            std::vector<bool> seen(n);
+            for (int i = 0; i < n; i++) {
+                keys8.push_back(v8[i].key);
+                keys4.push_back((int)v4[i]);
+                keys5.push_back(v5[i].key);
+                seen[v8[i].id] = true;
+            }
+            std::vector<int> want8(ref8.begin(), ref8.end()), want4(ref4.begin(), ref4.end()),
+                want5(ref5.begin(), ref5.end());
+            EXPECT_EQ(keys8, want8) << "n=" << n;
+            EXPECT_EQ(keys4, want4) << "n=" << n;
+            EXPECT_EQ(keys5, want5) << "n=" << n;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n);
+        }
+    }
+}
+
+} // namespace
