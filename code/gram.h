@@ -9,10 +9,13 @@
 extern const char *const Op_name[7];
 
 void init_operator_symbols(); // interns the six operator symbols once per process
-gsym_t *ld_gsym(FILE *fp);    // null at the end of the condition list
+gsym_t *ld_gsym(FILE *fp);    // null at the end of the condition list or of the input
 void fprint_gsym(FILE *fp, const gsym_t *sym);
 void fshow_gsym(FILE *fp, const gsym_t *sym);
 int contains_wildcard(const gsym_t *gsym);
+// Next whitespace-separated word of the hypothesis file, of any length; null at the end of
+// the input. The text stays valid until the next call.
+const char *ld_hyp_word(FILE *fp);
 
 extern vec_t *Grammar; // vector of grule_t
 extern int Max_priority;

@@ -1,0 +1,123 @@
+// Concepts: the hypothesis-file reader and writer, the readable listing, size and release;
+// classification under both strategies and the recount of a concept on a dataset.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "concept.h"
+#include "rule.h"
+#include "gram.h"
+#include "intern.h"
+#include "types.h"
+#include "error.h"
+#include "memory.h"
+
+// The input ended before the terminating "." of the rule list.
+static void premature_end() {
+    error("premature end of concept file");
+}
+
+// One count of rule n: a word that converts entirely to a number. Returns 0 at the end of the
+// input; a word that is no number is reported and counts 0.
+static int ld_count(FILE *fp, int n, ex_count_t *x) {
+    const char *w = ld_hyp_word(fp);
+    if (!w) return 0;
+    char *end;
+    *x = strtof(w, &end);
+    if (end == w || *end) {
+        error("count '%s' of rule %d is not a number", w, n);
+        *x = 0;
+    }
+    return 1;
+}
+
+// Reads the rest of rule n, whose class word has been read, into r. Returns 0 when the input
+// ended inside the record; what was read so far stays in r.
+static int ld_rule_record(FILE *fp, int n, rule_t *r) {
+    if (!ld_count(fp, n, &r->nposx) || !ld_count(fp, n, &r->nnegx)) return 0;
+    const char *w = ld_hyp_word(fp);
+    if (!w) return 0;
+    if (strcmp(w, "IF")) error("rule %d is ill-formed", n);
+    while (gsym_t *g = ld_gsym(fp)) {
+        ext_vec(gsym_t, r->antec, g);
+        safe_free(g);
+    }
+    return 1;
+}
+
+// The last rule read becomes the default rule when its body is empty.
+static void take_default(concept_t *c) {
+    int last = vmax(c->rules) - 1;
+    rule_t *r = last >= 0 ? vref(rule_t, c->rules, last) : nullptr;
+    if (!r || form_size(r->antec) > 0) {
+        warning("no default rule");
+        return;
+    }
+    c->nposx = r->nposx;
+    c->nnegx = r->nnegx;
+    c->def = static_cast<atom_t *>(safe_calloc(1, sizeof(atom_t)));
+    c->def->nom = r->conseq;
+    free_rule(r);
+    shorten_vecn(rule_t, c->rules, 1);
+}
+
+concept_t *ld_concept(FILE *fp) {
+    concept_t *c = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
+    c->res = FIRST;
+    c->rules = new_vec(rule_t);
+    const char *w = ld_hyp_word(fp);
+    int ended = 0;
+    for (int n = 1; !ended; n++) {
+        if (!w) {
+            premature_end();
+            break;
+        }
+        if (!strcmp(w, ".")) break;
+        rule_t r = {};
+        r.conseq = intern(w);
+        r.antec = new_vec(gsym_t);
+        if (!ld_rule_record(fp, n, &r) || !(w = ld_hyp_word(fp))) {
+            premature_end();
+            ended = 1;
+        }
+        ext_vec(rule_t, c->rules, &r);
+    }
+    if (!ended && w && (w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule")) c->res = BEST;
+    take_default(c);
+    return c;
+}
+
+void fshow_concept(FILE *fp, concept_t *c) {
+    for (int i = 0; i < vmax(c->rules); i++) fshow_rule(fp, vref(rule_t, c->rules, i));
+    // Without a default rule only the terminating period follows, so the file reads back
+    // as the same concept.
+    if (c->def)
+        fprintf(fp, "%s %g %g IF .\n", c->def->nom->name, (double)c->nposx, (double)c->nnegx);
+    fputs(".\n", fp);
+    if (c->res != FIRST) fputs("use_best_rule\n", fp);
+}
+
+void fprint_concept(FILE *fp, concept_t *c) {
+    for (int i = 0; i < vmax(c->rules); i++) {
+        fprint_rule(fp, vref(rule_t, c->rules, i));
+        fputc('\n', fp);
+    }
+    if (c->def) {
+        fputs("default ", fp);
+        fprint_symbol(fp, c->def->nom);
+        fprintf(fp, " (%g/%g).\n", (double)c->nposx, (double)c->nnegx);
+    }
+    if (c->res != FIRST) fputs("resolution=best.\n", fp);
+}
+
+int concept_size(concept_t *c) {
+    int n = 0;
+    for (int i = 0; i < vmax(c->rules); i++) n += rule_size(vref(rule_t, c->rules, i));
+    return n;
+}
+
+void free_concept(concept_t *c) {
+    if (!c->rules) return;
+    for (int i = 0; i < vmax(c->rules); i++) free_rule(vref(rule_t, c->rules, i));
+    free_vec(c->rules);
+    c->rules = nullptr;
+}

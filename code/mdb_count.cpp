@@ -1,0 +1,137 @@
+// Matching of forms against examples and the weighted coverage counts built on it: single
+// passes over a dataset in its order, with every sum rounded to single precision.
+#include <assert.h>
+#include "mdb_count.h"
+
+int contains_symbol(symbol_t *sym, vec_t *set) {
+    symbol_t **m = vbase<symbol_t *>(set);
+    for (int i = 0, n = vmax(set); i < n; i++)
+        if (m[i] == sym) return 1;
+    return 0;
+}
+
+// One condition against the instance's value. The value's kind is checked before its field
+// is read: an order test holds only on a number and a set test only on a set.
+static int condition_holds(const gsym_t *g, const aval_t *v) {
+    if (v->kind == MISSING_VALUE)
+        return g->op == OPEQ && g->value.nom && g->value.nom->kind == MISSING_MARK;
+    double t = (double)g->value.num;
+    switch (g->op) {
+    case OPEQ:
+        if (v->kind == SYMBOL) return v->u.nom == g->value.nom;
+        if (v->kind == CONTINUOUS) return v->u.num == t;
+        return 1;
+    case OPNEQ:
+        if (v->kind == SYMBOL) return v->u.nom != g->value.nom;
+        if (v->kind == CONTINUOUS) return !(v->u.num == t);
+        return 1;
+    case OPLE:
+        return v->kind == CONTINUOUS && !(v->u.num > t);
+    case OPGE:
+        return v->kind == CONTINUOUS && !(v->u.num < t);
+    case OPIN:
+        return v->kind == SET && contains_symbol(g->value.nom, v->u.set);
+    case OPOUT:
+        return v->kind == SET && !contains_symbol(g->value.nom, v->u.set);
+    default:
+        assert(!"form_covers: bad operator");
+        return 0;
+    }
+}
+
+int form_covers(vec_t *sform, vec_t *inst) {
+    const gsym_t *g = vbase<gsym_t>(sform);
+    const aval_t *vals = vbase<aval_t>(inst);
+    int nvals = vmax(inst);
+    for (int i = 0, n = vmax(sform); i < n; i++) {
+        if (g[i].nonterm) continue;
+        // A condition on an attribute the instance does not have cannot hold.
+        if (g[i].attr_index < 0 || g[i].attr_index >= nvals) return 0;
+        if (!condition_holds(&g[i], &vals[g[i].attr_index])) return 0;
+    }
+    return 1;
+}
+
+void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
+                ex_count_t *pfp, ex_count_t *pfn) {
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (form_covers(form, ex[i].inst)) {
+            cov += ex[i].wt;
+            if (ex[i].lab.nom != cl) fp += ex[i].wt;
+        } else {
+            uncov += ex[i].wt;
+            if (ex[i].lab.nom == cl) fn += ex[i].wt;
+        }
+    }
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+}
+
+void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg) {
+    ex_count_t cov, uncov, fp, fn;
+    count_rule(form, cl, data, &cov, &uncov, &fp, &fn);
+    *pos = cov - fp;
+    *neg = fp;
+}
+
+void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
+    ex_count_t pos = 0, neg = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (ex[i].lab.nom == cl)
+            pos += ex[i].wt;
+        else
+            neg += ex[i].wt;
+    }
+    *p = pos;
+    *n = neg;
+}
+
+// The rules before index stand for the examples already removed and count by their stored
+// counts; the rules after it are recounted on data, first covering rule first.
+void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
+                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
+                            ex_count_t *pfn) {
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    rule_t *r = vbase<rule_t>(rules);
+    int nr = vmax(rules);
+    int first_after = index < 0 ? 0 : index + 1;
+    for (int k = 0; k < index && k < nr; k++) {
+        ex_count_t both = r[k].nposx + r[k].nnegx;
+        cov += both;
+        fp += r[k].nnegx;
+    }
+    for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        ex_count_t wt = ex[i].wt;
+        symbol_t *lab = ex[i].lab.nom;
+        if (replace && form_covers(replace, ex[i].inst)) {
+            cov += wt;
+            if (lab != cl) fp += wt;
+            continue;
+        }
+        int k = first_after;
+        while (k < nr && !form_covers(r[k].antec, ex[i].inst)) k++;
+        if (k < nr) {
+            cov += wt;
+            if (lab == r[k].conseq) {
+                r[k].nposx += wt;
+            } else {
+                fp += wt;
+                r[k].nnegx += wt;
+            }
+        } else {
+            uncov += wt;
+            if (lab == cl) fn += wt;
+        }
+    }
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+}
