@@ -1,0 +1,303 @@
+// Threshold search for order tests, symbol search for equality and set tests, and the
+// per-value statistics of one attribute that the symbol search and wordsift read.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include "mdb_opt.h"
+#include "value.h"
+#include "vector.h"
+#include "memory.h"
+#include "error.h"
+#include "trace.h"
+#include "quivsort.h"
+#include "gram.h"
+#include "mdb_names.h"
+
+static vec_t *Pairs = nullptr; // pair_t of the current threshold search
+
+// Per-value statistics, indexed by the value symbol's index; Table_size entries each.
+static int Table_size = 0;
+static ex_count_t *Nump = nullptr;
+static ex_count_t *Numn = nullptr;
+static int *Lastx = nullptr;
+static symbol_t **Visited_symbol = nullptr;
+static int *Visited_index = nullptr; // the entry each visited symbol was counted in
+static int N_visited = 0;
+static ex_count_t Allp = 0, Alln = 0;
+
+static int pair_cmp(const void *a, const void *b) {
+    float x = static_cast<const pair_t *>(a)->val;
+    float y = static_cast<const pair_t *>(b)->val;
+    if (x < y) return -1;
+    if (x > y) return 1;
+    return 0;
+}
+
+// The value of attribute a in example ex, or null when the example has no such field.
+static aval_t *field_of(example_t *ex, int a) {
+    if (!ex->inst || a < 0 || a >= vmax(ex->inst)) return nullptr;
+    return vbase<aval_t>(ex->inst) + a;
+}
+
+static void warn_once(int *flag, const char *fmt, int a) {
+    if (*flag) return;
+    *flag = 1;
+    warning(fmt, a >= 0 && a < n_fields() ? field_name(a) : "?");
+}
+
+static void fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg) {
+    if (!Pairs) Pairs = new_vecn(pair_t, vmax(data) > 0 ? vmax(data) : 1);
+    Pairs->max = 0;
+    *num_pos = *num_neg = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < vmax(data); i++) {
+        aval_t *v = field_of(&ex[i], a);
+        if (!v || v->kind != CONTINUOUS) continue; // missing, or not a number at all
+        pair_t pr = {(float)v->u.num, ex[i].wt, ex[i].lab.nom == cl && cl};
+        ext_vec(pair_t, Pairs, &pr);
+        if (pr.lab)
+            *num_pos += pr.wt;
+        else
+            *num_neg += pr.wt;
+    }
+}
+
+double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    static int warned = 0;
+    int a = gsym->attr_index;
+    int ge = gsym->op == OPGE;
+    *pos = *neg = 0;
+    if (Trace_level >= DBG1) {
+        printf("// finding threshold for ");
+        fprint_gsym(stdout, gsym);
+        printf("\n");
+        fflush(stdout);
+    }
+    if (a < 0 || a >= n_fields() || !continuous_field(a)) {
+        warn_once(&warned, "order test on attribute %s, which is not continuous: no threshold", a);
+        return 0;
+    }
+    ex_count_t num_pos, num_neg;
+    fill_pairs(a, cl, data, &num_pos, &num_neg);
+    int np = vmax(Pairs);
+    pair_t *pr = vbase<pair_t>(Pairs);
+    qsort(pr, np, sizeof(pair_t), pair_cmp);
+
+    if (num_neg == 0) {
+        *pos = num_pos;
+        *neg = 0;
+        if (num_pos == 0) return 0;
+        return ge ? pr[0].val : pr[np - 1].val;
+    }
+
+    ex_count_t ltp = 0, ltn = 0, eqp = 0, eqn = 0, gtp = num_pos, gtn = num_neg;
+    double best_val = -INFINITY;
+    float best_th = 0;
+    for (int j = 0; j < np;) {
+        float th = pr[j].val;
+        ltp += eqp;
+        ltn += eqn;
+        eqp = eqn = 0;
+        // The pair at j always joins eq, so a NaN value (equal to nothing) is a candidate
+        // of its own instead of stalling the scan.
+        do {
+            if (pr[j].lab) {
+                eqp += pr[j].wt;
+                gtp -= pr[j].wt;
+            } else {
+                eqn += pr[j].wt;
+                gtn -= pr[j].wt;
+            }
+            j++;
+        } while (j < np && pr[j].val == th);
+        ex_count_t p = ge ? gtp + eqp : ltp + eqp;
+        ex_count_t n = ge ? gtn + eqn : ltn + eqn;
+        double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
+        if (Trace_level >= DBG1) {
+            printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
+                   gtp, gtn, val);
+            fflush(stdout);
+        }
+        if (val >= best_val) {
+            best_th = th;
+            best_val = val;
+            *pos = p;
+            *neg = n;
+        }
+    }
+    if (Trace_level >= DBG1) {
+        printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg);
+        fflush(stdout);
+    }
+    return best_th;
+}
+
+// Makes the per-value tables cover every value symbol registered so far. Values registered
+// after an earlier call (a test file read later) get fresh entries.
+static void grow_tables() {
+    int need = n_symbolic_values();
+    if (need < 1) need = 1;
+    if (need <= Table_size) return;
+    int size = Table_size > 0 ? Table_size : 1;
+    while (size < need) size *= 2;
+    ex_count_t *np = static_cast<ex_count_t *>(safe_calloc(size, sizeof(ex_count_t)));
+    ex_count_t *nn = static_cast<ex_count_t *>(safe_calloc(size, sizeof(ex_count_t)));
+    int *lx = static_cast<int *>(safe_calloc(size, sizeof(int)));
+    symbol_t **vs = static_cast<symbol_t **>(safe_calloc(size, sizeof(symbol_t *)));
+    int *vi = static_cast<int *>(safe_calloc(size, sizeof(int)));
+    for (int k = 0; k < size; k++) lx[k] = -1;
+    if (Table_size > 0) {
+        memcpy(np, Nump, Table_size * sizeof(ex_count_t));
+        memcpy(nn, Numn, Table_size * sizeof(ex_count_t));
+        memcpy(lx, Lastx, Table_size * sizeof(int));
+        memcpy(vs, Visited_symbol, N_visited * sizeof(symbol_t *));
+        memcpy(vi, Visited_index, N_visited * sizeof(int));
+        safe_free(Nump);
+        safe_free(Numn);
+        safe_free(Lastx);
+        safe_free(Visited_symbol);
+        safe_free(Visited_index);
+    }
+    Nump = np;
+    Numn = nn;
+    Lastx = lx;
+    Visited_symbol = vs;
+    Visited_index = vi;
+    Table_size = size;
+}
+
+// The table entry of a value symbol, or -1 for a symbol that is no attribute value (a
+// symbol used in another role as well, or the missing mark inside a set).
+static inline int entry_of(const symbol_t *s) {
+    if (!s || s->kind != VALUE || s->index < 0 || s->index >= Table_size) return -1;
+    return s->index;
+}
+
+static inline void visit(symbol_t *s, int k, int i) {
+    if (Lastx[k] == -1) {
+        Visited_symbol[N_visited] = s;
+        Visited_index[N_visited] = k;
+        N_visited++;
+    }
+    Lastx[k] = i;
+}
+
+void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
+    for (int v = 0; v < N_visited; v++) {
+        int k = Visited_index[v];
+        Nump[k] = Numn[k] = 0;
+        Lastx[k] = -1;
+    }
+    grow_tables();
+    Allp = Alln = 0;
+    N_visited = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < vmax(data); i++) {
+        aval_t *v = field_of(&ex[i], attr_index);
+        if (!v || (v->kind != SYMBOL && v->kind != SET)) continue;
+        int positive = cl && ex[i].lab.nom == cl;
+        ex_count_t wt = ex[i].wt;
+        if (positive)
+            Allp += wt;
+        else
+            Alln += wt;
+        ex_count_t *cnt = positive ? Nump : Numn;
+        if (v->kind == SYMBOL) {
+            int k = entry_of(v->u.nom);
+            if (k < 0) continue;
+            cnt[k] += wt;
+            if (Lastx[k] == -1) visit(v->u.nom, k, i);
+            continue;
+        }
+        if (!v->u.set) continue;
+        symbol_t **elt = vbase<symbol_t *>(v->u.set);
+        for (int e = 0; e < vmax(v->u.set); e++) {
+            symbol_t *s = elt[e];
+            int k = entry_of(s);
+            if (k < 0) continue;
+            if (Lastx[k] != i) {
+                visit(s, k, i);
+                cnt[k] += wt;
+            }
+            if (Trace_level >= DBG1) {
+                printf("// sym %d: stats for %s[%d] now %g/%g\n", i, s->name, s->index, Nump[k],
+                       Numn[k]);
+                fflush(stdout);
+            }
+        }
+    }
+}
+
+int n_visited_symbols() {
+    return N_visited;
+}
+
+symbol_t *visited_symbol(int i) {
+    return i >= 0 && i < N_visited ? Visited_symbol[i] : nullptr;
+}
+
+void pos_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n) {
+    int k = entry_of(s);
+    *p = k < 0 ? 0 : Nump[k];
+    *n = k < 0 ? 0 : Numn[k];
+}
+
+void neg_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n) {
+    pos_field_stat(s, p, n);
+    *p = Allp - *p;
+    *n = Alln - *n;
+}
+
+double pos_symbol_gain(symbol_t *s, double old_info) {
+    ex_count_t p, n;
+    pos_field_stat(s, &p, &n);
+    return (double)p * (old_info - information(p, n));
+}
+
+double neg_symbol_gain(symbol_t *s, double old_info) {
+    ex_count_t p, n;
+    neg_field_stat(s, &p, &n);
+    return (double)p * (old_info - information(p, n));
+}
+
+symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    static int warned = 0;
+    int a = gsym->attr_index;
+    *pos = *neg = 0;
+    if (a < 0 || a >= n_fields() || continuous_field(a)) {
+        warn_once(&warned, "value test on attribute %s, which is continuous: no value", a);
+        return nullptr;
+    }
+    compute_field_stats(cl, a, data);
+    int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
+    double best_val = -INFINITY;
+    symbol_t *best = nullptr;
+    for (int v = 0; v < N_visited; v++) {
+        symbol_t *s = Visited_symbol[v];
+        ex_count_t p, n;
+        if (negated)
+            neg_field_stat(s, &p, &n);
+        else
+            pos_field_stat(s, &p, &n);
+        double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
+        if (val > best_val) {
+            best = s;
+            best_val = val;
+        }
+        if (Trace_level >= DBUG) {
+            ex_count_t pp, pn;
+            pos_field_stat(s, &pp, &pn);
+            printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+            fflush(stdout);
+        }
+    }
+    if (best) {
+        if (negated)
+            neg_field_stat(best, pos, neg);
+        else
+            pos_field_stat(best, pos, neg);
+    }
+    return best;
+}

@@ -1,0 +1,221 @@
+// Dataset views: removal by coverage, sampling, the stratified shuffle, folds and the
+// two-way split. A view shares the storage of its dataset; removal only reorders it.
+#include <stdlib.h>
+#include <string.h>
+#include "mdb_util.h"
+#include "mdb_count.h"
+#include "memory.h"
+#include "vector.h"
+
+int Max_sample = 0;
+
+DATA *new_data(int m) {
+    return new_vecn(example_t, m > 0 ? m : 0);
+}
+
+// A view cannot grow: its capacity is its count, so it never reallocates shared storage.
+static void make_view(DATA *view, DATA *data, int start, int count) {
+    view->item_sz = sizeof(example_t);
+    view->space = vbase<example_t>(data) + start;
+    view->max = count;
+    view->space_sz = count;
+}
+
+void copy_data(DATA *copy, DATA *data) {
+    make_view(copy, data, 0, vmax(data));
+}
+
+void swap_out_example(DATA *data, int i) {
+    example_t *ex = vbase<example_t>(data);
+    int last = vmax(data) - 1;
+    assert(i >= 0 && i <= last);
+    example_t t = ex[i];
+    ex[i] = ex[last];
+    ex[last] = t;
+    data->max = last;
+}
+
+static void remove_examples(vec_t *form, DATA *data, int covered) {
+    for (int i = 0; i < vmax(data);) {
+        example_t *ex = vbase<example_t>(data) + i;
+        if ((form_covers(form, ex->inst) != 0) == covered)
+            swap_out_example(data, i);
+        else
+            i++;
+    }
+}
+
+void remove_covered_examples(vec_t *form, DATA *data) {
+    remove_examples(form, data, 1);
+}
+
+void remove_uncovered_examples(vec_t *form, DATA *data) {
+    remove_examples(form, data, 0);
+}
+
+static inline int is_class(const example_t *ex, const symbol_t *cl) {
+    return cl && ex->lab.nom == cl;
+}
+
+// Entry i of the sample: the instance and label symbol of ex, its weight scaled.
+static void set_entry(DATA *sample, int i, const example_t *ex, ex_count_t factor) {
+    example_t *e = vbase<example_t>(sample) + i;
+    e->inst = ex->inst;
+    e->lab.nom = ex->lab.nom;
+    e->lab.num = 0;
+    e->wt = ex->wt * factor;
+}
+
+// Draws k examples without replacement from the view src into sample entries from..from+k-1.
+static void draw(DATA *sample, int from, int k, DATA *src, ex_count_t factor) {
+    for (int i = 0; i < k; i++) {
+        int r = (int)(random() % vmax(src));
+        set_entry(sample, from + i, vbase<example_t>(src) + r, factor);
+        swap_out_example(src, r);
+    }
+}
+
+void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
+    static vec_t *index = nullptr; // positions of the positives in data
+    int n = vmax(data);
+    if (m > n) m = n; // without replacement there are no more than n to draw
+    if (m < 0) m = 0;
+    if (!*space) {
+        int entries = Max_sample > m ? Max_sample : m;
+        *space = new_data(entries);
+        (*space)->max = entries;
+    }
+    DATA *sample = *space;
+    while (vmax(sample) < m) { // a buffer smaller than the sample grows to fit it
+        example_t none = {};
+        ext_vec(example_t, sample, &none);
+    }
+    if (!index) index = new_vec(int);
+    index->max = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < n; i++)
+        if (is_class(&ex[i], cl)) ext_vec(int, index, &i);
+    int npos = vmax(index);
+
+    DATA data1;
+    copy_data(&data1, data);
+    if (m == 0) {
+        // nothing to draw
+    } else if ((double)npos / (double)n >= 0.2) {
+        ex_count_t factor = (ex_count_t)n / (ex_count_t)m;
+        draw(sample, 0, m, &data1, factor);
+    } else {
+        // Rare positives: a fifth of the sample (rounded up) are positives, or all of them
+        // when there are fewer; the rest are negatives. Each part is weighted up to the total
+        // weight of its kind. The positives are first moved behind the negatives, so each part
+        // is drawn from a view of its own and nothing is drawn twice.
+        for (int i = 0; i < vmax(&data1);) {
+            if (is_class(vbase<example_t>(&data1) + i, cl))
+                swap_out_example(&data1, i);
+            else
+                i++;
+        }
+        int nneg = vmax(&data1);
+        DATA pos;
+        make_view(&pos, data, nneg, npos);
+        int kpos = (m + 4) / 5;
+        if (kpos > npos) kpos = npos;
+        int kneg = m - kpos;
+        if (kneg > nneg) kneg = nneg;
+        if (kpos > 0) draw(sample, 0, kpos, &pos, (ex_count_t)npos / (ex_count_t)kpos);
+        if (kneg > 0) draw(sample, kpos, kneg, &data1, (ex_count_t)nneg / (ex_count_t)kneg);
+        m = kpos + kneg;
+    }
+    sample->max = m;
+}
+
+// Scratch of the stratified arrangement, kept across calls and only ever enlarged.
+static int *class_tmp = nullptr;
+static int class_tmp_size = 0;
+static example_t *tmp = nullptr;
+static int tmpsize = 0;
+
+// The block of an example: its class index, or the extra last block (nblocks - 1) for a
+// label that is no class (a number label).
+static inline int block_of(const example_t *ex, int nblocks) {
+    const symbol_t *s = ex->lab.nom;
+    if (s && s->kind == CLASS && s->index >= 0 && s->index < nblocks - 1) return s->index;
+    return nblocks - 1;
+}
+
+static int count_blocks(DATA *data) {
+    int top = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < vmax(data); i++) {
+        const symbol_t *s = ex[i].lab.nom;
+        if (s && s->kind == CLASS && s->index >= top) top = s->index + 1;
+    }
+    return top + 1;
+}
+
+static void grow_scratch(int nblocks, int n) {
+    if (nblocks > class_tmp_size) {
+        safe_free(class_tmp);
+        class_tmp = static_cast<int *>(safe_calloc(nblocks, sizeof(int)));
+        class_tmp_size = nblocks;
+    }
+    if (n > tmpsize) {
+        safe_free(tmp);
+        tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
+        tmpsize = n;
+    }
+}
+
+void stratify_and_shuffle_data(DATA *data, int splits) {
+    int n = vmax(data);
+    if (splits < 1) splits = 1;
+    int nblocks = count_blocks(data);
+    grow_scratch(nblocks, n);
+    example_t *ex = vbase<example_t>(data);
+    memset(class_tmp, 0, nblocks * sizeof(int));
+    for (int i = 0; i < n; i++) class_tmp[block_of(&ex[i], nblocks)]++;
+    for (int k = 0, start = 0; k < nblocks; k++) {
+        int c = class_tmp[k];
+        class_tmp[k] = start;
+        start += c;
+    }
+    for (int i = 0; i < n; i++) tmp[class_tmp[block_of(&ex[i], nblocks)]++] = ex[i];
+    // class_tmp[k] is now the end of block k; every block is shuffled, the last one too.
+    for (int k = 0, s = 0; k < nblocks; s = class_tmp[k], k++) {
+        int e = class_tmp[k];
+        for (int j = s; j < e; j++) {
+            int r = j + (int)(random() % (e - j));
+            example_t t = tmp[j];
+            tmp[j] = tmp[r];
+            tmp[r] = t;
+        }
+    }
+    int out = 0;
+    for (int f = 0; f < splits; f++)
+        for (int j = f; j < n; j += splits) ex[out++] = tmp[j];
+}
+
+void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2) {
+    int n = vmax(data);
+    if (folds < 1) folds = 1;
+    int m = n / folds;
+    int lo = i * m, hi = i == folds - 1 ? n : (i + 1) * m;
+    data1->max = 0;
+    data2->max = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int j = 0; j < n; j++) {
+        if (j >= lo && j < hi)
+            ext_vec(example_t, data2, &ex[j]);
+        else
+            ext_vec(example_t, data1, &ex[j]);
+    }
+}
+
+void stratified_partition(DATA *data, int splits, DATA *data1, DATA *data2) {
+    stratify_and_shuffle_data(data, splits);
+    int n = vmax(data);
+    int s = splits < 1 ? 1 : splits;
+    int cut = (int)((double)n * (s - 1) / s);
+    make_view(data1, data, 0, cut);
+    make_view(data2, data, cut, n - cut);
+}
