@@ -1,9 +1,13 @@
 // corrupt: adds class noise to a dataset: a given percentage of the examples, chosen at
 // random, get a class drawn at random from the class list.
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include "error.h"
 #include "mainaux.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
 #include "time.h"
 
 const char *Program = "corrupt";
@@ -16,6 +20,31 @@ const char *Help_str[] = {"syntax: corrupt [options] [stem]",
                           "  -R:       randomize operation",
                           nullptr};
 
+// The whole percent of a -p argument: a fraction below 1 is taken as a share. A rate that
+// does not fit an int (or is not a number) is out of range either way: it gives -1.
+static int noise_rate(double frac) {
+    double rate = trunc(frac > 0 && frac < 1 ? frac * 100 : frac);
+    return rate >= 0 && rate <= 99 ? (int)rate : -1;
+}
+
+static DATA *load(const char *stem, int use_stdin) {
+    if (!stem) return ld_data(nullptr);
+    ld_names(add_ext(stem, ".names"));
+    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
+}
+
+// Gives a pct share of the examples, chosen by one draw each, a class drawn from the class
+// list by a second draw.
+static void add_class_noise(DATA *data, int pct) {
+    example_t *ex = vbase<example_t>(data);
+    for (int k = 0; k < vmax(data); k++) {
+        if (random() % 100 >= pct) continue;
+        int nc = Classes ? vmax(Classes) : 0;
+        if (nc == 0) fatal("no class to draw from: no example has a symbolic class");
+        ex[k].lab.nom = vref(atom_t, Classes, (int)(random() % nc))->nom;
+    }
+}
+
 int main(int argc, char **argv) {
     int pct = 20, use_stdin = 0;
     for (int c; (c = get_option(argc, argv, "stp:Rh")) != -1;) {
@@ -24,8 +53,7 @@ int main(int argc, char **argv) {
             use_stdin = 1;
             break;
         case 'p': {
-            double frac = atof(optarg);
-            pct = (int)(frac > 0 && frac < 1 ? frac * 100 : frac);
+            pct = noise_rate(atof(optarg));
             break;
         }
         case 'R':
@@ -38,9 +66,11 @@ int main(int argc, char **argv) {
             option_not_implemented();
         }
     }
-    const char *stem = take_stem(argc, argv);
-    (void)stem;
-    (void)pct;
-    (void)use_stdin;
-    fatal("adding class noise is not available yet");
+    DATA *data = load(take_stem(argc, argv), use_stdin);
+    if (!data || vmax(data) == 0) fatal("no data!");
+    warn_unused_args(argc, argv);
+    if (pct < 0 || pct > 99) fatal("p must be between 0 and 100");
+    add_class_noise(data, pct);
+    fprint_data(stdout, data);
+    return 0;
 }

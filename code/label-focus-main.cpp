@@ -1,9 +1,13 @@
 // label-focus: turns a multi-class dataset into a two-class one by relabelling every example
 // of another class than the chosen one as default_class.
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include "error.h"
+#include "intern.h"
 #include "mainaux.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
 #include "trace.h"
 
 const char *Program = "label-focus";
@@ -15,6 +19,20 @@ const char *Help_str[] = {
     "  -s:       read from stdinput",
     "  -v#:      set verbosity",
     nullptr};
+
+static DATA *load(const char *stem, int use_stdin) {
+    if (!stem) return ld_data(nullptr);
+    ld_names(add_ext(stem, ".names"));
+    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
+}
+
+// Every example whose class symbol is not the kept one gets the class default_class.
+static void focus_labels(DATA *data, symbol_t *keep) {
+    symbol_t *other = intern("default_class");
+    example_t *ex = vbase<example_t>(data);
+    for (int k = 0; k < vmax(data); k++)
+        if (ex[k].lab.nom != keep) ex[k].lab.nom = other;
+}
 
 int main(int argc, char **argv) {
     const char *class_str = nullptr;
@@ -38,9 +56,14 @@ int main(int argc, char **argv) {
             option_not_implemented();
         }
     }
-    const char *stem = take_stem(argc, argv);
-    (void)stem;
-    (void)class_str;
-    (void)use_stdin;
-    fatal("relabelling a dataset is not available yet");
+    if (!class_str) {
+        give_help();
+        fatal("no class specified (use -c class)");
+    }
+    DATA *data = load(take_stem(argc, argv), use_stdin);
+    warn_unused_args(argc, argv);
+    if (!data || vmax(data) == 0) fatal("no examples");
+    focus_labels(data, intern(class_str));
+    fprint_data(stdout, data);
+    return 0;
 }

@@ -1,0 +1,290 @@
+// The data-file reader: examples read by the schema or, without one, taken as they come;
+// every example is checked against the schema before it joins the dataset. Also the writers.
+#include <stdio.h>
+#include <string.h>
+#include <vector>
+#include "mdb_load.h"
+#include "mdb_names.h"
+#include "error.h"
+#include "intern.h"
+#include "lex.h"
+#include "time.h"
+#include "trace.h"
+#include "types.h"
+
+static symbol_t *Comma, *Period, *Colon, *Qmark;
+
+// The readers' example record, with its value vector and one set vector per field position;
+// all are reused from example to example, so reading allocates nothing once they are large
+// enough. ld_data copies what it keeps.
+static example_t Rec;
+static std::vector<vec_t *> Set_scratch;
+
+static void intern_keywords() {
+    if (Comma) return;
+    Comma = intern(",");
+    Period = intern(".");
+    Colon = intern(":");
+    Qmark = intern("?");
+}
+
+static void start_record() {
+    intern_keywords();
+    if (!Rec.inst) Rec.inst = new_vecn(aval_t, n_fields() > 0 ? n_fields() : 4);
+    shorten_vecn(aval_t, Rec.inst, vmax(Rec.inst));
+    Rec.wt = 1;
+}
+
+static vec_t *scratch_set(int i) {
+    while ((int)Set_scratch.size() <= i) Set_scratch.push_back(new_vec(symbol_t *));
+    vec_t *s = Set_scratch[i];
+    shorten_vecn(symbol_t *, s, vmax(s));
+    return s;
+}
+
+static atom_t symbol_atom(symbol_t *s) {
+    atom_t a;
+    memset(&a, 0, sizeof a);
+    a.nom = s;
+    return a;
+}
+
+static atom_t copy_atom(const atom_t *t) {
+    atom_t a = symbol_atom(t->nom);
+    a.num = t->num;
+    return a;
+}
+
+static int is_missing_mark(const atom_t *t) {
+    return t->nom == Qmark && Qmark->kind == MISSING_MARK;
+}
+
+// A symbol token, or the symbol of a number token's "%g" text.
+static symbol_t *as_symbol(const atom_t *t) {
+    if (t->nom) return t->nom;
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", (double)t->num);
+    return intern(buf);
+}
+
+// A word-mode read inside a field, which runs to the next comma. At the end of input the
+// end is reported once and the period returned with *end set, so the field can stop.
+static atom_t *field_word(int *end) {
+    atom_t *t = lex_word();
+    if (t) return t;
+    *end = 1;
+    return safe_lex_word();
+}
+
+// Set members from the token in hand up to the comma; the members after it are read in
+// word mode. At the end of input the set ends with the period in hand.
+static atom_t *read_set_members(atom_t *tok, vec_t *set) {
+    int end = 0;
+    while (tok->nom != Comma) {
+        if (tok->nom == Period) lex_error("the token '.' appears in a set-valued field");
+        symbol_t *m = as_symbol(tok);
+        ext_vec(symbol_t *, set, &m);
+        tok = field_word(&end);
+        if (end) break;
+    }
+    return tok;
+}
+
+// The optional weight after the label, then the token after it.
+static atom_t *read_weight(atom_t *tok) {
+    if (tok->nom != Colon) return tok;
+    atom_t *w = safe_lex();
+    if (w->nom) lex_error("weight must be numeric");
+    Rec.wt = w->nom ? 0 : w->num;
+    return safe_lex();
+}
+
+example_t *ld_example(atom_t *tok) {
+    start_record();
+    int n = n_fields();
+    for (int i = 0; i < n; i++) {
+        attr_def_t *a = vref(attr_def_t, Names, i);
+        aval_t v;
+        memset(&v, 0, sizeof v);
+        v.kind = MISSING_VALUE;
+        if (a->kind == IGNORE) {
+            int end = 0;
+            while (tok->nom != Comma && !end) tok = field_word(&end);
+        } else if (is_missing_mark(tok)) {
+            tok = safe_lex();
+        } else if (a->kind == CONTINUOUS) {
+            if (tok->nom) lex_error("value of field %d should be continuous", i);
+            v.kind = CONTINUOUS;
+            v.u.num = tok->nom ? 0 : tok->num;
+            tok = safe_lex();
+        } else if (a->kind == SET) {
+            v.kind = SET;
+            v.u.set = scratch_set(i);
+            tok = read_set_members(tok, v.u.set);
+        } else if (!tok->nom) {
+            // A number in a symbolic field is the symbol of its text. An attribute whose
+            // kind is not known yet takes the value as it comes.
+            v.kind = a->kind == SYMBOL ? SYMBOL : CONTINUOUS;
+            if (v.kind == SYMBOL)
+                v.u.nom = as_symbol(tok);
+            else
+                v.u.num = tok->num;
+            tok = safe_lex();
+        } else {
+            v.kind = SYMBOL;
+            v.u.nom = tok->nom;
+            tok = safe_lex();
+        }
+        lex_verify(tok, Comma);
+        ext_vec(aval_t, Rec.inst, &v);
+        tok = safe_lex();
+    }
+    Rec.lab = copy_atom(tok);
+    tok = read_weight(safe_lex());
+    if (tok->nom != Period) {
+        lex_error("example doesn't end with period ...scanning for period");
+        while ((tok = lex()) && tok->nom != Period) {
+        }
+        error("scanned to line %d", lex_line());
+    }
+    return &Rec;
+}
+
+example_t *ld_unconstrained_example(atom_t *tok) {
+    start_record();
+    for (int i = 0;; i++) {
+        aval_t v;
+        memset(&v, 0, sizeof v);
+        v.kind = MISSING_VALUE;
+        if (is_missing_mark(tok)) {
+            tok = safe_lex();
+        } else if (!tok->nom) {
+            v.kind = CONTINUOUS;
+            v.u.num = tok->num;
+            tok = safe_lex();
+        } else {
+            symbol_t *s = tok->nom;
+            tok = safe_lex();
+            if (tok->nom == Comma || tok->nom == Period || tok->nom == Colon) {
+                v.kind = SYMBOL;
+                v.u.nom = s;
+            } else {
+                v.kind = SET;
+                v.u.set = scratch_set(i);
+                ext_vec(symbol_t *, v.u.set, &s);
+                tok = read_set_members(tok, v.u.set);
+            }
+        }
+        if (tok->nom == Period || tok->nom == Colon) {
+            if (v.kind != SYMBOL) {
+                lex_error("class must be symbolic");
+                Rec.lab = symbol_atom(Qmark);
+            } else {
+                Rec.lab = symbol_atom(v.u.nom);
+            }
+            tok = read_weight(tok);
+            lex_verify(tok, Period);
+            return &Rec;
+        }
+        lex_verify(tok, Comma);
+        tok = safe_lex();
+        ext_vec(aval_t, Rec.inst, &v);
+    }
+}
+
+// Appends a copy of the reader's record that owns value and set vectors of its own, each
+// sized exactly to its contents.
+static void append_copy(DATA *data, const example_t *ex) {
+    example_t c;
+    memset(&c, 0, sizeof c);
+    int n = vmax(ex->inst);
+    c.inst = new_vecn(aval_t, n);
+    if (n) memcpy(c.inst->space, ex->inst->space, (size_t)n * sizeof(aval_t));
+    c.inst->max = n;
+    aval_t *v = vbase<aval_t>(c.inst);
+    for (int i = 0; i < n; i++) {
+        if (v[i].kind != SET) continue;
+        vec_t *src = v[i].u.set;
+        int m = vmax(src);
+        vec_t *set = new_vecn(symbol_t *, m);
+        if (m) memcpy(set->space, src->space, (size_t)m * sizeof(symbol_t *));
+        set->max = m;
+        v[i].u.set = set;
+    }
+    c.lab = ex->lab;
+    c.wt = ex->wt;
+    ext_vec(example_t, data, &c);
+}
+
+// The first token of each example is read in word mode when the first attribute is
+// symbolic or set-valued, so that a value such as 3rd is one word.
+static int first_token_in_word_mode() {
+    if (n_fields() == 0) return 0;
+    attr_kind_t k = vref(attr_def_t, Names, 0)->kind;
+    return k == SYMBOL || k == SET;
+}
+
+DATA *ld_data(const char *file) {
+    intern_keywords();
+    start_clock();
+    const char *shown = file ? file : "<stdin>";
+    trace(SUMM, "// loading %s...\n", shown);
+    if (!lex_open(file)) {
+        trace(SUMM, "// no data found on file %s\n", shown);
+        return nullptr;
+    }
+    DATA *data = new_vec(example_t);
+    int word_first = first_token_in_word_mode();
+    atom_t *tok;
+    while ((tok = word_first ? lex_word() : lex())) {
+        example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
+        if (verify_infer_names(ex)) append_copy(data, ex);
+    }
+    lex_close();
+    trace(SUMM, "// loaded %d examples %d features %d values in %.2f sec\n", vmax(data), n_fields(),
+          n_symbolic_values(), elapsed_time());
+    return data;
+}
+
+void fprint_aval(FILE *fp, aval_t *av) {
+    switch (av->kind) {
+    case SYMBOL:
+        fprint_symbol(fp, av->u.nom);
+        break;
+    case CONTINUOUS:
+        fprintf(fp, "%g", av->u.num);
+        break;
+    case MISSING_VALUE:
+        fputc('?', fp);
+        break;
+    case SET: {
+        symbol_t **m = vbase<symbol_t *>(av->u.set);
+        for (int k = 0; k < vmax(av->u.set); k++) {
+            if (k) fputc(' ', fp);
+            fprint_symbol(fp, m[k]);
+        }
+        break;
+    }
+    default:
+        fputs("???", fp);
+    }
+}
+
+void fprint_example(FILE *fp, example_t *ex) {
+    aval_t *v = vbase<aval_t>(ex->inst);
+    for (int i = 0; i < vmax(ex->inst); i++) {
+        fprint_aval(fp, &v[i]);
+        fputc(',', fp);
+    }
+    fprint_atom(fp, &ex->lab);
+    fputs(".\n", fp);
+}
+
+void fprint_data(FILE *fp, DATA *data) {
+    if (!data) {
+        fputs("<null dataset>\n", fp);
+        return;
+    }
+    example_t *ex = vbase<example_t>(data);
+    for (int k = 0; k < vmax(data); k++) fprint_example(fp, &ex[k]);
+}

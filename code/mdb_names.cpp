@@ -1,0 +1,511 @@
+// The attribute schema: the names-file reader, value registration with the misuse report,
+// schema inference from examples, class registration, bag member numbering and the writer.
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+#include "mdb_names.h"
+#include "error.h"
+#include "intern.h"
+#include "lex.h"
+#include "memory.h"
+#include "quivsort.h"
+#include "types.h"
+
+vec_t *Names = nullptr;
+vec_t *Classes = nullptr;
+int N_values = 0;
+int Names_defined = 0;
+
+// Keyword symbols of the names file, interned by the first ld_names.
+static symbol_t *Comma, *Period, *Colon, *Continuous_kw, *Symbolic_kw, *Set_kw, *Bag_kw, *Ignore_kw,
+    *Suppressed_kw;
+
+// Symbols already reported as attribute values that also have another role.
+static vec_t *Misused = nullptr;
+static const int Max_misused = 50;
+
+static const char *sym_kind_name(sym_kind_t k) {
+    switch (k) {
+    case OTHER:
+        return "?undefined?";
+    case MISSING_MARK:
+        return "missing value marker";
+    case WILDCARD:
+        return "wildcard";
+    case ATTRIBUTE:
+        return "attribute";
+    case VALUE:
+        return "attribute or set value";
+    case OPERATOR:
+        return "operator";
+    case NONTERM:
+        return "nonterminal symbol";
+    case CLASS:
+        return "class";
+    }
+    return "?undefined?";
+}
+
+// ---- value-index trees ----
+// Walks are iterative: a tree built from values met in sorted order is a single chain.
+
+int index_in_tree(symbol_t *sym, symbol_tree_t *tree) {
+    while (tree) {
+        int c = strcmp(sym->name, tree->cont->name);
+        if (c == 0) return tree->index;
+        tree = c < 0 ? tree->left : tree->right;
+    }
+    return -1;
+}
+
+symbol_tree_t *update_symbol_tree(symbol_t *sym, symbol_tree_t *tree, int pos, int *ins) {
+    symbol_tree_t **link = &tree;
+    while (*link) {
+        int c = strcmp(sym->name, (*link)->cont->name);
+        if (c == 0) {
+            *ins = 0;
+            return tree;
+        }
+        link = c < 0 ? &(*link)->left : &(*link)->right;
+    }
+    symbol_tree_t *node = static_cast<symbol_tree_t *>(safe_calloc(1, sizeof(symbol_tree_t)));
+    node->cont = sym;
+    node->index = pos;
+    *link = node;
+    *ins = 1;
+    return tree;
+}
+
+void free_symbol_tree(symbol_tree_t *tree) {
+    std::vector<symbol_tree_t *> stack;
+    if (tree) stack.push_back(tree);
+    while (!stack.empty()) {
+        symbol_tree_t *t = stack.back();
+        stack.pop_back();
+        if (t->left) stack.push_back(t->left);
+        if (t->right) stack.push_back(t->right);
+        safe_free(t);
+    }
+}
+
+// Writes "*" for an empty tree, else name(left,right); a stack entry is a subtree still to
+// write or, when null with a text, punctuation still to write.
+void fshow_symbol_tree(FILE *fp, symbol_tree_t *tree) {
+    struct item {
+        symbol_tree_t *t;
+        const char *text;
+    };
+    std::vector<item> stack{{tree, nullptr}};
+    while (!stack.empty()) {
+        item it = stack.back();
+        stack.pop_back();
+        if (it.text) {
+            fputs(it.text, fp);
+        } else if (!it.t) {
+            fputc('*', fp);
+        } else {
+            fprint_symbol(fp, it.t->cont);
+            fputc('(', fp);
+            stack.push_back({nullptr, ")"});
+            stack.push_back({it.t->right, nullptr});
+            stack.push_back({nullptr, ","});
+            stack.push_back({it.t->left, nullptr});
+        }
+    }
+}
+
+// ---- schema queries ----
+
+int names_defined() {
+    return Names_defined;
+}
+int n_symbolic_values() {
+    return N_values;
+}
+int n_fields() {
+    return Names ? vmax(Names) : 0;
+}
+
+static attr_def_t *field(int i) {
+    return vref(attr_def_t, Names, i);
+}
+
+const char *field_name(int i) {
+    return field(i)->name->name;
+}
+int continuous_field(int i) {
+    return field(i)->kind == CONTINUOUS;
+}
+int symbolic_field(int i) {
+    return field(i)->kind == SYMBOL;
+}
+int set_field(int i) {
+    return field(i)->kind == SET;
+}
+int ignored_field(int i) {
+    return field(i)->kind == IGNORE;
+}
+int suppressed_field(int i) {
+    return field(i)->suppressed;
+}
+
+int attr_value_index(symbol_t *sym, attr_def_t *adefp) {
+    return index_in_tree(sym, adefp->value_index);
+}
+
+// ---- registration ----
+
+// The symbol of a number's "%g" text, so that 2.50 and 2.5 are the same value.
+static symbol_t *number_symbol(float num) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", (double)num);
+    return intern(buf);
+}
+
+// Registers v as a value of the attribute a: gives it the value role if it has none, reports
+// it once if it already has another role, and lists it among a's values.
+static void update_values(symbol_t *v, attr_def_t *a) {
+    if (v->kind == OTHER) {
+        v->kind = VALUE;
+        v->index = N_values++;
+    } else if (v->kind != VALUE) {
+        if (!Misused) Misused = new_vec(symbol_t *);
+        if (!vmem(symbol_t *, Misused, &v)) {
+            lex_error("symbol '%s' is used as type 'attribute value' and also as type '%s'",
+                      v->name, sym_kind_name(v->kind));
+            warning("attribute value '%s' will be ignored in learning", v->name);
+            ext_vec(symbol_t *, Misused, &v);
+            if (vmax(Misused) > Max_misused) fatal("too many over-used symbols");
+        }
+    }
+    int ins;
+    a->value_index = update_symbol_tree(v, a->value_index, vmax(a->values), &ins);
+    if (ins) ext_vec(symbol_t *, a->values, &v);
+}
+
+// An atom with its padding cleared, so that byte-wise comparisons see only symbol and number.
+static atom_t clean_atom(symbol_t *nom, float num) {
+    atom_t a;
+    memset(&a, 0, sizeof a);
+    a.nom = nom;
+    a.num = num;
+    return a;
+}
+
+static void update_class(const atom_t *lab) {
+    if (!Classes) Classes = new_vec(atom_t);
+    if (!lab->nom) return;
+    atom_t a = clean_atom(lab->nom, lab->num);
+    // A class symbol knows its position; the scan is for symbols not yet registered.
+    symbol_t *s = a.nom;
+    if (s->kind == CLASS && s->index >= 0 && s->index < vmax(Classes)) {
+        atom_t *c = vref(atom_t, Classes, s->index);
+        if (c->nom == a.nom && c->num == a.num) return;
+    }
+    if (vmem(atom_t, Classes, &a)) return;
+    ext_vec(atom_t, Classes, &a);
+    s->kind = CLASS;
+    s->index = vmax(Classes) - 1;
+}
+
+// Numbering of repeated bag members: the k-th occurrence (k >= 2) of a member w becomes
+// w__k. The distinct members are counted in a search tree whose nodes and counters are kept
+// between calls, so that numbering allocates nothing once they are large enough.
+static std::vector<symbol_tree_t> Bag_nodes;
+static std::vector<int> Bag_counts;
+
+static int bag_occurrence(symbol_t *s, int n_distinct) {
+    symbol_tree_t *t = n_distinct ? &Bag_nodes[0] : nullptr;
+    symbol_tree_t **link = nullptr;
+    while (t) {
+        int c = strcmp(s->name, t->cont->name);
+        if (c == 0) return ++Bag_counts[t->index];
+        link = c < 0 ? &t->left : &t->right;
+        t = *link;
+    }
+    // Node storage must not move while nodes point at each other: it is sized beforehand.
+    symbol_tree_t &node = Bag_nodes[n_distinct];
+    node = {s, n_distinct, nullptr, nullptr};
+    if (link) *link = &node;
+    Bag_counts[n_distinct] = 1;
+    return 1;
+}
+
+static void bagify(vec_t *set) {
+    int n = vmax(set);
+    if ((int)Bag_nodes.size() < n) {
+        Bag_nodes.resize(n);
+        Bag_counts.resize(n);
+    }
+    symbol_t **members = vbase<symbol_t *>(set);
+    int n_distinct = 0;
+    for (int k = 0; k < n; k++) {
+        int occ = bag_occurrence(members[k], n_distinct);
+        if (occ == 1) {
+            n_distinct++;
+        } else {
+            std::string name = std::string(members[k]->name) + "__" + std::to_string(occ);
+            members[k] = intern(name.c_str());
+        }
+    }
+}
+
+static attr_def_t new_attr_def(symbol_t *name, attr_kind_t kind) {
+    attr_def_t a;
+    a.name = name;
+    a.kind = kind;
+    a.values = new_vec(symbol_t *);
+    a.value_index = nullptr;
+    a.isbag = 0;
+    a.suppressed = 0;
+    return a;
+}
+
+static void infer_names(example_t *ex) {
+    aval_t *v = vbase<aval_t>(ex->inst);
+    for (int i = 0; i < vmax(ex->inst); i++) {
+        std::string name = "a" + std::to_string(i + 1);
+        attr_def_t a = new_attr_def(intern(name.c_str()), v[i].kind);
+        ext_vec(attr_def_t, Names, &a);
+    }
+}
+
+int verify_infer_names(example_t *ex) {
+    if (!Names) Names = new_vec(attr_def_t);
+    if (vmax(Names) == 0) infer_names(ex);
+    int nf = vmax(ex->inst);
+    if (nf > vmax(Names)) {
+        lex_error("too many fields in example");
+        return 0;
+    }
+    if (nf < vmax(Names)) {
+        lex_error("too few fields in example");
+        return 0;
+    }
+    int all_attrib_defined = 1;
+    attr_def_t *attrs = vbase<attr_def_t>(Names);
+    aval_t *vals = vbase<aval_t>(ex->inst);
+    for (int i = 0; i < nf; i++) {
+        attr_def_t *a = &attrs[i];
+        aval_t *v = &vals[i];
+        if (a->kind == IGNORE) continue;
+        if (a->kind == MISSING_VALUE) {
+            if (v->kind == MISSING_VALUE)
+                all_attrib_defined = 0;
+            else
+                a->kind = v->kind;
+        } else if (v->kind == MISSING_VALUE) {
+            continue;
+        } else if (v->kind != a->kind) {
+            lex_error("field %d is wrong type (%d, should be %d)", i, (int)v->kind, (int)a->kind);
+        } else if (v->kind == SYMBOL) {
+            update_values(v->u.nom, a);
+        } else if (v->kind == SET) {
+            if (a->isbag) bagify(v->u.set);
+            symbol_t **m = vbase<symbol_t *>(v->u.set);
+            for (int k = 0; k < vmax(v->u.set); k++) update_values(m[k], a);
+        }
+    }
+    if (all_attrib_defined) Names_defined = 1;
+    update_class(&ex->lab);
+    return 1;
+}
+
+// ---- the names file ----
+
+static void intern_keywords() {
+    if (Comma) return;
+    Comma = intern(",");
+    Period = intern(".");
+    Colon = intern(":");
+    Continuous_kw = intern("continuous");
+    Symbolic_kw = intern("symbolic");
+    Set_kw = intern("set");
+    Bag_kw = intern("bag");
+    Ignore_kw = intern("ignore");
+    Suppressed_kw = intern("suppressed");
+}
+
+static void add_class(const atom_t *t) {
+    if (!t->nom) {
+        lex_error("class %d is not a symbol", vmax(Classes));
+        return;
+    }
+    atom_t a = clean_atom(t->nom, 0);
+    ext_vec(atom_t, Classes, &a);
+}
+
+// The class list, starting with the token t: names separated by commas, ended by a period.
+// A token in place of a comma is reported and dropped.
+static void ld_class_list(atom_t *t) {
+    add_class(t);
+    for (;;) {
+        t = safe_lex();
+        if (t->nom == Period) break;
+        lex_verify(t, Comma);
+        add_class(safe_lex());
+    }
+    atom_t *cl = vbase<atom_t>(Classes);
+    for (int i = 0; i < vmax(Classes); i++) {
+        cl[i].nom->kind = CLASS;
+        cl[i].nom->index = i;
+    }
+}
+
+// A value of an explicit value list: a number stands for the symbol of its "%g" text.
+static symbol_t *value_symbol(const atom_t *t) {
+    return t->nom ? t->nom : number_symbol(t->num);
+}
+
+static symbol_t *attr_name(const atom_t *t, int n) {
+    symbol_t *name = t->nom;
+    if (!name) {
+        lex_error("attribute name %d is not a symbol", n);
+        name = intern(("a<" + std::to_string(n) + ">").c_str());
+    }
+    if (name->kind != OTHER) {
+        lex_error("attribute %d also used as class or operator name", n);
+        name = intern(("a<" + std::string(name->name) + ">").c_str());
+    }
+    return name;
+}
+
+// One attribute definition, starting with its name token t.
+static void ld_attr_def(atom_t *t) {
+    int n = vmax(Names);
+    attr_def_t a = new_attr_def(attr_name(t, n), SYMBOL);
+    a.name->kind = ATTRIBUTE;
+    a.name->index = n;
+    lex_verify(safe_lex(), Colon);
+    t = safe_lex();
+    if (t->nom == Suppressed_kw) {
+        a.suppressed = 1;
+        t = safe_lex();
+    }
+    symbol_t *k = t->nom;
+    if (k &&
+        (k == Continuous_kw || k == Symbolic_kw || k == Set_kw || k == Bag_kw || k == Ignore_kw)) {
+        a.kind = k == Continuous_kw ? CONTINUOUS
+                 : k == Symbolic_kw ? SYMBOL
+                 : k == Ignore_kw   ? IGNORE
+                                    : SET;
+        a.isbag = k == Bag_kw;
+        lex_verify(safe_lex(), Period);
+    } else {
+        update_values(value_symbol(t), &a);
+        for (;;) {
+            t = safe_lex();
+            if (t->nom == Period) break;
+            lex_verify(t, Comma);
+            update_values(value_symbol(safe_lex()), &a);
+        }
+    }
+    ext_vec(attr_def_t, Names, &a);
+}
+
+int ld_names(const char *file) {
+    intern_keywords();
+    intern("?")->kind = MISSING_MARK;
+    if (Names)
+        shorten_vecn(attr_def_t, Names, vmax(Names));
+    else
+        Names = new_vec(attr_def_t);
+    if (Classes)
+        shorten_vecn(atom_t, Classes, vmax(Classes));
+    else
+        Classes = new_vec(atom_t);
+    if (!lex_open(file)) {
+        warning("can't open names file %s", file);
+        return 0;
+    }
+    atom_t *t = lex();
+    if (!t) {
+        lex_close();
+        return 0;
+    }
+    ld_class_list(t);
+    while ((t = lex())) ld_attr_def(t);
+    lex_close();
+    Names_defined = 1;
+    return 1;
+}
+
+// ---- counting and writing ----
+
+static int cmp_float(const void *x, const void *y) {
+    float a = *static_cast<const float *>(x), b = *static_cast<const float *>(y);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int n_different_field_values(int i, DATA *data) {
+    attr_def_t *a = field(i);
+    if (a->kind == SYMBOL || a->kind == SET) return vmax(a->values);
+    int m = vmax(data);
+    float *vals = static_cast<float *>(safe_calloc(m ? m : 1, sizeof(float)));
+    int n = 0;
+    example_t *ex = vbase<example_t>(data);
+    // Only numbers count; a value of another kind kept in a numeric field is not one.
+    for (int k = 0; k < m; k++) {
+        aval_t *v = vref(aval_t, ex[k].inst, i);
+        if (v->kind == CONTINUOUS) vals[n++] = (float)v->u.num;
+    }
+    int diff = 0;
+    if (n > 0) {
+        qsort(vals, n, sizeof(float), cmp_float);
+        diff = 1;
+        for (int k = 1; k < n; k++)
+            if (vals[k] != vals[k - 1]) diff++;
+    }
+    safe_free(vals);
+    return diff;
+}
+
+void print_attr_def(attr_def_t *adefp) {
+    fprint_symbol(stdout, adefp->name);
+    fputs(":\t", stdout);
+    switch (adefp->kind) {
+    case CONTINUOUS:
+        fputs("continuous.\n", stdout);
+        break;
+    case SYMBOL: {
+        int n = vmax(adefp->values);
+        symbol_t **v = vbase<symbol_t *>(adefp->values);
+        if (n == 0) {
+            fputs("dummy_value1, dummy_value2.\n", stdout);
+        } else if (n == 1) {
+            fprint_symbol(stdout, v[0]);
+            fputs(", dummy_value.\n", stdout);
+        } else {
+            for (int k = 0; k < n; k++) {
+                if (k) fputs(", ", stdout);
+                fprint_symbol(stdout, v[k]);
+            }
+            fputs(".\n", stdout);
+        }
+        break;
+    }
+    case SET:
+        fputs(adefp->isbag ? "bag.\n" : "set.\n", stdout);
+        break;
+    case MISSING_VALUE:
+        fputs("unknown.\n", stdout);
+        break;
+    default:
+        fputs(" ???\n", stdout);
+    }
+}
+
+void print_names() {
+    if (!Names) {
+        fputs("<attributes undefined>", stdout);
+        return;
+    }
+    int nc = Classes ? vmax(Classes) : 0;
+    for (int k = 0; k < nc; k++) {
+        if (k) fputc(',', stdout);
+        fprint_atom(stdout, vref(atom_t, Classes, k));
+    }
+    if (nc) fputs(".\n", stdout);
+    for (int i = 0; i < vmax(Names); i++) print_attr_def(field(i));
+}
