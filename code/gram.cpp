@@ -130,3 +130,173 @@ void fshow_gsym(FILE *fp, const gsym_t *sym) {
 int contains_wildcard(const gsym_t *gsym) {
     return !gsym->nonterm && gsym->value.nom && gsym->value.nom->kind == WILDCARD;
 }
+
+// Grammar file
+
+#include "gramaux.h"
+#include "lex.h"
+
+vec_t *Grammar = nullptr;
+int Max_priority = 0;
+
+static symbol_t *Arrow, *Bar, *Stop, *Sep, *Wildcard;
+static int Initialized = 0;
+
+static void init_grammar_symbols() {
+    Wildcard = intern("*");
+    Wildcard->kind = WILDCARD;
+    Arrow = intern("-->");
+    Bar = intern("|");
+    Stop = intern(".");
+    Sep = intern(",");
+    init_operator_symbols();
+}
+
+// The priority a token marks: the length of a name made only of "!", else 0.
+static int mark_priority(const atom_t *t) {
+    if (!t->nom) return 0;
+    const char *s = t->nom->name;
+    int n = 0;
+    while (s[n] == '!') n++;
+    return s[n] == '\0' ? n : 0;
+}
+
+// The token's symbol if it is an operator symbol, else null.
+static symbol_t *operator_symbol(const atom_t *t) {
+    return (t->nom && t->nom->kind == OPERATOR) ? t->nom : nullptr;
+}
+
+static void next_token(atom_t *t) {
+    *t = *safe_lex();
+}
+
+// One element of an alternative, starting at *t; *t is left at the token after it.
+// Returns 0 when the element is dropped.
+static int ld_condition(atom_t *t, gsym_t *g) {
+    g->nonterm = nullptr;
+    g->attr_index = -1;
+    g->op = NULLOP;
+    g->value.nom = nullptr;
+    g->value.num = 0;
+    if (!t->nom) {
+        lex_error("illegal grammar symbol %g ignored", (double)t->num);
+        next_token(t);
+        return 0;
+    }
+    if (t->nom->kind != ATTRIBUTE) {
+        g->nonterm = t->nom;
+        next_token(t);
+        return 1;
+    }
+    g->attr_index = t->nom->index;
+    next_token(t);
+    if (symbol_t *op = operator_symbol(t)) {
+        g->op = (operator_t)op->index;
+    } else {
+        lex_error("expected an operator -- supplying '='");
+        g->op = OPEQ;
+    }
+    next_token(t);
+    g->value = *t;
+    next_token(t);
+    return 1;
+}
+
+// One alternative, starting at *t; *t is left at the token after it.
+static vec_t *ld_rhs(atom_t *t) {
+    vec_t *rhs = new_vecn(gsym_t, 4);
+    if (t->nom == Stop) return rhs;
+    gsym_t g;
+    if (ld_condition(t, &g)) ext_vec(gsym_t, rhs, &g);
+    while (t->nom == Sep) {
+        next_token(t);
+        if (ld_condition(t, &g)) ext_vec(gsym_t, rhs, &g);
+    }
+    return rhs;
+}
+
+static void add_alternative(vec_t *grammar, symbol_t *lhs, int priority, vec_t *rhs, int bad) {
+    if (bad) {
+        free_vec(rhs);
+        return;
+    }
+    grule_t r = {lhs, priority, rhs, 0};
+    ext_vec(grule_t, grammar, &r);
+}
+
+void ld_rule(atom_t *tok, vec_t *grammar) {
+    atom_t t = *tok;
+    int priority = mark_priority(&t), bad = 0;
+    if (priority > 0) {
+        if (priority > Max_priority) Max_priority = priority;
+        next_token(&t);
+    }
+    symbol_t *lhs = t.nom;
+    if (!lhs) {
+        lex_error("syntax error: grammar rule starts with the number %g", (double)t.num);
+        bad = 1;
+    } else if (lhs->kind != OTHER && lhs->kind != NONTERM) {
+        lex_error("symbol '%s' from grammar file is used elsewhere", lhs->name);
+        warning("rules for grammar symbol '%s' will be ignored", lhs->name);
+        bad = 1;
+    } else {
+        lhs->kind = NONTERM;
+    }
+    next_token(&t);
+    lex_verify(&t, Arrow);
+    next_token(&t);
+    add_alternative(grammar, lhs, priority, ld_rhs(&t), bad);
+    while (t.nom == Bar) {
+        next_token(&t);
+        add_alternative(grammar, lhs, priority, ld_rhs(&t), bad);
+    }
+    lex_verify(&t, Stop);
+}
+
+void print_grammar() {
+    for (int r = 0; r < vmax(Grammar); r++) {
+        const grule_t *g = vref(grule_t, Grammar, r);
+        for (int p = 0; p < g->priority; p++) putchar('!');
+        fprint_symbol(stdout, g->lhs);
+        fputs(" --> ", stdout);
+        for (int e = 0; e < vmax(g->rhs); e++) {
+            if (e) putchar(',');
+            fprint_gsym(stdout, vref(gsym_t, g->rhs, e));
+        }
+        fputs(".\n", stdout);
+    }
+}
+
+// A new load discards the rules of the previous grammar with their right-hand sides.
+static void clear_grammar() {
+    if (!Grammar) {
+        Grammar = new_vecn(grule_t, 4);
+        return;
+    }
+    for (int r = 0; r < vmax(Grammar); r++) free_vec(vref(grule_t, Grammar, r)->rhs);
+    shorten_vecn(grule_t, Grammar, vmax(Grammar));
+}
+
+int ld_grammar(const char *file, int is_default, DATA *data) {
+    if (!Initialized) {
+        init_grammar_symbols();
+        Initialized = 1;
+    }
+    clear_grammar();
+    Max_priority = 0;
+    if (!lex_open(file)) {
+        if (!is_default) warning("can't open grammar file %s--using defaults", file);
+    } else {
+        while (atom_t *tok = lex()) ld_rule(tok, Grammar);
+        lex_close();
+    }
+    if (!complete_grammar(data)) {
+        error("grammar is incomplete");
+        return 0;
+    }
+    if (!index_grammar(data)) {
+        error("problem in indexing grammar");
+        return 0;
+    }
+    return 1;
+}
