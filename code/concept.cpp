@@ -30,18 +30,22 @@ static int ld_count(FILE *fp, int n, ex_count_t *x) {
     return 1;
 }
 
-// Reads the rest of rule n, whose class word has been read, into r. Returns 0 when the input
-// ended inside the record; what was read so far stays in r.
-static int ld_rule_record(FILE *fp, int n, rule_t *r) {
+// Reads the counts and the "IF" of rule n, whose class word has been read, into r. Returns 0
+// when the input ended before them.
+static int ld_rule_head(FILE *fp, int n, rule_t *r) {
     if (!ld_count(fp, n, &r->nposx) || !ld_count(fp, n, &r->nnegx)) return 0;
     const char *w = ld_hyp_word(fp);
     if (!w) return 0;
     if (strcmp(w, "IF")) error("rule %d is ill-formed", n);
+    return 1;
+}
+
+// The conditions up to "." or "(null)"; the end of the input ends them too.
+static void ld_body(FILE *fp, rule_t *r) {
     while (gsym_t *g = ld_gsym(fp)) {
         ext_vec(gsym_t, r->antec, g);
         safe_free(g);
     }
-    return 1;
 }
 
 // The last rule read becomes the default rule when its body is empty.
@@ -60,28 +64,29 @@ static void take_default(concept_t *c) {
     shorten_vecn(rule_t, c->rules, 1);
 }
 
+// The end of the input inside the rule list is reported and ends the list: a rule whose counts
+// or "IF" are missing is dropped, one whose conditions were being read is kept.
 concept_t *ld_concept(FILE *fp) {
     concept_t *c = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
     c->res = FIRST;
     c->rules = new_vec(rule_t);
     const char *w = ld_hyp_word(fp);
-    int ended = 0;
-    for (int n = 1; !ended; n++) {
-        if (!w) {
-            premature_end();
-            break;
-        }
-        if (!strcmp(w, ".")) break;
+    for (int n = 1; w && strcmp(w, "."); n++) {
         rule_t r = {};
         r.conseq = intern(w);
-        r.antec = new_vec(gsym_t);
-        if (!ld_rule_record(fp, n, &r) || !(w = ld_hyp_word(fp))) {
-            premature_end();
-            ended = 1;
+        if (!ld_rule_head(fp, n, &r)) {
+            w = nullptr;
+            break;
         }
+        r.antec = new_vec(gsym_t);
+        ld_body(fp, &r);
         ext_vec(rule_t, c->rules, &r);
+        w = ld_hyp_word(fp);
     }
-    if (!ended && w && (w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule")) c->res = BEST;
+    if (!w)
+        premature_end();
+    else if ((w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule"))
+        c->res = BEST;
     take_default(c);
     return c;
 }

@@ -1,10 +1,15 @@
 // hyp-show: prints the ruleset stem.hyp in a readable, Prolog-like layout, one clause per
 // rule and the default rule last.
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include "error.h"
 #include "mainaux.h"
 #include "trace.h"
+#include "mdb_names.h"
+#include "concept.h"
+#include "gram.h"
+#include "types.h"
 
 const char *Program = "hyp-show";
 const char *Help_str[] = {"syntax: hyp-show [options] stem",
@@ -13,6 +18,37 @@ const char *Help_str[] = {"syntax: hyp-show [options] stem",
                           "options are:",
                           "  -v#: set trace level to #",
                           nullptr};
+
+void pprint_rule(rule_t *r) {
+    printf("[covers %g pos, %g neg examples]\n", (double)r->nposx, (double)r->nnegx);
+    fprint_symbol(stdout, r->conseq);
+    fputs(" :-\n", stdout);
+    int last = -1;
+    for (int i = 0; i < vmax(r->antec); i++)
+        if (!vref(gsym_t, r->antec, i)->nonterm) last = i;
+    if (last < 0) {
+        fputs("\ttrue.\n\n", stdout);
+        return;
+    }
+    for (int i = 0; i <= last; i++) {
+        gsym_t *g = vref(gsym_t, r->antec, i);
+        if (g->nonterm) continue;
+        fputc('\t', stdout);
+        fprint_gsym(stdout, g);
+        fputs(i < last ? ",\n" : ".\n\n", stdout);
+    }
+}
+
+// A ruleset read without a default rule gets no default clause.
+void pprint_concept(concept_t *c) {
+    for (int i = 0; i < vmax(c->rules); i++) pprint_rule(vref(rule_t, c->rules, i));
+    if (c->def) {
+        printf("[covers %g pos, %g neg examples]\n", (double)c->nposx, (double)c->nnegx);
+        fprint_symbol(stdout, c->def->nom);
+        fputs(" :-\ttrue.\n", stdout);
+    }
+    if (c->res != FIRST) fputs("resolution=best.\n", stdout);
+}
 
 int main(int argc, char **argv) {
     for (int c; (c = get_option(argc, argv, "v:oh")) != -1;) {
@@ -33,5 +69,10 @@ int main(int argc, char **argv) {
         fatal("no file stem specified");
     }
     warn_unused_args(argc, argv);
-    fatal("showing a ruleset is not available yet");
+    ld_names(add_ext(stem, ".names"));
+    FILE *fp = fopen(add_ext(stem, ".hyp"), "r");
+    if (!fp) fatal("can't open concept file for read");
+    pprint_concept(ld_concept(fp));
+    fclose(fp);
+    return 0;
 }
