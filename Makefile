@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 
-.PHONY: all build demo test test-normal test-san bench clean
+.PHONY: all build demo test test-normal test-san bench fuzz clean
+FUZZ_SECONDS ?= 60
 
 all: build
 
@@ -29,5 +30,9 @@ test-san:
 bench: build
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b; done
 
+# Runs every fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
+fuzz:
+	./fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz

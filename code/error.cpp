@@ -10,11 +10,17 @@
 static const int Error_limit = 20;
 
 int total_errors = 0;
+void (*Exit_hook)(int status) = nullptr;
+
+[[noreturn]] static void end_process(int status) {
+    if (Exit_hook) Exit_hook(status);
+    exit(status);
+}
 
 static void count_error() {
     if (++total_errors > Error_limit) {
         fputs("error limit exceeded, goodbye\n", stderr);
-        exit(1);
+        end_process(1);
     }
 }
 
@@ -29,7 +35,7 @@ void fatal(const char *fmt, ...) {
     va_start(ap, fmt);
     report("fatal: ", fmt, ap);
     va_end(ap);
-    exit(1);
+    end_process(1);
 }
 
 void error(const char *fmt, ...) {

@@ -7,6 +7,10 @@
 
 extern int total_errors;
 
+// What ends the process on a fatal error or at the error limit; exit by default. A harness
+// that must survive such an end (a fuzz target) installs a routine that does not return.
+extern void (*Exit_hook)(int status);
+
 [[noreturn]] void fatal(const char *fmt, ...) PRINTF_LIKE(1);
 void error(const char *fmt, ...) PRINTF_LIKE(1);
 void warning(const char *fmt, ...) PRINTF_LIKE(1);

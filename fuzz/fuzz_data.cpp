@@ -1,0 +1,21 @@
+// Fuzz target: the data-file reader against a schema with every attribute kind, then the
+// dataset writer.
+#include "fuzz_harness.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz_setup();
+    ld_names(fuzz_text_file(Fuzz_names, ".names"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const char *file = fuzz_file(data, size, ".data");
+    if (setjmp(Fuzz_env) == 0) {
+        DATA *d = ld_data(file);
+        fprint_data(stdout, d);
+    }
+    fuzz_reset();
+    return 0;
+}

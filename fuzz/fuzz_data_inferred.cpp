@@ -1,0 +1,28 @@
+// Fuzz target: the data-file reader without a names file, so that the schema is inferred
+// from the examples; each run starts from no schema.
+#include "fuzz_harness.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz_setup();
+    return 0;
+}
+
+static void forget_schema() {
+    if (Names) shorten_vecn(attr_def_t, Names, vmax(Names));
+    if (Classes) shorten_vecn(atom_t, Classes, vmax(Classes));
+    Names_defined = 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const char *file = fuzz_file(data, size, ".data");
+    forget_schema();
+    if (setjmp(Fuzz_env) == 0) {
+        DATA *d = ld_data(file);
+        fprint_data(stdout, d);
+        print_names();
+    }
+    fuzz_reset();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Fuzz target: the hypothesis-file reader against a schema with every attribute kind, then
+// both printers of the concept.
+#include "fuzz_harness.h"
+#include "concept.h"
+#include "mdb_names.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz_setup();
+    ld_names(fuzz_text_file(Fuzz_names, ".names"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const char *file = fuzz_file(data, size, ".hyp");
+    FILE *fp = fopen(file, "r");
+    if (!fp) abort();
+    if (setjmp(Fuzz_env) == 0) {
+        concept_t *c = ld_concept(fp);
+        fprint_concept(stdout, c);
+        fshow_concept(stdout, c);
+        free_concept(c);
+    }
+    fclose(fp);
+    fuzz_reset();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each for a given time on a corpus
+# seeded from the example data and the test fixtures. Fails when any target finds a crash,
+# a hang or a sanitizer report.
+# usage: fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
+set -u
+cd "$(dirname "$0")/.."
+secs=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_names fuzz_data fuzz_data_inferred fuzz_hyp fuzz_grammar)
+build=build-fuzz
+CXX=clang++ cmake -S . -B $build -DFUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
+cmake --build $build -j "$(nproc)" --target "${targets[@]}" >/dev/null || exit 1
+
+seeds() { # the fixture files for one target
+  local pat
+  case $1 in
+    fuzz_names) pat='*.names' ;;
+    fuzz_data|fuzz_data_inferred) pat='*.data *.test stdin' ;;
+    fuzz_hyp) pat='*.hyp' ;;
+    fuzz_grammar) pat='*.gram *.grammar' ;;
+  esac
+  for p in $pat; do find examples tests -type f -name "$p" 2>/dev/null; done
+}
+
+fail=0
+for t in "${targets[@]}"; do
+  corpus=$build/corpus/$t
+  mkdir -p "$corpus" $build/artifacts
+  seeds "$t" | while read -r f; do cp "$f" "$corpus/seed-$(echo "$f" | tr / _)"; done
+  echo "== $t: $secs s"
+  ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 \
+    $build/bin/$t -close_fd_mask=2 -max_total_time="$secs" -max_len=8192 -timeout=10 \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$build/artifacts/$t- "$corpus" >$build/$t.log 2>&1
+  rc=$?
+  grep -E '^#[0-9]+' $build/$t.log | tail -1
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $build/$t.log | tr '\n' ' '
+  echo
+  if [ $rc -ne 0 ]; then
+    echo "!! $t failed (status $rc); see $build/$t.log and $build/artifacts/"
+    grep -E 'ERROR|SUMMARY' $build/$t.log | head -5
+    fail=1
+  fi
+done
+exit $fail
