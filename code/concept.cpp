@@ -10,6 +10,11 @@
 #include "types.h"
 #include "error.h"
 #include "memory.h"
+#include "mdb_count.h"
+#include "mdb_names.h"
+#include "mdb_util.h"
+#include "model.h"
+#include <assert.h>
 
 // The input ended before the terminating "." of the rule list.
 static void premature_end() {
@@ -125,4 +130,150 @@ void free_concept(concept_t *c) {
     for (int i = 0; i < vmax(c->rules); i++) free_rule(vref(rule_t, c->rules, i));
     free_vec(c->rules);
     c->rules = nullptr;
+}
+
+// Classification
+
+// Laplace estimate of a rule's accuracy, in extended precision rounded to double.
+static double confidence(const rule_t *r) {
+    long double p = r->nposx, n = r->nnegx;
+    return (double)((p + 1) / (p + n + 2));
+}
+
+// The default class, or none for a concept read without a default rule.
+static symbol_t *default_class(const concept_t *c) {
+    return c->def ? c->def->nom : nullptr;
+}
+
+symbol_t *classify_counts(concept_t *c, vec_t *inst, ex_count_t *p, ex_count_t *n) {
+    rule_t *r = vbase<rule_t>(c->rules);
+    int nr = vmax(c->rules);
+    if (c->res == FIRST) {
+        for (int k = 0; k < nr; k++) {
+            if (!form_covers(r[k].antec, inst)) continue;
+            *p = r[k].nposx;
+            *n = r[k].nnegx;
+            return r[k].conseq;
+        }
+    } else {
+        assert(c->res == BEST);
+        double best = -1.0;
+        rule_t *winner = nullptr;
+        for (int k = 0; k < nr; k++) {
+            if (!form_covers(r[k].antec, inst)) continue;
+            double conf = confidence(&r[k]);
+            if (conf > best) {
+                best = conf;
+                winner = &r[k];
+            }
+        }
+        if (winner) {
+            *p = winner->nposx;
+            *n = winner->nnegx;
+            return winner->conseq;
+        }
+    }
+    *p = c->nposx;
+    *n = c->nnegx;
+    return default_class(c);
+}
+
+symbol_t *classify(concept_t *c, vec_t *inst) {
+    ex_count_t p, n;
+    return classify_counts(c, inst, &p, &n);
+}
+
+int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_count_t *n) {
+    static int warned = 0;
+    rule_t *r = vbase<rule_t>(c->rules);
+    int nr = vmax(c->rules);
+    if (c->res == FIRST) {
+        if (!warned) warning("predict -V should not be used on rulesets with ordered classes");
+        warned = 1;
+        for (int k = 0; k < nr; k++) {
+            if (r[k].conseq != cl || !form_covers(r[k].antec, inst)) continue;
+            *p = r[k].nposx;
+            *n = r[k].nnegx;
+            return 1;
+        }
+    } else {
+        assert(c->res == BEST);
+        double best = -1.0;
+        rule_t *winner = nullptr;
+        for (int k = 0; k < nr; k++) {
+            if (r[k].conseq != cl || !form_covers(r[k].antec, inst)) continue;
+            double conf = confidence(&r[k]);
+            if (conf > best) {
+                best = conf;
+                winner = &r[k];
+            }
+        }
+        if (winner) {
+            *p = winner->nposx;
+            *n = winner->nnegx;
+            return 1;
+        }
+    }
+    if (c->def && c->def->nom == cl) {
+        *p = c->nposx;
+        *n = c->nnegx;
+        return 1;
+    }
+    *p = c->nnegx;
+    *n = c->nposx;
+    return 0;
+}
+
+// Makes cl the default class. The concept gets an atom of its own: an atom inside Classes
+// would be left dangling when the class list grows and moves.
+static void set_default(concept_t *hyp, symbol_t *cl) {
+    atom_t *a = static_cast<atom_t *>(safe_calloc(1, sizeof(atom_t)));
+    a->nom = cl;
+    hyp->def = a;
+}
+
+// The last class of Classes (none without classes).
+static symbol_t *last_class() {
+    int nc = Classes ? vmax(Classes) : 0;
+    return nc > 0 ? vref(atom_t, Classes, nc - 1)->nom : nullptr;
+}
+
+void count_concept(concept_t *hyp, DATA *data) {
+    rule_t *r = vbase<rule_t>(hyp->rules);
+    int nr = vmax(hyp->rules);
+    if (hyp->res == FIRST) {
+        set_default(hyp, last_class());
+        ex_count_t cov, uncov, fp, fn;
+        count_replaced_ruleset(nullptr, -1, default_class(hyp), hyp->rules, data, &cov, &uncov, &fp,
+                               &fn);
+        hyp->nposx = fn;
+        hyp->nnegx = uncov - fn;
+        return;
+    }
+    assert(hyp->res == BEST);
+    for (int k = 0; k < nr; k++)
+        count_examples(r[k].antec, r[k].conseq, data, &r[k].nposx, &r[k].nnegx);
+    DATA rest;
+    copy_data(&rest, data);
+    for (int k = 0; k < nr; k++) remove_covered_examples(r[k].antec, &rest);
+    count_classes(&rest);
+    int nc = Classes ? vmax(Classes) : 0;
+    if (nc > N_class_counts) nc = N_class_counts;
+    int best = -1;
+    ex_count_t best_wt = 0, total = 0;
+    for (int k = 0; k < nc; k++) {
+        if (Class_counts[k] > best_wt) {
+            best_wt = Class_counts[k];
+            best = k;
+        }
+        total += Class_counts[k];
+    }
+    if (best >= 0) {
+        set_default(hyp, vref(atom_t, Classes, best)->nom);
+        hyp->nposx = best_wt;
+        hyp->nnegx = total - best_wt;
+    } else {
+        set_default(hyp, last_class());
+        hyp->nposx = hyp->nnegx = 0;
+    }
 }

@@ -2,6 +2,7 @@
 // passes over a dataset in its order, with every sum rounded to single precision.
 #include <assert.h>
 #include "mdb_count.h"
+#include "concept.h"
 
 int contains_symbol(symbol_t *sym, vec_t *set) {
     symbol_t **m = vbase<symbol_t *>(set);
@@ -134,4 +135,17 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     *puncov = uncov;
     *pfp = fp;
     *pfn = fn;
+}
+
+// Error rate
+
+// Weighted share of the examples whose predicted class is not their label; double sums.
+double error_rate(concept_t *c, DATA *data) {
+    double tot = 0, err = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        tot += ex[i].wt;
+        if (classify(c, ex[i].inst) != ex[i].lab.nom) err += ex[i].wt;
+    }
+    return tot == 0 ? 0 : err / tot;
 }
