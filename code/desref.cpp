@@ -2,6 +2,7 @@
 // nonterminal) and designated generalizations (one nullable subtree undone) of a body.
 #include <assert.h>
 #include <stdio.h>
+#include <string.h>
 #include <string>
 #include "desref.h"
 #include "gram.h"
@@ -69,7 +70,11 @@ void make_the_universe(symbol_t *cl, vec_t *u) {
     std::string name = std::string("body_") + cl->name;
     symbol_t *start = intern(name.c_str());
     if (rules_of(start) < 0) start = intern("body");
-    gsym_t g = {start, -1, NULLOP, {nullptr, 0}};
+    gsym_t g;
+    memset(&g, 0, sizeof g); // forms are compared byte for byte: no stray padding
+    g.nonterm = start;
+    g.attr_index = -1;
+    g.op = NULLOP;
     shorten_vecn(gsym_t, u, vmax(u));
     ext_vec(gsym_t, u, &g);
 }
@@ -142,7 +147,10 @@ static void copy_wildcards(vec_t *new_form, vec_t *old_form) {
     assert(vmax(new_form) == vmax(old_form));
     for (int i = 0; i < vmax(new_form); i++) {
         gsym_t *g = vref(gsym_t, new_form, i);
-        if (contains_wildcard(g)) g->value = vref(gsym_t, old_form, i)->value;
+        if (!contains_wildcard(g)) continue;
+        const atom_t *v = &vref(gsym_t, old_form, i)->value;
+        g->value.nom = v->nom;
+        g->value.num = v->num;
     }
 }
 
@@ -172,7 +180,8 @@ void compute_designated_generalizations(symbol_t *cl, vec_t *form, vec_t *deriv)
     make_the_universe(cl, wform);
     for (int i = 0; i < vmax(deriv); i++) {
         deriv_step_t step = *vref(deriv_step_t, deriv, i);
-        gsym_t nt = *vref(gsym_t, wform, step.posn);
+        gsym_t nt;
+        memcpy(&nt, vref(gsym_t, wform, step.posn), sizeof nt); // with its (zero) padding
         int k = nt.nonterm ? rules_of(nt.nonterm) : -1;
         if (k >= 0 && Derives_emptystr[k]) {
             if (Trace_level >= DBG1) {

@@ -173,11 +173,9 @@ static void next_token(atom_t *t) {
 // One element of an alternative, starting at *t; *t is left at the token after it.
 // Returns 0 when the element is dropped.
 static int ld_condition(atom_t *t, gsym_t *g) {
-    g->nonterm = nullptr;
+    memset(g, 0, sizeof *g); // forms are compared byte for byte: no stray padding
     g->attr_index = -1;
     g->op = NULLOP;
-    g->value.nom = nullptr;
-    g->value.num = 0;
     if (!t->nom) {
         lex_error("illegal grammar symbol %g ignored", (double)t->num);
         next_token(t);
@@ -197,7 +195,8 @@ static int ld_condition(atom_t *t, gsym_t *g) {
         g->op = OPEQ;
     }
     next_token(t);
-    g->value = *t;
+    g->value.nom = t->nom;
+    g->value.num = t->num;
     next_token(t);
     return 1;
 }

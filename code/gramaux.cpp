@@ -37,13 +37,13 @@ static int is_defined(const symbol_t *s) {
     return 0;
 }
 
+// Forms are compared byte for byte, so records are zeroed before their fields are set.
 static gsym_t nonterm_occurrence(symbol_t *s) {
     gsym_t g;
+    memset(&g, 0, sizeof g);
     g.nonterm = s;
     g.attr_index = -1;
     g.op = NULLOP;
-    g.value.nom = nullptr;
-    g.value.num = 0;
     return g;
 }
 
@@ -72,10 +72,10 @@ static void add_rule_nn(symbol_t *lhs, symbol_t *a, symbol_t *b) {
 static void add_rule_t(symbol_t *lhs, int i, operator_t op) {
     vec_t *rhs = new_vecn(gsym_t, 1);
     gsym_t g;
-    g.nonterm = nullptr;
+    memset(&g, 0, sizeof g);
     g.attr_index = i;
     g.op = op;
-    g.value = Wildcard;
+    g.value.nom = Wildcard.nom;
     ext_vec(gsym_t, rhs, &g);
     add_rule(lhs, rhs);
 }
