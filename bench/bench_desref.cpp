@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stddef.h>
 #include <string>
-#include "../code/protos.h" // the bench target loses the library include path
+#include "protos.h"
 
 // Allocation counter: the program's malloc, calloc and realloc forward to the C library's
 // and count the calls made while counting is switched on. Sanitizer builds keep their own.

@@ -253,6 +253,7 @@ void ld_rule(atom_t *tok, vec_t *grammar) {
 }
 
 void print_grammar() {
+    if (!Grammar) return; // no grammar loaded yet
     for (int r = 0; r < vmax(Grammar); r++) {
         const grule_t *g = vref(grule_t, Grammar, r);
         for (int p = 0; p < g->priority; p++) putchar('!');
