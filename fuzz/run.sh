@@ -22,6 +22,7 @@ seeds() { # the fixture files for one target
     fuzz_grammar) pat='*.gram *.grammar' ;;
   esac
   for p in $pat; do find examples tests -type f -name "$p" 2>/dev/null; done
+  [ -d fuzz/seeds/$1 ] && find fuzz/seeds/$1 -type f
 }
 
 fail=0
