@@ -193,9 +193,11 @@ static atom_t clean_atom(symbol_t *nom, float num) {
     return a;
 }
 
+// A number label is no class; neither is the missing mark, which would otherwise lose its
+// role for every later example of the run.
 static void update_class(const atom_t *lab) {
     if (!Classes) Classes = new_vec(atom_t);
-    if (!lab->nom) return;
+    if (!lab->nom || lab->nom->kind == MISSING_MARK) return;
     atom_t a = clean_atom(lab->nom, lab->num);
     // A class symbol knows its position; the scan is for symbols not yet registered.
     symbol_t *s = a.nom;

@@ -1,0 +1,403 @@
+// Tests of the data-file reader and writers: the lexer mode of each token, fields by kind,
+// weights, error recovery, reading without a schema, standard input; and the class noise
+// that the corrupt cases expect, derived here from random() itself.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "error.h"
+#include "intern.h"
+#include "lex.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
+#include "trace.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// Symbols keep their roles for the whole process, so every test uses names of its own; the
+// schema is reset before each test and the trace level kept at 0 unless a test sets it.
+class Load : public testing::Test {
+  protected:
+    void SetUp() override {
+        Names = nullptr;
+        Classes = nullptr;
+        Names_defined = 0;
+        total_errors = 0;
+        set_trace_level(0);
+    }
+    void TearDown() override {
+        for (auto &p : files) unlink(p.c_str());
+        total_errors = 0;
+        set_trace_level(1);
+    }
+    std::string file(const std::string &text) {
+        char name[] = "/tmp/load_testXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+        close(fd);
+        files.push_back(name);
+        return name;
+    }
+    void names(const std::string &text) {
+        CaptureStderr();
+        ld_names(file(text).c_str());
+        EXPECT_EQ(GetCapturedStderr(), "");
+    }
+    // Loads data from text; the messages go to err with the file name replaced by "F".
+    DATA *data(const std::string &text) {
+        std::string f = file(text);
+        CaptureStderr();
+        DATA *d = ld_data(f.c_str());
+        err = GetCapturedStderr();
+        for (size_t p; (p = err.find(f)) != std::string::npos;) err.replace(p, f.size(), "F");
+        return d;
+    }
+    std::vector<std::string> files;
+    std::string err;
+};
+
+static std::string written(DATA *d) {
+    CaptureStdout();
+    fprint_data(stdout, d);
+    fflush(stdout);
+    return GetCapturedStdout();
+}
+
+static example_t *ex(DATA *d, int i) {
+    return vref(example_t, d, i);
+}
+static aval_t *val(DATA *d, int i, int f) {
+    return vref(aval_t, ex(d, i)->inst, f);
+}
+
+static std::vector<std::string> members(aval_t *v) {
+    std::vector<std::string> m;
+    for (int i = 0; i < vmax(v->u.set); i++) m.push_back((*vref(symbol_t *, v->u.set, i))->name);
+    return m;
+}
+
+TEST_F(Load, FieldsByKindWeightsAndTheWriter) {
+    names("w1play, w1dont.\nw1outlook: w1sunny, w1rain.\nw1temp: continuous.\n"
+          "w1words: set.\nw1id: ignore.\n");
+    DATA *d = data("w1sunny, 85, big red car, x y 3.5, w1play.\n"
+                   "w1rain, 71.50, , ?, w1dont : 2.\n"
+                   "?, ?, ?, , w1play : 0.5.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 3);
+    EXPECT_EQ(val(d, 0, 0)->kind, SYMBOL);
+    EXPECT_EQ(val(d, 0, 0)->u.nom, intern("w1sunny"));
+    EXPECT_EQ(val(d, 0, 1)->kind, CONTINUOUS);
+    EXPECT_EQ(val(d, 0, 1)->u.num, 85.0);
+    EXPECT_EQ(members(val(d, 0, 2)), (std::vector<std::string>{"big", "red", "car"}));
+    EXPECT_EQ(val(d, 0, 3)->kind, MISSING_VALUE); // ignored
+    EXPECT_EQ(ex(d, 0)->lab.nom, intern("w1play"));
+    EXPECT_EQ(ex(d, 0)->wt, 1.0f);
+    // Numbers are single precision widened to double.
+    EXPECT_EQ(val(d, 1, 1)->u.num, (double)71.5f);
+    EXPECT_EQ(val(d, 1, 2)->kind, SET);
+    EXPECT_EQ(vmax(val(d, 1, 2)->u.set), 0);
+    EXPECT_EQ(ex(d, 1)->wt, 2.0f);
+    EXPECT_EQ(val(d, 2, 0)->kind, MISSING_VALUE);
+    EXPECT_EQ(val(d, 2, 2)->kind, MISSING_VALUE);
+    EXPECT_EQ(ex(d, 2)->wt, 0.5f);
+    // Every example owns its vectors: the set of the first is not the reader's scratch.
+    EXPECT_NE(val(d, 0, 2)->u.set, val(d, 1, 2)->u.set);
+    EXPECT_EQ(written(d), "w1sunny,85,big red car,?,w1play.\n"
+                          "w1rain,71.5,,?,w1dont.\n"
+                          "?,?,?,?,w1play.\n");
+}
+
+TEST_F(Load, WrittenDataReadsBack) {
+    names("rb1k, 'rb1 other'.\nrb1s: symbolic.\nrb1n: continuous.\nrb1w: set.\n");
+    DATA *d = data("'rb1 a b', 1e6, 'rb1 q' rb1z, 'rb1 other'.\nrb1c, -0.125, , rb1k.\n");
+    std::string once = written(d);
+    EXPECT_EQ(once, "'rb1 a b',1e+06,'rb1 q' rb1z,'rb1 other'.\nrb1c,-0.125,,rb1k.\n");
+    EXPECT_EQ(written(data(once)), once);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(Load, FirstTokenModeDependsOnTheFirstAttribute) {
+    // A symbolic first attribute: the first token of an example is a word, so 3rd is one
+    // symbol; in a later field it is the number 3 (the symbol 3) followed by rd.
+    names("m1k.\nm1a: symbolic.\nm1b: symbolic.\n");
+    DATA *d = data("3rd, m1x, m1k.\nm1y, 3rd, m1k.\n");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_STREQ(val(d, 0, 0)->u.nom->name, "3rd");
+    EXPECT_STREQ(val(d, 1, 1)->u.nom->name, "3");
+    EXPECT_EQ(err, "F:2: expected the token ',' but saw 'rd'\n"
+                   "F:2: example doesn't end with period ...scanning for period\n"
+                   "error: scanned to line 2\n");
+    // A numeric first attribute: full mode, where a comment may stand before the example.
+    names("m2k.\nm2n: continuous.\n");
+    d = data("% a comment\n2.50, m2k.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 1);
+    EXPECT_EQ(val(d, 0, 0)->u.num, 2.5);
+    // No attributes: each example is a label and a period, read in full mode.
+    names("m3k, m3j.\n");
+    d = data("m3k.\n% comment\nm3j : 4.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(ex(d, 1)->wt, 4.0f);
+    EXPECT_EQ(written(d), "m3k.\nm3j.\n");
+}
+
+TEST_F(Load, NumbersAsSymbols) {
+    names("n1k.\nn1n: continuous.\nn1s: symbolic.\nn1w: set.\n");
+    DATA *d = data("1, 2.50, 1.50 n1a, n1k.\n2, 2.5, 1.5, n1k.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(val(d, 0, 1)->u.nom, intern("2.5"));
+    EXPECT_EQ(val(d, 1, 1)->u.nom, intern("2.5"));
+    EXPECT_EQ(vmax(vref(attr_def_t, Names, 1)->values), 1);
+    // A set's first member is read in full mode, so a number there is the symbol of its text.
+    EXPECT_EQ(members(val(d, 0, 2)), (std::vector<std::string>{"1.5", "n1a"}));
+    EXPECT_EQ(members(val(d, 1, 2)), (std::vector<std::string>{"1.5"}));
+}
+
+TEST_F(Load, SetFields) {
+    names("s1k.\ns1n: continuous.\ns1set: set.\ns1bag: bag.\n");
+    DATA *d = data("1, s1a s1a s1b, s1a s1a s1b s1a, s1k.\n"
+                   "2, s1p . s1q, , s1k.\n"
+                   "3, 7 x-y (z), ?, s1k.\n");
+    ASSERT_EQ(vmax(d), 3);
+    EXPECT_EQ(members(val(d, 0, 1)), (std::vector<std::string>{"s1a", "s1a", "s1b"}));
+    EXPECT_EQ(members(val(d, 0, 2)), (std::vector<std::string>{"s1a", "s1a__2", "s1b", "s1a__3"}));
+    // A period among the members is reported and kept.
+    EXPECT_EQ(members(val(d, 1, 1)), (std::vector<std::string>{"s1p", ".", "s1q"}));
+    EXPECT_EQ(err, "F:2: the token '.' appears in a set-valued field\n");
+    // Later members are words: punctuation is part of them.
+    EXPECT_EQ(members(val(d, 2, 1)), (std::vector<std::string>{"7", "x-y", "(z)"}));
+    EXPECT_EQ(val(d, 2, 2)->kind, MISSING_VALUE);
+    EXPECT_EQ(written(d), "1,s1a s1a s1b,s1a s1a__2 s1b s1a__3,s1k.\n"
+                          "2,s1p '.' s1q,,s1k.\n"
+                          "3,'7' 'x-y' '(z)',?,s1k.\n");
+}
+
+// Each case: a data line for the schema b1k / b1x continuous / b1s symbolic, the messages, the
+// number of examples kept and the data written back.
+struct bad_data_case {
+    const char *text, *err;
+    int kept;
+    const char *out;
+};
+
+TEST_F(Load, ErrorsAreReportedAndReadingGoesOn) {
+    const bad_data_case cases[] = {
+        {"b1sym, b1u, b1k.\n", "F:1: value of field 0 should be continuous\n", 1, "0,b1u,b1k.\n"},
+        {"1, b1u, b1k : heavy.\n", "F:1: weight must be numeric\n", 1, "1,b1u,b1k.\n"},
+        // The missing period: two messages, and the next example is lost up to its period.
+        {"1, b1u, b1k\n2, b1v, b1k.\n3, b1w, b1k.\n",
+         "F:2: example doesn't end with period ...scanning for period\n"
+         "error: scanned to line 2\n",
+         2, "1,b1u,b1k.\n3,b1w,b1k.\n"},
+        // One field too many: the number is the label, and the rest is skipped.
+        {"1, b1u, 2, b1k.\n",
+         "F:1: example doesn't end with period ...scanning for period\n"
+         "error: scanned to line 1\n",
+         1, "1,b1u,2.\n"},
+    };
+    names("b1k.\nb1x: continuous.\nb1s: symbolic.\n");
+    for (const bad_data_case &c : cases) {
+        SCOPED_TRACE(c.text);
+        DATA *d = data(c.text);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(vmax(d), c.kept);
+        EXPECT_EQ(written(d), c.out);
+        total_errors = 0;
+    }
+}
+
+TEST_F(Load, WithoutSchema) {
+    CaptureStderr();
+    ld_names("/nonexistent/none.names"); // makes "?" the missing mark
+    GetCapturedStderr();
+    DATA *d = data("u1red, 3, u1a u1b u1c, u1yes : 2.\nu1blue, ?, u1d, u1no.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(val(d, 0, 0)->kind, SYMBOL);
+    EXPECT_EQ(val(d, 0, 1)->kind, CONTINUOUS);
+    EXPECT_EQ(members(val(d, 0, 2)), (std::vector<std::string>{"u1a", "u1b", "u1c"}));
+    EXPECT_EQ(ex(d, 0)->wt, 2.0f);
+    EXPECT_EQ(ex(d, 0)->lab.nom, intern("u1yes"));
+    // The schema was complete after the first example, so the second is read by it: u1d is
+    // a one-member set.
+    EXPECT_EQ(members(val(d, 1, 2)), (std::vector<std::string>{"u1d"}));
+    EXPECT_EQ(names_defined(), 1);
+    EXPECT_EQ(n_fields(), 3);
+    EXPECT_EQ(vmax(Classes), 2);
+}
+
+TEST_F(Load, InferenceSwitchesReadersWhenComplete) {
+    CaptureStderr();
+    ld_names("/nonexistent/none.names");
+    GetCapturedStderr();
+    DATA *d = data("?, i1a i1b, i1k.\n" // a1 unknown, a2 a set
+                   "?, i1w, i1k.\n"     // still unknown: i1w is a symbol, the wrong kind
+                   "1, i1x i1y, i1k.\n" // a1 numeric: the schema is complete
+                   "2, i1w, i1k.\n");   // read by the schema: a one-member set
+    EXPECT_EQ(err, "F:2: field 1 is wrong type (1, should be 3)\n");
+    ASSERT_EQ(vmax(d), 4);
+    EXPECT_EQ(val(d, 1, 1)->kind, SYMBOL);
+    EXPECT_EQ(members(val(d, 3, 1)), (std::vector<std::string>{"i1w"}));
+    // The wrong-kind i1w of example 2 was not registered; example 4 registered it.
+    attr_def_t *a2 = vref(attr_def_t, Names, 1);
+    EXPECT_EQ(vmax(a2->values), 5);
+    EXPECT_EQ(written(d), "?,i1a i1b,i1k.\n?,i1w,i1k.\n1,i1x i1y,i1k.\n2,i1w,i1k.\n");
+}
+
+TEST_F(Load, ClassMustBeSymbolicWithoutSchema) {
+    DATA *d = data("1, 2.\n");
+    EXPECT_EQ(err, "F:1: class must be symbolic\n");
+    ASSERT_EQ(vmax(d), 1);
+    EXPECT_STREQ(ex(d, 0)->lab.nom->name, "?");
+}
+
+TEST_F(Load, MissingMarkAsLabelKeepsItsRole) {
+    names("q1k.\nq1n: continuous.\n");
+    DATA *d = data("1, ?.\n?, q1k.\n");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(val(d, 1, 0)->kind, MISSING_VALUE);
+    EXPECT_EQ(vmax(Classes), 1);
+    EXPECT_EQ(intern("?")->kind, MISSING_MARK);
+}
+
+TEST_F(Load, ProgressLines) {
+    names("p1k.\np1n: continuous.\n");
+    set_trace_level(1);
+    std::string f = file("1, p1k.\n2, p1k.\n");
+    CaptureStdout();
+    DATA *d = ld_data(f.c_str());
+    std::string out = GetCapturedStdout();
+    ASSERT_NE(d, nullptr);
+    char want[512];
+    snprintf(want, sizeof want, "// loading %s...\n// loaded 2 examples 1 features %d values in ",
+             f.c_str(), n_symbolic_values());
+    EXPECT_EQ(out.substr(0, strlen(want)), want);
+    EXPECT_EQ(out.substr(out.size() - 5), " sec\n");
+    CaptureStdout();
+    EXPECT_EQ(ld_data("/nonexistent/x.data"), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "// loading /nonexistent/x.data...\n"
+                                   "// no data found on file /nonexistent/x.data\n");
+    CaptureStdout();
+    fprint_data(stdout, nullptr);
+    fflush(stdout);
+    EXPECT_EQ(GetCapturedStdout(), "<null dataset>\n");
+}
+
+TEST_F(Load, EndOfInputInsideAnExample) {
+    names("t1k.\nt1w: set.\nt1i: ignore.\n");
+    // Cut inside a set field: the set ends at the end of input, and every later read
+    // reports the end once.
+    DATA *d = data("t1a, t1x, t1k.\nt1b t1c");
+    const char *end = "F:2: premature end of file\n",
+               *no_comma = "F:2: expected the token ',' but saw '.'\n";
+    EXPECT_EQ(err, std::string(end) + no_comma + end + end + no_comma + end + end);
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(members(val(d, 1, 0)), (std::vector<std::string>{"t1b", "t1c"}));
+    total_errors = 0;
+    // Cut inside an ignored field.
+    d = data("t1a, t1x");
+    EXPECT_EQ(err, "F:1: premature end of file\nF:1: expected the token ',' but saw '.'\n"
+                   "F:1: premature end of file\nF:1: premature end of file\n");
+}
+
+TEST_F(Load, ErrorLimitEndsTheRun) {
+    names("l1k.\nl1n: continuous.\n");
+    std::string text;
+    for (int i = 0; i < 5000; i++) text += "l1bad, l1k.\n";
+    std::string f = file(text);
+    EXPECT_EXIT(ld_data(f.c_str()), testing::ExitedWithCode(1),
+                ":21: value of field 0 should be continuous\nerror limit exceeded, goodbye\n$");
+}
+
+TEST_F(Load, StandardInputIsReadOnce) {
+    names("si1k.\nsi1n: continuous.\n");
+    std::string f = file("1, si1k.\n2, si1k.\n");
+    EXPECT_EXIT(
+        {
+            if (!freopen(f.c_str(), "r", stdin)) exit(3);
+            DATA *first = ld_data(nullptr);
+            DATA *second = ld_data(nullptr);
+            // The second read finds the input at its end: an empty dataset.
+            exit(first && vmax(first) == 2 && second && vmax(second) == 0 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The corrupt cases with class noise: their expected output is derived here from random()
+// draws in the documented order (one draw per example; a second, modulo the number of
+// classes, for each example whose first draw modulo 100 is below the rate), over the class
+// list made of the names file's classes followed by the labels met only in the data.
+static std::vector<std::string> lines_of(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+static std::string without_blanks_after_commas(std::string s) {
+    for (size_t p; (p = s.find(", ")) != std::string::npos;) s.erase(p + 1, 1);
+    return s;
+}
+
+static void check_noise_case(const char *name, int pct) {
+    SCOPED_TRACE(name);
+    std::string dir = std::string(TEST_DATA_DIR) + "/../golden/corrupt/" + name + "/";
+    std::vector<std::string> classes, data = lines_of(dir + "ds.data");
+    std::vector<std::string> names = lines_of(dir + "ds.names");
+    if (data.empty()) data = lines_of(dir + "stdin");
+    for (const std::string &l : names) {
+        if (l.empty() || l[0] == '%') continue;
+        std::stringstream ss(l.substr(0, l.size() - 1)); // the class list without its period
+        for (std::string c; std::getline(ss, c, ',');) classes.push_back(c.substr(c[0] == ' '));
+        break;
+    }
+    std::vector<std::string> prefix, label;
+    for (const std::string &l : data) {
+        std::string n = without_blanks_after_commas(l);
+        size_t comma = n.rfind(',');
+        prefix.push_back(n.substr(0, comma + 1));
+        label.push_back(n.substr(comma + 1, n.size() - comma - 2));
+        bool known = false;
+        for (auto &c : classes) known |= c == label.back();
+        if (!known) classes.push_back(label.back());
+    }
+    srandom(1); // the generator's default seed
+    std::vector<std::string> want;
+    for (size_t i = 0; i < data.size(); i++) {
+        std::string lab = label[i];
+        if (random() % 100 < pct) lab = classes[random() % classes.size()];
+        want.push_back(prefix[i] + lab + ".");
+    }
+    std::vector<std::string> got = lines_of(dir + "stdout");
+    ASSERT_EQ(got.size(), want.size() + 2);
+    EXPECT_EQ(got[1].substr(0, 10 + std::to_string(data.size()).size()),
+              "// loaded " + std::to_string(data.size()));
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), want);
+    int changed = 0;
+    for (size_t i = 0; i < data.size(); i++) changed += want[i] != prefix[i] + label[i] + ".";
+    if (pct > 0) {
+        EXPECT_GT(changed, 0) << "the case does not show its rate";
+    }
+}
+
+TEST(CorruptNoise, ExpectedLabelsFollowTheRandomDraws) {
+    check_noise_case("noise-50", 50);
+    check_noise_case("rate-fraction-half", 50);
+    check_noise_case("default-rate-20", 20);
+    check_noise_case("rate-one-is-one", 1);
+    check_noise_case("rate-fraction-truncated", 28);
+    check_noise_case("rate-99.9", 99);
+    check_noise_case("no-stem-infers-schema", 50);
+}
