@@ -18,11 +18,14 @@ static void forget_schema() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *file = fuzz_file(data, size, ".data");
     forget_schema();
+    static DATA *d;
+    d = nullptr;
     if (setjmp(Fuzz_env) == 0) {
-        DATA *d = ld_data(file);
+        d = ld_data(file);
         fprint_data(stdout, d);
         print_names();
     }
+    fuzz_free_data(d);
     fuzz_reset();
     return 0;
 }

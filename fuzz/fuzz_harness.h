@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include "error.h"
 #include "lex.h"
+#include "mdb.h"
 
 static jmp_buf Fuzz_env;
 
@@ -44,6 +45,20 @@ static inline const char *fuzz_file(const uint8_t *data, size_t size, const char
 static inline const char *fuzz_text_file(const char *text, const char *ext) {
     std::string s(text);
     return fuzz_file(reinterpret_cast<const uint8_t *>(s.data()), s.size(), ext);
+}
+
+// Releases a dataset with its value and set vectors (the programs never do: they exit).
+static inline void fuzz_free_data(DATA *d) {
+    if (!d) return;
+    for (int i = 0; i < vmax(d); i++) {
+        vec_t *inst = vref(example_t, d, i)->inst;
+        for (int j = 0; j < vmax(inst); j++) {
+            aval_t *av = vref(aval_t, inst, j);
+            if (av->kind == SET) free_vec(av->u.set);
+        }
+        free_vec(inst);
+    }
+    free_vec(d);
 }
 
 // Resets what one run leaves behind: the error count and the lexer's input.
