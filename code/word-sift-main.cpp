@@ -216,6 +216,13 @@ static void parse_options(int argc, char **argv, sift_opts_t *o) {
 
 // Ranking.
 
+// A class weight truncated to an integer, kept within the range of int.
+static int truncated(ex_count_t w) {
+    if (!(w > (ex_count_t)INT_MIN)) return w != w ? 0 : INT_MIN;
+    if (w >= (ex_count_t)INT_MAX) return INT_MAX;
+    return (int)w;
+}
+
 static int symbol_pair_lt(const void *x, const void *y) {
     double a = static_cast<const symbol_pair_t *>(x)->val;
     double b = static_cast<const symbol_pair_t *>(y)->val;
@@ -277,7 +284,7 @@ static void init_filtering(DATA *data, sift_opts_t *o) {
     for (int i = 0; i < N_pairs; i++) {
         symbol_pair_t *sp = &Symbol_pair[i];
         sp->w = visited_symbol(i);
-        sp->val = Filter_f(sp->w, (int)P, (int)N, base_info);
+        sp->val = Filter_f(sp->w, truncated(P), truncated(N), base_info);
         pos_field_stat(sp->w, &sp->p, &sp->n);
     }
     qsort(Symbol_pair, N_pairs, sizeof(symbol_pair_t), symbol_pair_lt);
