@@ -7,6 +7,7 @@
 #include "memory.h"
 #include "types.h"
 
+// The name is stored right after its entry, in the same cache line when it fits.
 struct hash_tab_entry_t {
     symbol_t data;
     hash_tab_entry_t *next;
@@ -18,30 +19,44 @@ static int S = 0;
 static hash_tab_entry_t **Hash_tab = nullptr;
 static int N_hashed = 0;
 
-// Entries and names are carved out of large blocks: they are never freed.
+// Entries are carved out of large blocks and never freed. An entry with its name is placed
+// within one cache line when it fits in one, so a lookup costs one memory access per entry.
 static const size_t Block_size = 1 << 20;
+static const size_t Line = 64;
 static char *Block = nullptr;
 static size_t Block_left = 0;
 
-static void *arena_alloc(size_t n) {
-    n = (n + 7) & ~(size_t)7;
-    if (n > Block_size / 4) return safe_calloc(1, n);
+static hash_tab_entry_t *new_entry(size_t name_len) {
+    size_t n = (sizeof(hash_tab_entry_t) + name_len + 1 + 7) & ~(size_t)7;
+    if (n > Block_size / 4) return static_cast<hash_tab_entry_t *>(safe_calloc(1, n));
+    size_t in_line = (uintptr_t)Block % Line;
+    if (n <= Line && in_line + n > Line && Block_left >= Line - in_line) {
+        Block += Line - in_line;
+        Block_left -= Line - in_line;
+    }
     if (n > Block_left) {
-        Block = static_cast<char *>(safe_calloc(1, Block_size));
+        char *b = static_cast<char *>(safe_calloc(1, Block_size + Line));
+        Block = b + (Line - (uintptr_t)b % Line) % Line;
         Block_left = Block_size;
     }
     void *p = Block;
     Block += n;
     Block_left -= n;
-    return p;
+    return static_cast<hash_tab_entry_t *>(p);
 }
 
-// Each byte is taken as signed, so bytes 128-255 enter the hash as negative values.
 static inline uint32_t hash_of(const char *str) {
     uint32_t h = 0;
-    for (const signed char *p = reinterpret_cast<const signed char *>(str); *p; p++)
-        h = (h * 137u) ^ (uint32_t)(int32_t)*p;
+    for (const char *p = str; *p; p++) h = intern_hash_step(h, *p);
     return h;
+}
+
+static inline bool same_name(const char *a, const char *b) {
+    while (*a == *b) {
+        if (!*a) return true;
+        a++, b++;
+    }
+    return false;
 }
 
 static hash_tab_entry_t **new_buckets(uint32_t n) {
@@ -50,7 +65,7 @@ static hash_tab_entry_t **new_buckets(uint32_t n) {
 
 static symbol_t *lookup(const char *str, uint32_t h) {
     for (hash_tab_entry_t *e = Hash_tab[h % Sizes[S]]; e; e = e->next)
-        if (e->data.name[0] == str[0] && strcmp(e->data.name, str) == 0) return &e->data;
+        if (same_name(e->data.name, str)) return &e->data;
     return nullptr;
 }
 
@@ -74,15 +89,28 @@ static void grow() {
     safe_free(old);
 }
 
-symbol_t *intern(const char *str) {
+// Growth check, made on every call whether or not a symbol was added; sym is the symbol
+// this call returns, found again after growth.
+static inline symbol_t *check_growth(symbol_t *sym, uint32_t h) {
+    if ((uint32_t)N_hashed == 2 * Sizes[S]) {
+        if (Sizes[S + 1] == 0) {
+            warning("hash table is crowded, performance may suffer");
+        } else {
+            grow();
+            sym = lookup(sym->name, h);
+        }
+    }
+    return sym;
+}
+
+symbol_t *intern_hashed(const char *str, uint32_t h) {
     if (!Hash_tab) Hash_tab = new_buckets(Sizes[S]);
-    uint32_t h = hash_of(str);
     symbol_t *sym = lookup(str, h);
     if (!sym) {
         N_hashed++;
         size_t len = strlen(str);
-        hash_tab_entry_t *e = static_cast<hash_tab_entry_t *>(arena_alloc(sizeof *e));
-        e->data.name = static_cast<char *>(arena_alloc(len + 1));
+        hash_tab_entry_t *e = new_entry(len);
+        e->data.name = reinterpret_cast<char *>(e + 1);
         memcpy(e->data.name, str, len + 1);
         e->data.kind = OTHER;
         e->data.index = -1;
@@ -91,15 +119,23 @@ symbol_t *intern(const char *str) {
         *head = e;
         sym = &e->data;
     }
-    if ((uint32_t)N_hashed == 2 * Sizes[S]) {
-        if (Sizes[S + 1] == 0) {
-            warning("hash table is crowded, performance may suffer");
-        } else {
-            grow();
-            sym = lookup(str, h);
-        }
+    return check_growth(sym, h);
+}
+
+symbol_t *intern(const char *str) {
+    return intern_hashed(str, hash_of(str));
+}
+
+// The one-character symbols, found once and then returned directly.
+static symbol_t *One_char[256];
+
+symbol_t *intern_char(char c) {
+    unsigned char u = (unsigned char)c;
+    if (!One_char[u]) {
+        char s[2] = {c, '\0'};
+        return One_char[u] = intern(s);
     }
-    return sym;
+    return check_growth(One_char[u], intern_hash_step(0, c));
 }
 
 void show_hashtab() {

@@ -6,6 +6,17 @@
 #include "vintrel.h"
 
 symbol_t *intern(const char *str);
+
+// The hash of a name, built one character at a time from h = 0. Each byte is taken as
+// signed, so bytes 128-255 enter the hash as negative values.
+inline uint32_t intern_hash_step(uint32_t h, char c) {
+    return (h * 137u) ^ (uint32_t)(int32_t)(signed char)c;
+}
+// intern(str) for a caller that has already hashed str.
+symbol_t *intern_hashed(const char *str, uint32_t h);
+// intern of the one-character name c (c not the zero byte).
+symbol_t *intern_char(char c);
+
 void show_hashtab();
 int hash_table_size(); // current bucket count (for tests)
 int n_hashed();        // symbols interned so far

@@ -70,30 +70,34 @@ static void grow_text(size_t need) {
     Text_cap = cap;
 }
 
-// Reads the run of characters of the classes in mask into Text, starting with the lookahead;
-// returns the run's length. Text is zero-terminated.
-static size_t read_run(int mask) {
-    size_t len = 0;
+// Reads the run of characters of the classes in mask into Text, starting with the lookahead,
+// and returns the interned run. The lookahead is a character, so the input is open.
+static atom_t *run_token(int mask) {
+    FILE *fp = lex_fp;
+    char *text = Text;
+    size_t len = 0, cap = Text_cap;
+    uint32_t h = 0;
     int ch = lex_ch;
     do {
-        if (len + 1 >= Text_cap) grow_text(len + 2);
-        Text[len++] = (char)ch;
-        ch = next_char();
+        if (len + 1 >= cap) {
+            grow_text(len + 2);
+            text = Text;
+            cap = Text_cap;
+        }
+        text[len++] = (char)ch;
+        h = intern_hash_step(h, (char)ch);
+        ch = getc_unlocked(fp);
     } while (char_class(ch) & mask);
-    Text[len] = '\0';
+    text[len] = '\0';
     lex_ch = ch;
-    return len;
-}
-
-static atom_t *symbol_token(const char *name) {
-    token.nom = intern(name);
+    token.nom = intern_hashed(text, h);
     return &token;
 }
 
 static atom_t *one_char_token() {
-    char s[2] = {(char)lex_ch, '\0'};
+    token.nom = intern_char((char)lex_ch);
     lex_ch = next_char();
-    return symbol_token(s);
+    return &token;
 }
 
 // The lookahead is the opening quote. Reads up to the closing quote, which is consumed;
@@ -113,7 +117,8 @@ static atom_t *quoted_token() {
         lex_error("missing close quote for '%8s...'", Text);
     }
     lex_ch = ch;
-    return symbol_token(Text);
+    token.nom = intern(Text);
+    return &token;
 }
 
 // Skips white space, counting newlines; returns the lookahead.
@@ -182,6 +187,7 @@ int lex_open(const char *name) {
     if (name) {
         fp = fopen(name, "r");
         if (!fp) return 0;
+        setvbuf(fp, nullptr, _IOFBF, 1 << 16);
     } else {
         fp = Stdin_closed ? nullptr : stdin;
     }
@@ -211,8 +217,7 @@ atom_t *lex() {
         if (ch == EOF) return nullptr;
         int k = char_class(ch);
         if ((k & C_ALPHA) || ch == '_') {
-            read_run(C_NAME);
-            return symbol_token(Text);
+            return run_token(C_NAME);
         }
         if (k & C_DIGIT) return number_token(false);
         switch (ch) {
@@ -228,18 +233,22 @@ atom_t *lex() {
                 lex_ch = ch;
                 return number_token(true);
             }
+            // A run that starts with the "-" already consumed.
             Text[0] = '-';
             {
                 size_t len = 1;
+                uint32_t h = intern_hash_step(0, '-');
                 while (char_class(ch) & C_RUN) {
                     if (len + 1 >= Text_cap) grow_text(len + 2);
                     Text[len++] = (char)ch;
+                    h = intern_hash_step(h, (char)ch);
                     ch = next_char();
                 }
                 Text[len] = '\0';
+                lex_ch = ch;
+                token.nom = intern_hashed(Text, h);
             }
-            lex_ch = ch;
-            return symbol_token(Text);
+            return &token;
         case ',':
         case '.':
         case '(':
@@ -248,8 +257,7 @@ atom_t *lex() {
             return one_char_token();
         }
         if (k & C_PUNCT) {
-            read_run(C_RUN);
-            return symbol_token(Text);
+            return run_token(C_RUN);
         }
         illegal_char();
     }
@@ -265,8 +273,7 @@ atom_t *lex_word() {
         if (ch == '.' || ch == ',') return one_char_token();
         if (ch == '\'') return quoted_token();
         if (char_class(ch) & C_WORD) {
-            read_run(C_WORD);
-            return symbol_token(Text);
+            return run_token(C_WORD);
         }
         illegal_char();
     }
@@ -276,7 +283,7 @@ atom_t *lex_word() {
 // waiting for the period ends.
 static atom_t *premature_end() {
     lex_error("premature end of file");
-    token.nom = intern(".");
+    token.nom = intern_char('.');
     token.num = 0;
     return &token;
 }

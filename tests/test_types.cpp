@@ -27,6 +27,10 @@ struct quote_case {
     const char *written;
 };
 
+void PrintTo(const quote_case &c, std::ostream *os) {
+    *os << '"' << c.name << '"';
+}
+
 class Quoting : public testing::TestWithParam<quote_case> {};
 
 TEST_P(Quoting, FprintSymbolQuotesWhenNeeded) {
