@@ -2,6 +2,7 @@
 // every example is checked against the schema before it joins the dataset. Also the writers.
 #include <stdio.h>
 #include <string.h>
+#include <charconv>
 #include <vector>
 #include "mdb_load.h"
 #include "mdb_names.h"
@@ -59,11 +60,20 @@ static int is_missing_mark(const atom_t *t) {
     return t->nom == Qmark && Qmark->kind == MISSING_MARK;
 }
 
+// Writes x as "%g" does (six significant digits, the shorter of the fixed and the exponent
+// form, no trailing zeros) into buf and returns the length; to_chars with the general
+// format and precision 6 gives the same text, much faster.
+static int g_text(char *buf, size_t size, double x) {
+    std::to_chars_result r = std::to_chars(buf, buf + size - 1, x, std::chars_format::general, 6);
+    *r.ptr = '\0';
+    return (int)(r.ptr - buf);
+}
+
 // A symbol token, or the symbol of a number token's "%g" text.
 static symbol_t *as_symbol(const atom_t *t) {
     if (t->nom) return t->nom;
     char buf[64];
-    snprintf(buf, sizeof buf, "%g", (double)t->num);
+    g_text(buf, sizeof buf, (double)t->num);
     return intern(buf);
 }
 
@@ -251,9 +261,11 @@ void fprint_aval(FILE *fp, aval_t *av) {
     case SYMBOL:
         fprint_symbol(fp, av->u.nom);
         break;
-    case CONTINUOUS:
-        fprintf(fp, "%g", av->u.num);
+    case CONTINUOUS: {
+        char buf[64];
+        fwrite(buf, 1, (size_t)g_text(buf, sizeof buf, av->u.num), fp);
         break;
+    }
     case MISSING_VALUE:
         fputc('?', fp);
         break;

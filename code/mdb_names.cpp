@@ -1,5 +1,6 @@
 // The attribute schema: the names-file reader, value registration with the misuse report,
 // schema inference from examples, class registration, bag member numbering and the writer.
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -59,21 +60,29 @@ int index_in_tree(symbol_t *sym, symbol_tree_t *tree) {
     return -1;
 }
 
-symbol_tree_t *update_symbol_tree(symbol_t *sym, symbol_tree_t *tree, int pos, int *ins) {
-    symbol_tree_t **link = &tree;
+// Finds sym in the tree at *root, or adds a node (sym, pos) where the search ended; *ins
+// tells which. Returns the node.
+static symbol_tree_t *tree_node(symbol_t *sym, symbol_tree_t **root, int pos, int *ins) {
+    symbol_tree_t **link = root;
     while (*link) {
-        int c = strcmp(sym->name, (*link)->cont->name);
+        symbol_tree_t *t = *link;
+        int c = t->cont == sym ? 0 : strcmp(sym->name, t->cont->name);
         if (c == 0) {
             *ins = 0;
-            return tree;
+            return t;
         }
-        link = c < 0 ? &(*link)->left : &(*link)->right;
+        link = c < 0 ? &t->left : &t->right;
     }
     symbol_tree_t *node = static_cast<symbol_tree_t *>(safe_calloc(1, sizeof(symbol_tree_t)));
     node->cont = sym;
     node->index = pos;
     *link = node;
     *ins = 1;
+    return node;
+}
+
+symbol_tree_t *update_symbol_tree(symbol_t *sym, symbol_tree_t *tree, int pos, int *ins) {
+    tree_node(sym, &tree, pos, ins);
     return tree;
 }
 
@@ -163,6 +172,36 @@ static symbol_t *number_symbol(float num) {
     return intern(buf);
 }
 
+// A direct-mapped cache of (attribute, value symbol) -> value index in front of the value
+// trees: most values met in data are already registered, and the cache answers that without
+// the tree's name comparisons. An entry is trusted only if the attribute's values list still
+// holds the symbol at that index; anything else goes to the tree.
+struct value_slot {
+    vec_t *values;
+    symbol_t *sym;
+    int index;
+};
+static const size_t Value_cache_size = 1 << 16;
+static value_slot *Value_cache = nullptr;
+
+static value_slot *value_slot_of(symbol_t *v, attr_def_t *a) {
+    if (!Value_cache)
+        Value_cache = static_cast<value_slot *>(safe_calloc(Value_cache_size, sizeof(value_slot)));
+    uint64_t h = (uint64_t)(uintptr_t)a->values * 0x9E3779B97F4A7C15ull ^
+                 (uint64_t)(uintptr_t)v * 0xC2B2AE3D27D4EB4Full;
+    return &Value_cache[(h >> 32) & (Value_cache_size - 1)];
+}
+
+static int known_value(symbol_t *v, attr_def_t *a) {
+    value_slot *s = value_slot_of(v, a);
+    return s->values == a->values && s->sym == v && s->index < vmax(a->values) &&
+           vbase<symbol_t *>(a->values)[s->index] == v;
+}
+
+static void remember_value(symbol_t *v, attr_def_t *a, int index) {
+    *value_slot_of(v, a) = {a->values, v, index};
+}
+
 // Registers v as a value of the attribute a: gives it the value role if it has none, reports
 // it once if it already has another role, and lists it among a's values.
 static void update_values(symbol_t *v, attr_def_t *a) {
@@ -179,9 +218,11 @@ static void update_values(symbol_t *v, attr_def_t *a) {
             if (vmax(Misused) > Max_misused) fatal("too many over-used symbols");
         }
     }
+    if (known_value(v, a)) return;
     int ins;
-    a->value_index = update_symbol_tree(v, a->value_index, vmax(a->values), &ins);
+    symbol_tree_t *node = tree_node(v, &a->value_index, vmax(a->values), &ins);
     if (ins) ext_vec(symbol_t *, a->values, &v);
+    remember_value(v, a, node->index);
 }
 
 // An atom with its padding cleared, so that byte-wise comparisons see only symbol and number.

@@ -125,6 +125,29 @@ TEST_F(Load, WrittenDataReadsBack) {
     EXPECT_EQ(err, "");
 }
 
+TEST(Writer, NumbersAreWrittenAsPercentG) {
+    const double nums[] = {85,     71.5,    -0.125, 1e6,         999999.5,
+                           123456, 1234567, 1e-5,   0.0001,      (double)0.1f,
+                           0.0,    -0.0,    3e38,   1e39 * 1e10, -1e300 * 1e300};
+    for (double x : nums) {
+        aval_t v{};
+        v.kind = CONTINUOUS;
+        v.u.num = x;
+        char want[64];
+        snprintf(want, sizeof want, "%g", x);
+        CaptureStdout();
+        fprint_aval(stdout, &v);
+        fflush(stdout);
+        EXPECT_EQ(GetCapturedStdout(), want);
+    }
+    aval_t other{};
+    other.kind = IGNORE;
+    CaptureStdout();
+    fprint_aval(stdout, &other);
+    fflush(stdout);
+    EXPECT_EQ(GetCapturedStdout(), "???");
+}
+
 TEST_F(Load, FirstTokenModeDependsOnTheFirstAttribute) {
     // A symbolic first attribute: the first token of an example is a word, so 3rd is one
     // symbol; in a later field it is the number 3 (the symbol 3) followed by rd.
