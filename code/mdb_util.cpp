@@ -76,7 +76,6 @@ static void draw(DATA *sample, int from, int k, DATA *src, ex_count_t factor) {
 }
 
 void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
-    static vec_t *index = nullptr; // positions of the positives in data
     int n = vmax(data);
     if (m > n) m = n; // without replacement there are no more than n to draw
     if (m < 0) m = 0;
@@ -90,12 +89,9 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
         example_t none = {};
         ext_vec(example_t, sample, &none);
     }
-    if (!index) index = new_vec(int);
-    index->max = 0;
+    int npos = 0;
     example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++)
-        if (is_class(&ex[i], cl)) ext_vec(int, index, &i);
-    int npos = vmax(index);
+    for (int i = 0; i < n; i++) npos += is_class(&ex[i], cl);
 
     DATA data1;
     copy_data(&data1, data);
@@ -106,9 +102,10 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
         draw(sample, 0, m, &data1, factor);
     } else {
         // Rare positives: a fifth of the sample (rounded up) are positives, or all of them
-        // when there are fewer; the rest are negatives. Each part is weighted up to the total
-        // weight of its kind. The positives are first moved behind the negatives, so each part
-        // is drawn from a view of its own and nothing is drawn twice.
+        // when there are fewer; the rest are negatives. The weights of each part are scaled by
+        // the number of examples of its kind over the number drawn. The positives are first
+        // moved behind the negatives, so each part is drawn from a view of its own and no
+        // example is drawn twice.
         for (int i = 0; i < vmax(&data1);) {
             if (is_class(vbase<example_t>(&data1) + i, cl))
                 swap_out_example(&data1, i);
