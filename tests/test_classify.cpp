@@ -114,6 +114,14 @@ TEST_F(Classify, EvidenceForOneClass) {
     EXPECT_EQ(class_counts(first, inst("blue", 1), cls("a"), &p, &n), 0);
     EXPECT_EQ(p, 5);
     EXPECT_EQ(n, 3);
+
+    // Equal confidence (10/12 and 5/6): the earlier rule of the class.
+    concept_t *tie = make_concept(
+        BEST, {rule("a", is("red"), 9, 1), rule("b", is("red"), 50, 0), rule("a", bigger(2), 4, 0)},
+        "b");
+    EXPECT_EQ(class_counts(tie, inst("red", 3), cls("a"), &p, &n), 1);
+    EXPECT_EQ(p, 9);
+    EXPECT_EQ(n, 1);
 }
 
 DATA *sample_data() {
