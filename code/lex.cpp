@@ -121,13 +121,16 @@ static atom_t *quoted_token() {
     return &token;
 }
 
-// Skips white space, counting newlines; returns the lookahead.
+// Skips white space, counting newlines; returns the lookahead. A white-space lookahead is a
+// character, so the input is open while the loop runs.
 static inline int skip_space() {
     int ch = lex_ch;
-    while (char_class(ch) & C_SPACE) {
+    if (!(char_class(ch) & C_SPACE)) return ch;
+    FILE *fp = lex_fp;
+    do {
         if (ch == '\n') lex_lineno++;
-        ch = next_char();
-    }
+        ch = getc_unlocked(fp);
+    } while (char_class(ch) & C_SPACE);
     lex_ch = ch;
     return ch;
 }

@@ -25,6 +25,19 @@ TEST(Intern, SameTextSameSymbol) {
     EXPECT_EQ(intern(""), intern(""));
 }
 
+// The lexer's shortcuts find the same symbols as intern.
+TEST(Intern, ShortcutsAgreeWithIntern) {
+    EXPECT_EQ(intern_char('.'), intern("."));
+    EXPECT_EQ(intern_char('.'), intern_char('.'));
+    EXPECT_EQ(intern_char('\xe9'), intern("\xe9"));
+    const char *name = "caf\xe9 au lait";
+    uint32_t h = 0;
+    for (const char *p = name; *p; p++) h = intern_hash_step(h, *p);
+    symbol_t *s = intern_hashed(name, h);
+    EXPECT_STREQ(s->name, name);
+    EXPECT_EQ(intern(name), s);
+}
+
 TEST(Intern, NewSymbolHasNoRole) {
     symbol_t *s = intern("a_fresh_symbol");
     EXPECT_EQ(s->kind, OTHER);
