@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         lex_case{"1e3 2E-2 1.5e+1x 4e",
                  {"#1000", "#0.0199999996", "#15", "x", "#4"},
                  {"1e3", "2E-2", "1", ".", "5e+1x", "4e"}},
+        lex_case{"7.", {"#7", "."}, {"7", "."}},
+        lex_case{"<'a b' x\"y", {"<", "a b", "x", "\"", "y"}, {"<'a", "b'", "x\"y"}},
         lex_case{"", {}, {}}, lex_case{" \t\r\f\v\n", {}, {}}));
 
 // Numbers are accumulated in single precision, each step rounded.
