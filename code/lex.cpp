@@ -70,15 +70,15 @@ static void grow_text(size_t need) {
     Text_cap = cap;
 }
 
-// Reads the run of characters of the classes in mask into Text, starting with the lookahead,
-// and returns the interned run. The lookahead is a character, so the input is open.
-static atom_t *run_token(int mask) {
+// Appends to the len characters already in Text (whose hash is h) the run of characters of
+// the classes in mask that starts at the lookahead, and returns the interned text. A
+// lookahead of the run is a character, so the input is open while the loop runs.
+static atom_t *run_token(int mask, size_t len, uint32_t h) {
     FILE *fp = lex_fp;
     char *text = Text;
-    size_t len = 0, cap = Text_cap;
-    uint32_t h = 0;
+    size_t cap = Text_cap;
     int ch = lex_ch;
-    do {
+    while (char_class(ch) & mask) {
         if (len + 1 >= cap) {
             grow_text(len + 2);
             text = Text;
@@ -87,7 +87,7 @@ static atom_t *run_token(int mask) {
         text[len++] = (char)ch;
         h = intern_hash_step(h, (char)ch);
         ch = getc_unlocked(fp);
-    } while (char_class(ch) & mask);
+    }
     text[len] = '\0';
     lex_ch = ch;
     token.nom = intern_hashed(text, h);
@@ -219,9 +219,7 @@ atom_t *lex() {
         int ch = skip_space();
         if (ch == EOF) return nullptr;
         int k = char_class(ch);
-        if ((k & C_ALPHA) || ch == '_') {
-            return run_token(C_NAME);
-        }
+        if ((k & C_ALPHA) || ch == '_') return run_token(C_NAME, 0, 0);
         if (k & C_DIGIT) return number_token(false);
         switch (ch) {
         case '\'':
@@ -236,22 +234,10 @@ atom_t *lex() {
                 lex_ch = ch;
                 return number_token(true);
             }
-            // A run that starts with the "-" already consumed.
+            // The "-" starts a punctuation run.
+            lex_ch = ch;
             Text[0] = '-';
-            {
-                size_t len = 1;
-                uint32_t h = intern_hash_step(0, '-');
-                while (char_class(ch) & C_RUN) {
-                    if (len + 1 >= Text_cap) grow_text(len + 2);
-                    Text[len++] = (char)ch;
-                    h = intern_hash_step(h, (char)ch);
-                    ch = next_char();
-                }
-                Text[len] = '\0';
-                lex_ch = ch;
-                token.nom = intern_hashed(Text, h);
-            }
-            return &token;
+            return run_token(C_RUN, 1, intern_hash_step(0, '-'));
         case ',':
         case '.':
         case '(':
@@ -259,9 +245,7 @@ atom_t *lex() {
         case '?':
             return one_char_token();
         }
-        if (k & C_PUNCT) {
-            return run_token(C_RUN);
-        }
+        if (k & C_PUNCT) return run_token(C_RUN, 0, 0);
         illegal_char();
     }
 }
@@ -275,9 +259,7 @@ atom_t *lex_word() {
         if (ch == EOF) return nullptr;
         if (ch == '.' || ch == ',') return one_char_token();
         if (ch == '\'') return quoted_token();
-        if (char_class(ch) & C_WORD) {
-            return run_token(C_WORD);
-        }
+        if (char_class(ch) & C_WORD) return run_token(C_WORD, 0, 0);
         illegal_char();
     }
 }
