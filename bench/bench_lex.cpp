@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
-#include "../code/lex.h"
+#include "lex.h"
 
 namespace {
 
