@@ -20,8 +20,15 @@ int needs_quote(const char *str) {
     return 0;
 }
 
+// Written with fputs rather than a format: dataset writers print millions of symbols.
 void fprint_symbol(FILE *fp, const symbol_t *s) {
-    fprintf(fp, needs_quote(s->name) ? "'%s'" : "%s", s->name);
+    if (needs_quote(s->name)) {
+        putc('\'', fp);
+        fputs(s->name, fp);
+        putc('\'', fp);
+    } else {
+        fputs(s->name, fp);
+    }
 }
 
 void fprint_atom(FILE *fp, const atom_t *a) {
