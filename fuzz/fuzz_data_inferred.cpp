@@ -10,7 +10,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 static void forget_schema() {
-    if (Names) shorten_vecn(attr_def_t, Names, vmax(Names));
+    if (Names) {
+        for (int i = 0; i < vmax(Names); i++) {
+            attr_def_t *a = vref(attr_def_t, Names, i);
+            free_vec(a->values);
+            free_symbol_tree(a->value_index);
+        }
+        shorten_vecn(attr_def_t, Names, vmax(Names));
+    }
     if (Classes) shorten_vecn(atom_t, Classes, vmax(Classes));
     Names_defined = 0;
 }

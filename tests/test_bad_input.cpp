@@ -1,0 +1,286 @@
+// The bad-input catalogue: files users did not write (cut short, empty, binary, overlong
+// tokens, CRLF line ends, a byte-order mark, the wrong kind of file, garbage counts) run
+// through the programs; each must end in the system's own messages and exit status.
+#include <gtest/gtest.h>
+#include <regex>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+#include "desref.h"
+#include "error.h"
+#include "gram.h"
+#include "intern.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct BadInput {
+    const char *name;
+    const char *program;
+    const char *args;
+    Files files;
+    std::string want_stdout; // "*" when not compared
+    std::string want_stderr;
+    int status;
+};
+
+const std::string Weather = "yes, no.\ncolor: red, blue.\nsize: continuous.\n";
+const std::string Bom = "\xef\xbb\xbf";
+const std::string Long_word(100000, 'w');
+
+std::string slurp(const std::string &path) {
+    std::string s;
+    if (FILE *fp = fopen(path.c_str(), "rb")) {
+        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        fclose(fp);
+    }
+    return s;
+}
+
+void spill(const std::string &path, const std::string &text) {
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(text.data(), 1, text.size(), fp);
+    fclose(fp);
+}
+
+std::string loaded(const char *file, int n, int feats, int vals) {
+    return "// loading " + std::string(file) + "...\n// loaded " + std::to_string(n) +
+           " examples " + std::to_string(feats) + " features " + std::to_string(vals) +
+           " values in T sec\n";
+}
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, EndsInOwnMessages) {
+    const BadInput &c = GetParam();
+    char dir[] = "/tmp/vintrel-bad-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    bool has_stdin = false;
+    for (auto &[name, text] : c.files) {
+        spill(d + "/" + name, text);
+        has_stdin |= name == "stdin";
+    }
+    std::string cmd = "cd " + d + " && " BIN_DIR "/" + c.program + " " + c.args + " <" +
+                      (has_stdin ? "stdin" : "/dev/null") + " >out 2>err";
+    int rc = system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status);
+    std::string out = std::regex_replace(slurp(d + "/out"), std::regex(" in [0-9]+\\.[0-9]+ sec\n"),
+                                         " in T sec\n");
+    if (c.want_stdout != "*") EXPECT_EQ(out, c.want_stdout);
+    EXPECT_EQ(slurp(d + "/err"), c.want_stderr);
+    system(("rm -rf " + d).c_str());
+}
+
+const BadInput Cases[] = {
+    {"EmptyNamesFileInfersSchema",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", ""}, {"t.data", "a, x.\n"}},
+     loaded("t.data", 1, 1, 1) + "a,x.\n",
+     "",
+     0},
+    {"NamesCutInClassList",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no\n"}, {"t.data", "yes.\n"}},
+     loaded("t.data", 1, 0, 0) + "yes.\n",
+     "t.names:2: premature end of file\n",
+     0},
+    {"NamesCutInValueList",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no.\ncolor: red, bl"}, {"t.data", "bl, no.\n"}},
+     loaded("t.data", 1, 1, 2) + "bl,no.\n",
+     "t.names:2: premature end of file\n",
+     0},
+    {"NamesCutAfterColon",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no.\ncolor:"}, {"t.data", "red, no.\n"}},
+     loaded("t.data", 1, 1, 2) + "red,no.\n",
+     "t.names:2: premature end of file\nt.names:2: premature end of file\n",
+     0},
+    {"DataCutInExample",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", Weather}, {"t.data", "red, 3, yes.\nblue, 4"}},
+     loaded("t.data", 2, 2, 2) + "red,3,yes.\nblue,4,'.'.\n",
+     "t.data:2: premature end of file\nt.data:2: expected the token ',' but saw '.'\n"
+     "t.data:2: premature end of file\nt.data:2: premature end of file\n",
+     0},
+    {"EmptyDataFile",
+     "corrupt",
+     "t",
+     {{"t.names", Weather}, {"t.data", ""}},
+     loaded("t.data", 0, 2, 2),
+     "fatal: no data!\n",
+     1},
+    // A byte outside every character class is skipped; here it splits the label in two, and
+    // the second half draws the missing-period recovery.
+    {"BinaryBytesAreSkipped",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", Weather},
+      {"t.data", std::string("red, 3\x01, y\x7f"
+                             "es.\n",
+                             14)}},
+     loaded("t.data", 1, 2, 2) + "red,3,y.\n",
+     "error: illegal char \x01 at line 1\nerror: illegal char \x7f at line 1\n"
+     "t.data:1: example doesn't end with period ...scanning for period\n"
+     "error: scanned to line 1\n",
+     0},
+    {"LongTokenIsKeptWhole",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no.\nname: symbolic.\n"}, {"t.data", Long_word + ", yes.\n"}},
+     loaded("t.data", 1, 1, 1) + Long_word + ",yes.\n",
+     "",
+     0},
+    {"CrlfLineEnds",
+     "label-focus",
+     "-c yes t",
+     {{"t.names", "yes, no.\r\ncolor: red, blue.\r\n"}, {"t.data", "red, yes.\r\nblue, no.\r\n"}},
+     "red,yes.\nblue,default_class.\n",
+     "",
+     0},
+    {"ByteOrderMarkInNames",
+     "label-focus",
+     "-c yes t",
+     {{"t.names", Bom + "yes, no.\ncolor: red, blue.\n"}, {"t.data", "red, yes.\n"}},
+     "red,yes.\n",
+     "error: illegal char \xef at line 1\nerror: illegal char \xbb at line 1\n"
+     "error: illegal char \xbf at line 1\n",
+     0},
+    {"ByteOrderMarkInWordModeData",
+     "label-focus",
+     "-c yes t",
+     {{"t.names", "yes, no.\ncolor: red, blue.\n"}, {"t.data", Bom + "red, yes.\n"}},
+     "red,yes.\n",
+     "error: illegal char \xef at line 1\nerror: illegal char \xbb at line 1\n"
+     "error: illegal char \xbf at line 1\n",
+     0},
+    {"ThousandsOfErrorsHitTheLimit",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no.\nsize: continuous.\n"},
+      {"t.data",
+       [] {
+           std::string s;
+           for (int i = 0; i < 3000; i++) s += "big, yes.\n";
+           return s;
+       }()}},
+     "*",
+     [] {
+         std::string s;
+         for (int i = 1; i <= 21; i++)
+             s += "t.data:" + std::to_string(i) + ": value of field 0 should be continuous\n";
+         return s + "error limit exceeded, goodbye\n";
+     }(),
+     1},
+    {"HypGarbageCounts",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather}, {"t.hyp", "yes abc 1 IF color = red .\nno 2 0 IF .\n.\n"}},
+     "[covers 0 pos, 1 neg examples]\nyes :-\n\tcolor=red.\n\n"
+     "[covers 2 pos, 0 neg examples]\nno :-\ttrue.\n",
+     "error: count 'abc' of rule 1 is not a number\n",
+     0},
+    {"HypCutInCondition",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather}, {"t.hyp", "yes 3 1 IF color = red size <="}},
+     "[covers 3 pos, 1 neg examples]\nyes :-\n\tcolor=red.\n\n",
+     "error: premature end of concept file\nwarning: no default rule\n",
+     0},
+    {"HypLongWord",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather}, {"t.hyp", "yes 1 0 IF " + Long_word + " = red .\nno 0 0 IF .\n.\n"}},
+     "[covers 1 pos, 0 neg examples]\nyes :-\n\tcolor=red.\n\n"
+     "[covers 0 pos, 0 neg examples]\nno :-\ttrue.\n",
+     "error: bad attribute " + Long_word + " in rule condition\n",
+     0},
+    {"EmptyHypFile",
+     "hyp-eval",
+     "t",
+     {{"t.names", Weather}, {"t.hyp", ""}, {"t.test", "red, 3, yes.\n"}},
+     "Initial hypothesis:\n" + loaded("t.test", 1, 2, 2) +
+         "\nrule  conseq     yes      no   total\n   1  (none)       1       0       1\n",
+     "error: premature end of concept file\nwarning: no default rule\n",
+     0},
+    {"EmptyTestFile",
+     "hyp-eval",
+     "-v0 t",
+     {{"t.names", Weather}, {"t.hyp", "no 0 0 IF .\n.\n"}, {"t.test", ""}},
+     "",
+     "fatal: no data!\n",
+     1},
+    {"NoExamplesOnStdin",
+     "label-focus",
+     "-c yes",
+     {{"stdin", "% only a comment\n"}},
+     "",
+     "fatal: no examples\n",
+     1},
+    {"WordsiftNeedsOneSetAttribute",
+     "wordsift",
+     "t",
+     {{"t.names", Weather}, {"t.data", "red, 3, yes.\n"}},
+     "*",
+     "fatal: word-sift only works on with one set-valued attribute\n",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputTest, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Grammars go through no program; the library's loader must refuse or bound them itself.
+class BadGrammarTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        spill(dir() + "/g.names", "yes, no.\ncolor: red, blue.\nsize: continuous.\n");
+        spill(dir() + "/g.data", "red, 1, yes.\nblue, 2, no.\n");
+        ld_names((dir() + "/g.names").c_str());
+        Train = ld_data((dir() + "/g.data").c_str());
+    }
+    static std::string dir() { return ::testing::TempDir(); }
+    static int load(const std::string &text) {
+        spill(dir() + "/g.gram", text);
+        return ld_grammar((dir() + "/g.gram").c_str(), 0, Train);
+    }
+    static DATA *Train;
+};
+DATA *BadGrammarTest::Train = nullptr;
+
+TEST_F(BadGrammarTest, UndefinedNonterminalIsRefused) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load("body --> foo.\n"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "error: undefined nonterminal foo\nerror: grammar is incomplete\n");
+}
+
+TEST_F(BadGrammarTest, LeftRecursionIsBoundedByTheChainMarks) {
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(load("body --> body, cond | .\n"), 1);
+    ::testing::internal::GetCapturedStdout();
+    vec_t *u = new_vec(gsym_t);
+    make_the_universe(intern("yes"), u);
+    compute_designated_refinements(u, nullptr, 0);
+    // Within one chain the recursive rule is applied once: body,cond; then cond (body
+    // emptied), body,cond_color; body,color=W; body,cond_size; body,size<=W; body,size>=W;
+    // and the empty body.
+    EXPECT_EQ(n_designated_refinements(), 8);
+    free_vec(u);
+}
+
+} // namespace
