@@ -27,12 +27,6 @@ static int noise_rate(double frac) {
     return rate >= 0 && rate <= 99 ? (int)rate : -1;
 }
 
-static DATA *load(const char *stem, int use_stdin) {
-    if (!stem) return ld_data(nullptr);
-    ld_names(add_ext(stem, ".names"));
-    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
-}
-
 // Gives a pct share of the examples, chosen by one draw each, a class drawn from the class
 // list by a second draw.
 static void add_class_noise(DATA *data, int pct) {
@@ -66,7 +60,7 @@ int main(int argc, char **argv) {
             option_not_implemented();
         }
     }
-    DATA *data = load(take_stem(argc, argv), use_stdin);
+    DATA *data = load_stem_data(take_stem(argc, argv), use_stdin);
     if (!data || vmax(data) == 0) fatal("no data!");
     warn_unused_args(argc, argv);
     if (pct < 0 || pct > 99) fatal("p must be between 0 and 100");

@@ -171,18 +171,9 @@ int main(int argc, char **argv) {
             option_not_implemented();
         }
     }
-    const char *stem = take_stem(argc, argv);
-    if (!stem) {
-        give_help();
-        fatal("no file stem specified");
-    }
+    const char *stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
-    ld_names(add_ext(stem, ".names"));
-    const char *hyp_file = add_ext(stem, ".hyp");
-    FILE *fp = fopen(hyp_file, "r");
-    if (!fp) fatal("can't open concept file for read");
-    concept_t *c = ld_concept(fp);
-    fclose(fp);
+    concept_t *c = load_stem_ruleset(stem);
     if (trace_level() >= 1) list_hypothesis(c);
     DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no data!");
@@ -193,6 +184,7 @@ int main(int argc, char **argv) {
     fill_matrix(c, data, &m);
     if (trace_level() >= 1) print_matrix(c, &m);
     if (!update) return 0;
+    const char *hyp_file = add_ext(stem, ".hyp");
     FILE *out = open_replacement(hyp_file);
     if (!out) fatal("can't open concept file for write");
     update_counts(c, &m);

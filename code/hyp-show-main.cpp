@@ -6,7 +6,6 @@
 #include "error.h"
 #include "mainaux.h"
 #include "trace.h"
-#include "mdb_names.h"
 #include "concept.h"
 #include "gram.h"
 #include "types.h"
@@ -63,16 +62,8 @@ int main(int argc, char **argv) {
             option_not_implemented();
         }
     }
-    const char *stem = take_stem(argc, argv);
-    if (!stem) {
-        give_help();
-        fatal("no file stem specified");
-    }
+    const char *stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
-    ld_names(add_ext(stem, ".names"));
-    FILE *fp = fopen(add_ext(stem, ".hyp"), "r");
-    if (!fp) fatal("can't open concept file for read");
-    pprint_concept(ld_concept(fp));
-    fclose(fp);
+    pprint_concept(load_stem_ruleset(stem));
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "intern.h"
 #include "mainaux.h"
 #include "mdb_load.h"
-#include "mdb_names.h"
 #include "trace.h"
 
 const char *Program = "label-focus";
@@ -19,12 +18,6 @@ const char *Help_str[] = {
     "  -s:       read from stdinput",
     "  -v#:      set verbosity",
     nullptr};
-
-static DATA *load(const char *stem, int use_stdin) {
-    if (!stem) return ld_data(nullptr);
-    ld_names(add_ext(stem, ".names"));
-    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
-}
 
 // Every example whose class symbol is not the kept one gets the class default_class.
 static void focus_labels(DATA *data, symbol_t *keep) {
@@ -60,7 +53,7 @@ int main(int argc, char **argv) {
         give_help();
         fatal("no class specified (use -c class)");
     }
-    DATA *data = load(take_stem(argc, argv), use_stdin);
+    DATA *data = load_stem_data(take_stem(argc, argv), use_stdin);
     warn_unused_args(argc, argv);
     if (!data || vmax(data) == 0) fatal("no examples");
     focus_labels(data, intern(class_str));

@@ -1,11 +1,14 @@
-// The frame shared by the programs: file names formed from a stem, and the help text with its
-// header, whose lines are printed once per process.
+// The frame shared by the programs: file names formed from a stem, the help text with its
+// header (whose lines are printed once per process), option and operand handling, and inputs.
 #include <stdio.h>
 #include <string.h>
 #include "mainaux.h"
 #include "extras.h"
 #include "memory.h"
 #include "error.h"
+#include "concept.h"
+#include "mdb_load.h"
+#include "mdb_names.h"
 #include <unistd.h>
 
 static int gave_help = 0;
@@ -44,4 +47,26 @@ int get_option(int argc, char **argv, const char *optstring) {
     if (posix_opts[0] != '+') snprintf(posix_opts, sizeof posix_opts, "+%s", optstring);
     opterr = 0;
     return getopt(argc, argv, posix_opts);
+}
+
+const char *require_stem(int argc, char **argv) {
+    const char *stem = take_stem(argc, argv);
+    if (stem) return stem;
+    give_help();
+    fatal("no file stem specified");
+}
+
+DATA *load_stem_data(const char *stem, int use_stdin) {
+    if (!stem) return ld_data(nullptr);
+    ld_names(add_ext(stem, ".names"));
+    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
+}
+
+concept_t *load_stem_ruleset(const char *stem) {
+    ld_names(add_ext(stem, ".names"));
+    FILE *fp = fopen(add_ext(stem, ".hyp"), "r");
+    if (!fp) fatal("can't open concept file for read");
+    concept_t *c = ld_concept(fp);
+    fclose(fp);
+    return c;
 }

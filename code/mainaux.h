@@ -3,6 +3,8 @@
 #ifndef MAINAUX_H
 #define MAINAUX_H
 
+#include "mdb.h"
+
 extern const char *Program;
 extern const char *Help_str[]; // ended by a null entry
 
@@ -13,8 +15,15 @@ void give_help();
 // get_option is getopt with the program's option string, made to stop at the first operand
 // and to leave the complaint about a bad option to the program's own message.
 int get_option(int argc, char **argv, const char *optstring);
-[[noreturn]] void option_not_implemented();   // help, then the fatal message
-const char *take_stem(int argc, char **argv); // the operand at optind (advancing it), or null
-void warn_unused_args(int argc, char **argv); // names the first leftover argument
+[[noreturn]] void option_not_implemented();      // help, then the fatal message
+const char *take_stem(int argc, char **argv);    // the operand at optind (advancing it), or null
+void warn_unused_args(int argc, char **argv);    // names the first leftover argument
+const char *require_stem(int argc, char **argv); // help and a fatal message when there is none
+
+// Inputs of the programs. With a stem: the names file, then the data file or standard input
+// (use_stdin); without one: standard input with the schema inferred from the data.
+DATA *load_stem_data(const char *stem, int use_stdin);
+// The names file and the ruleset stem.hyp (fatal when the ruleset cannot be opened).
+concept_t *load_stem_ruleset(const char *stem);
 
 #endif

@@ -407,14 +407,8 @@ int main(int argc, char **argv) {
     set_trace_level(1);
     parse_options(argc, argv, &o);
     const char *stem = take_stem(argc, argv);
-    DATA *data, *test = nullptr;
-    if (stem) {
-        ld_names(add_ext(stem, ".names"));
-        data = ld_data(o.use_stdin ? nullptr : add_ext(stem, ".data"));
-        if (!o.use_stdin) test = ld_data(add_ext(stem, ".test"));
-    } else {
-        data = ld_data(nullptr);
-    }
+    DATA *data = load_stem_data(stem, o.use_stdin), *test = nullptr;
+    if (stem && !o.use_stdin) test = ld_data(add_ext(stem, ".test"));
     warn_unused_args(argc, argv);
     if (!data || vmax(data) == 0) fatal("no examples");
     init_filtering(data, &o);
