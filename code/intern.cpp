@@ -103,7 +103,29 @@ static inline symbol_t *check_growth(symbol_t *sym, uint32_t h) {
     return sym;
 }
 
+// A small direct-mapped cache in front of the table, indexed by the low bits of the hash,
+// holding recently interned short names with their symbols. A symbol's name never changes
+// and a symbol never moves, so a cached pair stays true; a hit spares the walk through the
+// bucket array and the chain, which for a large table mostly misses the processor's caches.
+struct recent_t {
+    symbol_t *sym; // null: the slot is empty
+    uint32_t hash;
+    char name[20]; // zero-terminated
+};
+static const uint32_t N_recent = 8192; // a power of two
+static recent_t Recent[N_recent];
+
+// Copies a name that fits into a slot, with its terminator; false if it does not fit.
+static inline bool copy_short(char *dst, const char *src) {
+    for (size_t i = 0; i < sizeof(recent_t::name); i++)
+        if (!(dst[i] = src[i])) return true;
+    return false;
+}
+
 symbol_t *intern_hashed(const char *str, uint32_t h) {
+    recent_t *slot = &Recent[h & (N_recent - 1)];
+    if (slot->sym && slot->hash == h && same_name(slot->name, str))
+        return check_growth(slot->sym, h);
     if (!Hash_tab) Hash_tab = new_buckets(Sizes[S]);
     symbol_t *sym = lookup(str, h);
     if (!sym) {
@@ -118,6 +140,12 @@ symbol_t *intern_hashed(const char *str, uint32_t h) {
         e->next = *head;
         *head = e;
         sym = &e->data;
+    }
+    if (copy_short(slot->name, str)) {
+        slot->sym = sym;
+        slot->hash = h;
+    } else {
+        slot->sym = nullptr;
     }
     return check_growth(sym, h);
 }

@@ -38,6 +38,25 @@ TEST(Intern, ShortcutsAgreeWithIntern) {
     EXPECT_EQ(intern(name), s);
 }
 
+// Recently interned names are remembered by the low bits of their hash: "k268" and "k682"
+// share those bits, and names of 20 characters or more are not remembered at all.
+TEST(Intern, RecentNamesNeverMixUp) {
+    symbol_t *a = intern("k268"), *b = intern("k682");
+    std::string long_name(25, 'L');
+    symbol_t *l = intern(long_name.c_str());
+    ASSERT_NE(a, b);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(intern("k268"), a);
+        EXPECT_EQ(intern("k682"), b);
+        EXPECT_EQ(intern("k26"), intern("k26"));
+        EXPECT_NE(intern("k26"), a);
+        EXPECT_EQ(intern(long_name.c_str()), l);
+        EXPECT_NE(intern(long_name.substr(0, 24).c_str()), l);
+    }
+    EXPECT_STREQ(a->name, "k268");
+    EXPECT_STREQ(b->name, "k682");
+}
+
 TEST(Intern, NewSymbolHasNoRole) {
     symbol_t *s = intern("a_fresh_symbol");
     EXPECT_EQ(s->kind, OTHER);
