@@ -76,9 +76,11 @@ TEST_P(BadInputTest, EndsInOwnMessages) {
     EXPECT_EQ(WEXITSTATUS(rc), c.status);
     std::string out = std::regex_replace(slurp(d + "/out"), std::regex(" in [0-9]+\\.[0-9]+ sec\n"),
                                          " in T sec\n");
-    if (c.want_stdout != "*") EXPECT_EQ(out, c.want_stdout);
+    if (c.want_stdout != "*") {
+        EXPECT_EQ(out, c.want_stdout);
+    }
     EXPECT_EQ(slurp(d + "/err"), c.want_stderr);
-    system(("rm -rf " + d).c_str());
+    EXPECT_EQ(system(("rm -rf " + d).c_str()), 0);
 }
 
 const BadInput Cases[] = {
