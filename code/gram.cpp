@@ -1,5 +1,5 @@
-// Conditions: the operator table and symbols, the hypothesis-file condition reader and the
-// readable and machine-readable condition printers.
+// Conditions (the operators, the hypothesis-file condition reader and both printers) and the
+// grammar file (its rule readers, the grammar loader and the grammar printer).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
