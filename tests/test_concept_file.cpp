@@ -3,6 +3,7 @@
 // error cases (missing IF, counts that are no numbers, input ending inside a rule, long words,
 // no default rule), sizes and release.
 #include <gtest/gtest.h>
+#include "test_util.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,35 +16,6 @@
 #include "rule.h"
 
 namespace {
-
-void make_schema() {
-    static const struct {
-        const char *name;
-        attr_kind_t kind;
-    } attrs[] = {{"color", SYMBOL}, {"length", CONTINUOUS}, {"words", SET}};
-    Names = new_vec(attr_def_t);
-    for (int i = 0; i < 3; i++) {
-        attr_def_t a = {};
-        a.name = intern(attrs[i].name);
-        a.name->kind = ATTRIBUTE;
-        a.name->index = i;
-        a.kind = attrs[i].kind;
-        a.values = new_vec(symbol_t *);
-        ext_vec(attr_def_t, Names, &a);
-    }
-}
-
-template <typename F>
-std::string printed(F print) {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    print(fp);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
 
 // Reads a concept from text; the diagnostics are kept in err.
 concept_t *read_concept(const std::string &text, std::string *err = nullptr) {

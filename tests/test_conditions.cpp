@@ -1,6 +1,7 @@
 // Tests of rule conditions: the hypothesis-file condition reader (operators, values, the end of
 // the list, errors, long words), both printers, the read-back of what is shown, the wildcard test.
 #include <gtest/gtest.h>
+#include "test_util.h"
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,36 +14,6 @@
 #include "memory.h"
 
 namespace {
-
-// The schema color (symbolic), length (continuous), words (set-valued), built by hand.
-void make_schema() {
-    static const struct {
-        const char *name;
-        attr_kind_t kind;
-    } attrs[] = {{"color", SYMBOL}, {"length", CONTINUOUS}, {"words", SET}};
-    Names = new_vec(attr_def_t);
-    for (int i = 0; i < 3; i++) {
-        attr_def_t a = {};
-        a.name = intern(attrs[i].name);
-        a.name->kind = ATTRIBUTE;
-        a.name->index = i;
-        a.kind = attrs[i].kind;
-        a.values = new_vec(symbol_t *);
-        ext_vec(attr_def_t, Names, &a);
-    }
-}
-
-template <typename F>
-std::string printed(F print) {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    print(fp);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
 
 // A stream over a copy of text.
 struct text_stream {

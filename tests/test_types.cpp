@@ -1,5 +1,6 @@
 // Tests of symbol and atom printing: the quoting rule, number formats and the debugging forms.
 #include <gtest/gtest.h>
+#include "test_util.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,19 +9,6 @@
 #include "types.h"
 
 namespace {
-
-// Captures what a printer writes to a stream.
-template <typename F>
-std::string printed(F print) {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&buf, &len);
-    print(fp);
-    fclose(fp);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
 
 struct quote_case {
     const char *name;
