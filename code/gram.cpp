@@ -50,6 +50,28 @@ static int is_continuous_attr(int i) {
     return i >= 0 && i < n_fields() && continuous_field(i);
 }
 
+// Length of the longest leading part of w that forms a decimal number: an optional sign,
+// digits with at most one point (at least one digit), and an exponent when it has digits.
+// Hexadecimal forms, "inf" and "nan" are not decimal numbers: only their leading digits count.
+static size_t decimal_prefix(const char *w) {
+    const char *p = w;
+    if (*p == '+' || *p == '-') p++;
+    size_t digits = 0;
+    for (; isdigit((unsigned char)*p); p++) digits++;
+    if (*p == '.')
+        for (p++; isdigit((unsigned char)*p); p++) digits++;
+    if (!digits) return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char *e = p + 1;
+        if (*e == '+' || *e == '-') e++;
+        if (isdigit((unsigned char)*e)) {
+            while (isdigit((unsigned char)*e)) e++;
+            p = e;
+        }
+    }
+    return (size_t)(p - w);
+}
+
 gsym_t *ld_gsym(FILE *fp) {
     init_operator_symbols();
     const char *w = ld_hyp_word(fp);
@@ -80,13 +102,12 @@ gsym_t *ld_gsym(FILE *fp) {
         return nullptr;
     }
     if (is_continuous_attr(g->attr_index)) {
-        char *end;
-        double d = strtod(w, &end);
-        if (end == w) {
+        size_t len = decimal_prefix(w);
+        if (!len) {
             lex_error("attribute '%s' should have a continuous value", field_name(g->attr_index));
             g->value.num = 0;
         } else {
-            g->value.num = (float)d;
+            g->value.num = (float)strtod(std::string(w, len).c_str(), nullptr);
         }
     } else {
         g->value.nom = intern(w);

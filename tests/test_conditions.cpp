@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     read_case{"length = 2.5e3", 1, OPEQ, nullptr, 2500},
                     read_case{"length = 7kg", 1, OPEQ, nullptr, 7},
                     read_case{"length = 0.1", 1, OPEQ, nullptr, 0.1f},
+                    // only a decimal number is converted: a hexadecimal form stops after its 0
+                    read_case{"length = 0x10", 1, OPEQ, nullptr, 0},
+                    read_case{"length = -.5e-1x", 1, OPEQ, nullptr, -0.05f},
+                    read_case{"length = 1e", 1, OPEQ, nullptr, 1},
                     // not checked against the declared values, nor the operator against the kind
                     read_case{"color = purple", 0, OPEQ, "purple", 0},
                     read_case{"color <= 3", 0, OPLE, "3", 0},
@@ -111,6 +115,23 @@ TEST_F(Conditions, BadWordsAreReportedAndSubstituted) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->value.num, 7);
     for (gsym_t *g : {a, b, c, d}) safe_free(g);
+}
+
+// "inf" and "nan" are not decimal numbers: the continuous-value error, and the value 0.
+TEST_F(Conditions, InfinityAndNanAreNotContinuousValues) {
+    for (const char *t : {"length <= inf", "length >= -Infinity", "length = nan", "length = .e5"}) {
+        text_stream in(t);
+        testing::internal::CaptureStderr();
+        gsym_t *g = ld_gsym(in.fp);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(g, nullptr) << t;
+        EXPECT_EQ(g->value.num, 0) << t;
+        EXPECT_NE(err.find(": attribute 'length' should have a continuous value\n"),
+                  std::string::npos)
+            << t;
+        safe_free(g);
+    }
+    EXPECT_EQ(total_errors, 4);
 }
 
 TEST_F(Conditions, WordsOfAnyLengthAreReadWhole) {
