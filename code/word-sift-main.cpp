@@ -145,6 +145,7 @@ static void choose_filter(const char *opt) {
         give_help();
         fatal("unimplemented filtering option");
     }
+    fflush(stdout);
 }
 
 // The number of -r and -d: below 1.0 a fraction, else a whole number of words.
@@ -171,6 +172,7 @@ static void set_keep(sift_opts_t *o, const char *arg) {
         o->threshold = atof(arg);
         printf("option: retain if metric>=%g\n", o->threshold);
     }
+    fflush(stdout);
 }
 
 static void parse_options(int argc, char **argv, sift_opts_t *o) {
