@@ -255,7 +255,16 @@ class BadGrammarTest : public ::testing::Test {
         ld_names((dir() + "/g.names").c_str());
         Train = ld_data((dir() + "/g.data").c_str());
     }
-    static std::string dir() { return ::testing::TempDir(); }
+    static void TearDownTestSuite() { EXPECT_EQ(system(("rm -rf " + dir()).c_str()), 0); }
+    // A directory of this process's own: ctest runs the cases of this suite in parallel.
+    static std::string dir() {
+        static std::string d = [] {
+            char tmpl[] = "/tmp/vintrel-gram-XXXXXX";
+            if (!mkdtemp(tmpl)) abort();
+            return std::string(tmpl);
+        }();
+        return d;
+    }
     static int load(const std::string &text) {
         spill(dir() + "/g.gram", text);
         return ld_grammar((dir() + "/g.gram").c_str(), 0, Train);
