@@ -224,12 +224,12 @@ int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_coun
     return 0;
 }
 
-// Makes cl the default class. The concept gets an atom of its own: an atom inside Classes
-// would be left dangling when the class list grows and moves.
+// Makes cl the default class. The concept keeps an atom of its own (made once, then reused):
+// an atom inside Classes would be left dangling when the class list grows and moves.
 static void set_default(concept_t *hyp, symbol_t *cl) {
-    atom_t *a = static_cast<atom_t *>(safe_calloc(1, sizeof(atom_t)));
-    a->nom = cl;
-    hyp->def = a;
+    if (!hyp->def) hyp->def = static_cast<atom_t *>(safe_calloc(1, sizeof(atom_t)));
+    hyp->def->nom = cl;
+    hyp->def->num = 0;
 }
 
 // The last class of Classes (none without classes).
