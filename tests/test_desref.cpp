@@ -64,19 +64,16 @@ static void expect_replays_to(symbol_t *cl, vec_t *deriv, vec_t *form) {
     free_vec(u);
 }
 
-class Refinement : public testing::Test {
+class Refinement : public TcwSchema {
   protected:
     void SetUp() override {
-        total_errors = 0;
-        Eq_negations = Set_negations = 0;
-        make_tcw_schema();
-        data = make_data();
-        ASSERT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 1);
+        TcwSchema::SetUp();
+        load_default();
+        if (HasFatalFailure()) return;
         pos = intern("pos");
         universe = new_vec(gsym_t);
         make_the_universe(pos, universe);
     }
-    DATA *data = nullptr;
     symbol_t *pos = nullptr;
     vec_t *universe = nullptr;
 };

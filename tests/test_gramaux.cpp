@@ -2,17 +2,7 @@
 // negation settings, suppressed and ignored attributes, partial grammar files and failures.
 #include "data/gr_fixture.h"
 
-class Completion : public testing::Test {
-  protected:
-    void SetUp() override {
-        total_errors = 0;
-        Eq_negations = 0;
-        Set_negations = 0;
-        make_tcw_schema();
-        data = make_data();
-    }
-    DATA *data = nullptr;
-};
+using Completion = TcwSchema;
 
 TEST_F(Completion, DefaultGrammarOfTheWorkedSchema) {
     testing::internal::CaptureStderr();

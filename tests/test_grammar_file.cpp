@@ -3,16 +3,12 @@
 #include <string.h>
 #include "data/gr_fixture.h"
 
-class GrammarFile : public testing::Test {
+class GrammarFile : public TcwSchema {
   protected:
     void SetUp() override {
-        total_errors = 0;
-        Eq_negations = Set_negations = 0;
-        make_tcw_schema();
-        data = make_data();
-        ASSERT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 1); // symbol set-up
+        TcwSchema::SetUp();
+        load_default(); // symbol set-up
     }
-    DATA *data = nullptr;
 };
 
 static std::string replace_all(std::string s, const std::string &from, const std::string &to) {

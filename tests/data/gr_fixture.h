@@ -128,4 +128,18 @@ inline const char *Default_tcw_grammar = "body --> body_conds.\n"
                                          "cond_temp --> temp>='*'.\n"
                                          "cond_words --> words ~ '*'.\n";
 
+// The worked schema and its dataset, with the error count and the negation settings reset;
+// load_default() puts the default grammar in place (a missing file, silently).
+class TcwSchema : public testing::Test {
+  protected:
+    void SetUp() override {
+        total_errors = 0;
+        Eq_negations = Set_negations = 0;
+        make_tcw_schema();
+        data = make_data();
+    }
+    void load_default() { ASSERT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 1); }
+    DATA *data = nullptr;
+};
+
 #endif
