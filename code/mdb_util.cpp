@@ -6,8 +6,7 @@
 #include "mdb_count.h"
 #include "memory.h"
 #include "vector.h"
-
-int Max_sample = 0;
+#include "fit.h" // Max_sample: the sample buffer is made large enough for the learner's samples
 
 DATA *new_data(int m) {
     return new_vecn(example_t, m > 0 ? m : 0);

@@ -5,9 +5,6 @@
 
 #include "mdb.h"
 
-// Largest sample the learner draws from a big dataset (0: no sampling).
-extern int Max_sample;
-
 DATA *new_data(int m);
 void copy_data(DATA *copy, DATA *data);
 void swap_out_example(DATA *data, int i);

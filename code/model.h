@@ -11,4 +11,8 @@ extern int N_class_counts;       // entries in Class_counts
 
 void count_classes(DATA *data);
 
+concept_t *model(DATA *data); // learns a complete concept; the caller owns it
+concept_t *model1(DATA *data);
+void reorder_classes(DATA *data);
+
 #endif

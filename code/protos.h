@@ -26,7 +26,12 @@
 #include "desref.h"
 #include "value.h"
 #include "mdb_opt.h"
+#include "mdl.h"
+#include "fit.h"
 #include "model.h"
+#include "add-redundancy.h"
+#include "extend-rules.h"
+#include "crossval.h"
 #include "mainaux.h"
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef VALUE_H
 #define VALUE_H
 
-#include "vintrel.h"
+#include "mdb.h"
 
 extern value_f Value_function;
 
@@ -12,6 +12,10 @@ double info_gain(vec_t *form, double old_info, ex_count_t oldp, ex_count_t oldn,
                  ex_count_t n);
 double pos_cvg(vec_t *form, double old_info, ex_count_t oldp, ex_count_t oldn, ex_count_t p,
                ex_count_t n);
+// Scores refinement form of oldform on data (examples oldform covers), first choosing the
+// constants of its wildcard conditions and writing them into form.
+double value(vec_t *form, symbol_t *cl, DATA *data, vec_t *oldform, double old_info,
+             ex_count_t oldp, ex_count_t oldn);
 double entropy_reduction1(vec_t *form, double old_info, ex_count_t oldp, ex_count_t oldn,
                           ex_count_t p, ex_count_t n);
 

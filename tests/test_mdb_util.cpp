@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "mdb_util.h"
+#include "fit.h"
 #include "data/ws_fixture.h"
 
 using namespace ws;
