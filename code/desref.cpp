@@ -245,6 +245,23 @@ void print_deriv(vec_t *der) {
     }
 }
 
+void reset_refinement_pool() {
+    if (Slots) {
+        for (int i = 0; i < vmax(Slots); i++) {
+            antec_t *a = *vref(antec_t *, Slots, i);
+            free_vec(a->sform);
+            free_vec(a->deriv);
+            safe_free(a);
+        }
+        free_vec(Slots);
+        Slots = nullptr;
+    }
+    N_slots = 0;
+    safe_free(used);
+    used = nullptr;
+    N_used = 0;
+}
+
 void print_designated_refinements() {
     for (int i = 0; i < N_slots; i++) {
         printf("%5d:", i);

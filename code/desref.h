@@ -21,5 +21,7 @@ vec_t *derivation(int i);
 void print_form(vec_t *cs);
 void print_deriv(vec_t *der);
 void print_designated_refinements();
+// Releases the candidate pool and the rule flags.
+void reset_refinement_pool();
 
 #endif

@@ -19,10 +19,12 @@ const char *const Op_name[7] = {"(null op)", "=", "!=", "<=", ">=", " ~ ", " !~ 
 // The words by which the readers know the operators, indexed by operator code.
 static const char *const Op_word[7] = {nullptr, "=", "!=", "<=", ">=", "~", "!~"};
 
+// Set once the operator symbols have their role; cleared by reset_grammar.
+static int Operators_interned = 0;
+
 void init_operator_symbols() {
-    static int done = 0;
-    if (done) return;
-    done = 1;
+    if (Operators_interned) return;
+    Operators_interned = 1;
     for (int op = OPEQ; op <= OPOUT; op++) {
         symbol_t *s = intern(Op_word[op]);
         s->kind = OPERATOR;
@@ -296,6 +298,17 @@ static void clear_grammar() {
     }
     for (int r = 0; r < vmax(Grammar); r++) free_vec(vref(grule_t, Grammar, r)->rhs);
     shorten_vecn(grule_t, Grammar, vmax(Grammar));
+}
+
+void reset_grammar() {
+    if (Grammar) {
+        for (int r = 0; r < vmax(Grammar); r++) free_vec(vref(grule_t, Grammar, r)->rhs);
+        free_vec(Grammar);
+        Grammar = nullptr;
+    }
+    Max_priority = 0;
+    Initialized = 0;
+    Operators_interned = 0;
 }
 
 int ld_grammar(const char *file, int is_default, DATA *data) {

@@ -23,5 +23,8 @@ extern int Max_priority;
 void ld_rule(atom_t *tok, vec_t *grammar);
 void print_grammar();
 int ld_grammar(const char *file, int is_default, DATA *data);
+// Releases the grammar; the operator and wildcard symbols get their roles again on the next
+// load (after reset_symbol_roles has cleared them).
+void reset_grammar();
 
 #endif

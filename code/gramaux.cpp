@@ -288,6 +288,18 @@ int index_grammar(DATA *data) {
     return 1;
 }
 
+void reset_grammar_index() {
+    Eq_negations = Set_negations = 0;
+    N_suppressed_terms = N_eff_terms = N_nonterms = 0;
+    safe_free(Nonterm);
+    safe_free(Lo_rule);
+    safe_free(Hi_rule);
+    safe_free(Derives_emptystr);
+    Nonterm = nullptr;
+    Lo_rule = Hi_rule = nullptr;
+    Derives_emptystr = nullptr;
+}
+
 void print_grammar_indices() {
     for (int k = 0; k < N_nonterms; k++)
         printf("nonterm %d: %s (lo %d hi %d derives_e %c)\n", k, Nonterm[k]->name, Lo_rule[k],

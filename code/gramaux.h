@@ -18,5 +18,7 @@ extern char *Derives_emptystr;
 int complete_grammar(DATA *data);
 int index_grammar(DATA *data);
 void print_grammar_indices();
+// Releases the index tables and sets the completion settings back to their defaults.
+void reset_grammar_index();
 
 #endif

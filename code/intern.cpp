@@ -166,6 +166,15 @@ symbol_t *intern_char(char c) {
     return check_growth(One_char[u], intern_hash_step(0, c));
 }
 
+void reset_symbol_roles() {
+    if (!Hash_tab) return;
+    for (uint32_t i = 0; i < Sizes[S]; i++)
+        for (hash_tab_entry_t *e = Hash_tab[i]; e; e = e->next) {
+            e->data.kind = OTHER;
+            e->data.index = -1;
+        }
+}
+
 void show_hashtab() {
     if (!Hash_tab) return;
     for (uint32_t i = 0; i < Sizes[S]; i++) {

@@ -17,6 +17,10 @@ symbol_t *intern_hashed(const char *str, uint32_t h);
 // intern of the one-character name c (c not the zero byte).
 symbol_t *intern_char(char c);
 
+// Gives every symbol back the role it had when interned (kind OTHER, index -1), so that a
+// new names file and grammar assign roles afresh. The symbols themselves stay.
+void reset_symbol_roles();
+
 void show_hashtab();
 int hash_table_size(); // current bucket count (for tests)
 int n_hashed();        // symbols interned so far

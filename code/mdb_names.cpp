@@ -474,6 +474,23 @@ int ld_names(const char *file) {
     return 1;
 }
 
+void reset_names() {
+    if (Names) {
+        for (int i = 0; i < vmax(Names); i++) {
+            attr_def_t *a = field(i);
+            free_vec(a->values);
+            free_symbol_tree(a->value_index);
+        }
+        free_vec(Names);
+    }
+    if (Classes) free_vec(Classes);
+    if (Misused) free_vec(Misused);
+    Names = Classes = Misused = nullptr;
+    N_values = 0;
+    Names_defined = 0;
+    if (Value_cache) memset(Value_cache, 0, Value_cache_size * sizeof(value_slot));
+}
+
 // ---- counting and writing ----
 
 static int cmp_float(const void *x, const void *y) {

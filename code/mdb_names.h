@@ -12,6 +12,9 @@ extern int N_values;
 extern int Names_defined;
 
 int ld_names(const char *file);
+// Releases the schema and the class list and forgets every registered value: the state
+// before the first names file or example.
+void reset_names();
 int names_defined();
 int n_symbolic_values();
 int n_fields();

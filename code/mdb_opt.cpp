@@ -25,6 +25,9 @@ static int *Visited_index = nullptr; // the entry each visited symbol was counte
 static int N_visited = 0;
 static ex_count_t Allp = 0, Alln = 0;
 
+// Each search warns once about a condition on an attribute of the wrong kind.
+static int Threshold_warned = 0, Symbol_warned = 0;
+
 static int pair_cmp(const void *a, const void *b) {
     float x = static_cast<const pair_t *>(a)->val;
     float y = static_cast<const pair_t *>(b)->val;
@@ -64,7 +67,6 @@ static void fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    static int warned = 0;
     int a = gsym->attr_index;
     int ge = gsym->op == OPGE;
     *pos = *neg = 0;
@@ -75,7 +77,8 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         fflush(stdout);
     }
     if (a < 0 || a >= n_fields() || !continuous_field(a)) {
-        warn_once(&warned, "order test on attribute %s, which is not continuous: no threshold", a);
+        warn_once(&Threshold_warned,
+                  "order test on attribute %s, which is not continuous: no threshold", a);
         return 0;
     }
     ex_count_t num_pos, num_neg;
@@ -263,11 +266,10 @@ double neg_symbol_gain(symbol_t *s, double old_info) {
 
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    static int warned = 0;
     int a = gsym->attr_index;
     *pos = *neg = 0;
     if (a < 0 || a >= n_fields() || continuous_field(a)) {
-        warn_once(&warned, "value test on attribute %s, which is continuous: no value", a);
+        warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
         return nullptr;
     }
     compute_field_stats(cl, a, data);
@@ -300,4 +302,20 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
             pos_field_stat(best, pos, neg);
     }
     return best;
+}
+
+void reset_field_stats() {
+    if (Pairs) free_vec(Pairs);
+    Pairs = nullptr;
+    safe_free(Nump);
+    safe_free(Numn);
+    safe_free(Lastx);
+    safe_free(Visited_symbol);
+    safe_free(Visited_index);
+    Nump = Numn = nullptr;
+    Lastx = Visited_index = nullptr;
+    Visited_symbol = nullptr;
+    Table_size = N_visited = 0;
+    Allp = Alln = 0;
+    Threshold_warned = Symbol_warned = 0;
 }

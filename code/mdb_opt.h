@@ -22,5 +22,7 @@ void pos_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
 void neg_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
 double pos_symbol_gain(symbol_t *s, double old_info);
 double neg_symbol_gain(symbol_t *s, double old_info);
+// Releases the per-value tables and the threshold pairs, and re-arms the one-time warnings.
+void reset_field_stats();
 
 #endif

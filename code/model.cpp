@@ -1,10 +1,22 @@
 // Per-class state of the learner: the class-ordering setting and the weight of each class in
-// a dataset, indexed by class index.
+// a dataset, indexed by class index; the reset of the whole library to its start-up state.
+#include <stdlib.h>
 #include <string.h>
 #include "model.h"
 #include "mdb_names.h"
 #include "mdb_count.h"
 #include "memory.h"
+#include "intern.h"
+#include "lex.h"
+#include "error.h"
+#include "gram.h"
+#include "gramaux.h"
+#include "desref.h"
+#include "mdb_opt.h"
+#include "value.h"
+#include "mdl.h"
+#include "fit.h"
+#include "add-redundancy.h"
 
 order_t Class_ordering = INCFREQ;
 ex_count_t *Class_counts = nullptr;
@@ -31,4 +43,36 @@ void count_classes(DATA *data) {
         count_class_freq(vref(atom_t, Classes, k)->nom, data, &p, &neg);
         Class_counts[k] = p;
     }
+}
+
+// The learner settings of this file and of the modules without a reset of their own.
+static void reset_learner_settings() {
+    Class_ordering = INCFREQ;
+    Value_function = info_gain;
+    MDL_theory_factor = 1.0;
+    Add_redundancy = 0;
+    Force_independent_rules = 0;
+    FP_cost = 1.0;
+    FN_cost = 1.0;
+    Max_sample = 0;
+    Min_coverage = 1;
+    Simplify = 1;
+    Optimizations = 2;
+    Max_decompression = 64.0;
+}
+
+void reset_library() {
+    lex_close();
+    reset_grammar();
+    reset_grammar_index();
+    reset_refinement_pool();
+    reset_field_stats();
+    reset_names();
+    reset_symbol_roles();
+    safe_free(Class_counts);
+    Class_counts = nullptr;
+    N_class_counts = 0;
+    reset_learner_settings();
+    total_errors = 0;
+    srandom(1); // the generator's state before any seeding
 }
