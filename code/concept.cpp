@@ -1,5 +1,6 @@
 // Concepts: the hypothesis-file reader and writer, the readable listing, size and release;
-// classification under both strategies and the recount of a concept on a dataset.
+// classification under both strategies and the recount of a concept on a dataset; the
+// confusion matrix.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -145,33 +146,43 @@ static symbol_t *default_class(const concept_t *c) {
     return c->def ? c->def->nom : nullptr;
 }
 
+int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
+    rule_t *r = vbase<rule_t>(rules);
+    for (int k = from < 0 ? 0 : from, nr = vmax(rules); k < nr; k++)
+        if ((!cl || r[k].conseq == cl) && form_covers(r[k].antec, inst)) return k;
+    return -1;
+}
+
+// The running best starts at -1.0 and only a strictly greater confidence replaces it, so the
+// earliest of equally confident rules wins.
+int best_covering_rule(vec_t *rules, vec_t *inst, symbol_t *cl) {
+    rule_t *r = vbase<rule_t>(rules);
+    double best = -1.0;
+    int winner = -1;
+    for (int k = 0, nr = vmax(rules); k < nr; k++) {
+        if ((cl && r[k].conseq != cl) || !form_covers(r[k].antec, inst)) continue;
+        double conf = confidence(&r[k]);
+        if (conf > best) {
+            best = conf;
+            winner = k;
+        }
+    }
+    return winner;
+}
+
+int deciding_rule(concept_t *c, vec_t *inst, symbol_t *cl) {
+    if (c->res == FIRST) return first_covering_rule(c->rules, 0, inst, cl);
+    assert(c->res == BEST);
+    return best_covering_rule(c->rules, inst, cl);
+}
+
 symbol_t *classify_counts(concept_t *c, vec_t *inst, ex_count_t *p, ex_count_t *n) {
-    rule_t *r = vbase<rule_t>(c->rules);
-    int nr = vmax(c->rules);
-    if (c->res == FIRST) {
-        for (int k = 0; k < nr; k++) {
-            if (!form_covers(r[k].antec, inst)) continue;
-            *p = r[k].nposx;
-            *n = r[k].nnegx;
-            return r[k].conseq;
-        }
-    } else {
-        assert(c->res == BEST);
-        double best = -1.0;
-        rule_t *winner = nullptr;
-        for (int k = 0; k < nr; k++) {
-            if (!form_covers(r[k].antec, inst)) continue;
-            double conf = confidence(&r[k]);
-            if (conf > best) {
-                best = conf;
-                winner = &r[k];
-            }
-        }
-        if (winner) {
-            *p = winner->nposx;
-            *n = winner->nnegx;
-            return winner->conseq;
-        }
+    int k = deciding_rule(c, inst, nullptr);
+    if (k >= 0) {
+        rule_t *r = vref(rule_t, c->rules, k);
+        *p = r->nposx;
+        *n = r->nnegx;
+        return r->conseq;
     }
     *p = c->nposx;
     *n = c->nnegx;
@@ -185,34 +196,17 @@ symbol_t *classify(concept_t *c, vec_t *inst) {
 
 int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_count_t *n) {
     static int warned = 0;
-    rule_t *r = vbase<rule_t>(c->rules);
-    int nr = vmax(c->rules);
     if (c->res == FIRST) {
         if (!warned) warning("predict -V should not be used on rulesets with ordered classes");
         warned = 1;
-        for (int k = 0; k < nr; k++) {
-            if (r[k].conseq != cl || !form_covers(r[k].antec, inst)) continue;
-            *p = r[k].nposx;
-            *n = r[k].nnegx;
-            return 1;
-        }
-    } else {
-        assert(c->res == BEST);
-        double best = -1.0;
-        rule_t *winner = nullptr;
-        for (int k = 0; k < nr; k++) {
-            if (r[k].conseq != cl || !form_covers(r[k].antec, inst)) continue;
-            double conf = confidence(&r[k]);
-            if (conf > best) {
-                best = conf;
-                winner = &r[k];
-            }
-        }
-        if (winner) {
-            *p = winner->nposx;
-            *n = winner->nnegx;
-            return 1;
-        }
+    }
+    // A null class would stand for every class: the evidence asked for is that of one class.
+    int k = cl ? deciding_rule(c, inst, cl) : -1;
+    if (k >= 0) {
+        rule_t *r = vref(rule_t, c->rules, k);
+        *p = r->nposx;
+        *n = r->nnegx;
+        return 1;
     }
     if (c->def && c->def->nom == cl) {
         *p = c->nposx;
@@ -234,8 +228,7 @@ static void set_default(concept_t *hyp, symbol_t *cl) {
 
 // The last class of Classes (none without classes).
 static symbol_t *last_class() {
-    int nc = Classes ? vmax(Classes) : 0;
-    return nc > 0 ? vref(atom_t, Classes, nc - 1)->nom : nullptr;
+    return class_of_index((Classes ? vmax(Classes) : 0) - 1);
 }
 
 void count_concept(concept_t *hyp, DATA *data) {
@@ -269,11 +262,68 @@ void count_concept(concept_t *hyp, DATA *data) {
         total += Class_counts[k];
     }
     if (best >= 0) {
-        set_default(hyp, vref(atom_t, Classes, best)->nom);
+        set_default(hyp, class_of_index(best));
         hyp->nposx = best_wt;
         hyp->nnegx = total - best_wt;
     } else {
         set_default(hyp, last_class());
         hyp->nposx = hyp->nnegx = 0;
+    }
+}
+
+// The confusion matrix
+
+void init_matrix(matrix_t *m, concept_t *c) {
+    m->rows = vmax(c->rules) + 1;
+    m->cols = Classes ? vmax(Classes) : 0;
+    m->cell.assign((size_t)m->rows * (size_t)m->cols, 0.0);
+}
+
+void fill_matrix(concept_t *c, DATA *data, strategy_t res, matrix_t *m) {
+    int nr = vmax(c->rules), left_out = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++) {
+        int col = class_index(ex[i].lab.nom);
+        if (col < 0 || col >= m->cols) {
+            left_out++;
+            continue;
+        }
+        int k = res == FIRST ? first_covering_rule(c->rules, 0, ex[i].inst, nullptr)
+                             : best_covering_rule(c->rules, ex[i].inst, nullptr);
+        m->at(k < 0 ? nr : k, col) += 1;
+    }
+    if (left_out)
+        warning("%d test examples with a class that is not in the class list were not counted",
+                left_out);
+}
+
+void print_matrix(concept_t *c, matrix_t *m) {
+    printf("\nrule %7.7s ", "conseq");
+    for (int j = 0; j < m->cols; j++) printf("%7.7s ", class_of_index(j)->name);
+    printf("%7.7s\n", "total");
+    int nr = vmax(c->rules);
+    for (int i = 0; i < m->rows; i++) {
+        const char *cl = i < nr   ? vref(rule_t, c->rules, i)->conseq->name
+                         : c->def ? c->def->nom->name
+                                  : "(none)";
+        printf(" %3d %7.7s ", i + 1, cl);
+        double total = 0;
+        for (int j = 0; j < m->cols; j++) {
+            printf("%7.0f ", m->at(i, j));
+            total += m->at(i, j);
+        }
+        printf("%7.0f\n", total);
+    }
+    fflush(stdout);
+}
+
+void matrix_row_counts(matrix_t *m, int i, symbol_t *cl, ex_count_t *pos, ex_count_t *neg) {
+    int poscol = class_index(cl);
+    *pos = *neg = 0;
+    for (int j = 0; j < m->cols; j++) {
+        if (j == poscol)
+            *pos += m->at(i, j);
+        else
+            *neg += m->at(i, j);
     }
 }

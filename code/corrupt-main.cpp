@@ -35,7 +35,7 @@ static void add_class_noise(DATA *data, int pct) {
         if (random() % 100 >= pct) continue;
         int nc = Classes ? vmax(Classes) : 0;
         if (nc == 0) fatal("no class to draw from: no example has a symbolic class");
-        ex[k].lab.nom = vref(atom_t, Classes, (int)(random() % nc))->nom;
+        ex[k].lab.nom = class_of_index((int)(random() % nc));
     }
 }
 
@@ -53,11 +53,8 @@ int main(int argc, char **argv) {
         case 'R':
             randomize();
             break;
-        case 'h':
-            give_help();
-            exit(0);
         default:
-            option_not_implemented();
+            other_option(c);
         }
     }
     DATA *data = load_stem_data(take_stem(argc, argv), use_stdin);

@@ -60,16 +60,13 @@ static void do_deriv_step(vec_t *oldform, deriv_step_t step, vec_t *newform) {
     append_form(newform, oldform, step.posn + 1, vmax(oldform));
 }
 
-// The nonterminal number of s in the current grammar, or -1 when it has no rules.
-static int rules_of(const symbol_t *s) {
-    int k = s->index;
-    return (s->kind == NONTERM && k >= 0 && k < N_nonterms && Nonterm[k] == s) ? k : -1;
-}
-
 void make_the_universe(symbol_t *cl, vec_t *u) {
     std::string name = std::string("body_") + cl->name;
     symbol_t *start = intern(name.c_str());
-    if (rules_of(start) < 0) start = intern("body");
+    if (nonterm_number(start) < 0) {
+        intern_shared_symbols();
+        start = Body;
+    }
     gsym_t g;
     memset(&g, 0, sizeof g); // forms are compared byte for byte: no stray padding
     g.nonterm = start;
@@ -88,7 +85,7 @@ static void store_refinements(antec_t *antec, int lo, int hi, int max_priority) 
     }
     for (int i = lo; i < hi; i++) {
         symbol_t *nt = vref(gsym_t, antec->sform, i)->nonterm;
-        int k = nt ? rules_of(nt) : -1;
+        int k = nt ? nonterm_number(nt) : -1;
         if (k < 0) continue;
         for (int j = Lo_rule[k]; j < Hi_rule[k]; j++) {
             grule_t *rule = vref(grule_t, Grammar, j);
@@ -182,7 +179,7 @@ void compute_designated_generalizations(symbol_t *cl, vec_t *form, vec_t *deriv)
         deriv_step_t step = *vref(deriv_step_t, deriv, i);
         gsym_t nt;
         memcpy(&nt, vref(gsym_t, wform, step.posn), sizeof nt); // with its (zero) padding
-        int k = nt.nonterm ? rules_of(nt.nonterm) : -1;
+        int k = nt.nonterm ? nonterm_number(nt.nonterm) : -1;
         if (k >= 0 && Derives_emptystr[k]) {
             if (Trace_level >= DBG1) {
                 printf("delete at %d ", step.posn);

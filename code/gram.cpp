@@ -162,16 +162,14 @@ int contains_wildcard(const gsym_t *gsym) {
 vec_t *Grammar = nullptr;
 int Max_priority = 0;
 
-static symbol_t *Arrow, *Bar, *Stop, *Sep, *Wildcard;
+static symbol_t *Arrow, *Bar;
 static int Initialized = 0;
 
 static void init_grammar_symbols() {
-    Wildcard = intern("*");
-    Wildcard->kind = WILDCARD;
+    intern_shared_symbols();
+    Star->kind = WILDCARD;
     Arrow = intern("-->");
     Bar = intern("|");
-    Stop = intern(".");
-    Sep = intern(",");
     init_operator_symbols();
 }
 
@@ -227,10 +225,10 @@ static int ld_condition(atom_t *t, gsym_t *g) {
 // One alternative, starting at *t; *t is left at the token after it.
 static vec_t *ld_rhs(atom_t *t) {
     vec_t *rhs = new_vecn(gsym_t, 4);
-    if (t->nom == Stop) return rhs;
+    if (t->nom == Period) return rhs;
     gsym_t g;
     if (ld_condition(t, &g)) ext_vec(gsym_t, rhs, &g);
-    while (t->nom == Sep) {
+    while (t->nom == Comma) {
         next_token(t);
         if (ld_condition(t, &g)) ext_vec(gsym_t, rhs, &g);
     }
@@ -272,7 +270,7 @@ void ld_rule(atom_t *tok, vec_t *grammar) {
         next_token(&t);
         add_alternative(grammar, lhs, priority, ld_rhs(&t), bad);
     }
-    lex_verify(&t, Stop);
+    lex_verify(&t, Period);
 }
 
 void print_grammar() {

@@ -22,7 +22,7 @@ int *Hi_rule = nullptr;
 char *Derives_emptystr = nullptr;
 
 // The default nonterminals and the wildcard value of every default template.
-static symbol_t *Body, *Conds, *Cond;
+static symbol_t *Conds, *Cond;
 static atom_t Wildcard;
 
 static int add_default_defn(symbol_t *s, DATA *data);
@@ -171,11 +171,11 @@ static int completion_pass(DATA *data) {
 }
 
 int complete_grammar(DATA *data) {
-    if (!Body) {
-        Body = intern("body");
+    if (!Conds) {
+        intern_shared_symbols();
         Conds = intern("body_conds");
         Cond = intern("cond");
-        Wildcard.nom = intern("*");
+        Wildcard.nom = Star;
         Wildcard.num = 0;
     }
     N_suppressed_terms = 0;
@@ -216,8 +216,7 @@ static int count_eff_terms(DATA *data) {
     return n;
 }
 
-// The nonterminal number of s in the current grammar, or -1.
-static int nonterm_number(const symbol_t *s) {
+int nonterm_number(const symbol_t *s) {
     int k = s->index;
     return (s->kind == NONTERM && k >= 0 && k < N_nonterms && Nonterm[k] == s) ? k : -1;
 }

@@ -15,6 +15,10 @@ extern int *Lo_rule;
 extern int *Hi_rule;
 extern char *Derives_emptystr;
 
+// The number k of nonterminal s in the indexed grammar (its rules are Grammar positions
+// Lo_rule[k] up to Hi_rule[k]), or -1 when s is no nonterminal with rules there.
+int nonterm_number(const symbol_t *s);
+
 int complete_grammar(DATA *data);
 int index_grammar(DATA *data);
 void print_grammar_indices();

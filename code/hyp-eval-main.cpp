@@ -27,20 +27,6 @@ const char *Help_str[] = {"syntax: hyp-eval [options] stem",
                           "  -u: output updated ruleset with new counts",
                           nullptr};
 
-// The confusion matrix: one row per rule and one for the default rule, one column per class.
-struct matrix_t {
-    int rows, cols;
-    std::vector<double> cell;
-    double &at(int i, int j) { return cell[(size_t)i * (size_t)cols + (size_t)j]; }
-};
-
-// The column of a class symbol: its index, when that is its position in the class list;
-// -1 for a number label or a symbol that is not a class.
-static int class_column(symbol_t *s) {
-    if (!s || !Classes || s->index < 0 || s->index >= vmax(Classes)) return -1;
-    return vref(atom_t, Classes, s->index)->nom == s ? s->index : -1;
-}
-
 static void list_hypothesis(concept_t *c) {
     printf("Initial hypothesis:\n");
     int nr = vmax(c->rules);
@@ -58,66 +44,13 @@ static void list_hypothesis(concept_t *c) {
     fflush(stdout);
 }
 
-// Every example counts 1 in the row of the first rule that covers it (or the default row) and
-// the column of its class. Examples whose class has no column are left out and reported.
-static void fill_matrix(concept_t *c, DATA *data, matrix_t *m) {
-    int nr = vmax(c->rules), left_out = 0;
-    rule_t *rules = vbase<rule_t>(c->rules);
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, n = vmax(data); i < n; i++) {
-        int col = class_column(ex[i].lab.nom);
-        if (col < 0) {
-            left_out++;
-            continue;
-        }
-        int k = 0;
-        while (k < nr && !form_covers(rules[k].antec, ex[i].inst)) k++;
-        m->at(k, col) += 1;
-    }
-    if (left_out)
-        warning("%d test examples with a class that is not in the class list were not counted",
-                left_out);
-}
-
-static void print_matrix(concept_t *c, matrix_t *m) {
-    printf("\nrule %7.7s ", "conseq");
-    for (int j = 0; j < m->cols; j++) printf("%7.7s ", vref(atom_t, Classes, j)->nom->name);
-    printf("%7.7s\n", "total");
-    int nr = vmax(c->rules);
-    for (int i = 0; i < m->rows; i++) {
-        const char *cl = i < nr   ? vref(rule_t, c->rules, i)->conseq->name
-                         : c->def ? c->def->nom->name
-                                  : "(none)";
-        printf(" %3d %7.7s ", i + 1, cl);
-        double total = 0;
-        for (int j = 0; j < m->cols; j++) {
-            printf("%7.0f ", m->at(i, j));
-            total += m->at(i, j);
-        }
-        printf("%7.0f\n", total);
-    }
-    fflush(stdout);
-}
-
-// Splits row i of the matrix into the counts of class cl and of the other classes.
-static void row_counts(matrix_t *m, int i, symbol_t *cl, ex_count_t *pos, ex_count_t *neg) {
-    int poscol = class_column(cl);
-    *pos = *neg = 0;
-    for (int j = 0; j < m->cols; j++) {
-        if (j == poscol)
-            *pos += m->at(i, j);
-        else
-            *neg += m->at(i, j);
-    }
-}
-
 static void update_counts(concept_t *c, matrix_t *m) {
     int nr = vmax(c->rules);
     for (int i = 0; i < nr; i++) {
         rule_t *r = vref(rule_t, c->rules, i);
-        row_counts(m, i, r->conseq, &r->nposx, &r->nnegx);
+        matrix_row_counts(m, i, r->conseq, &r->nposx, &r->nnegx);
     }
-    if (c->def) row_counts(m, nr, c->def->nom, &c->nposx, &c->nnegx);
+    if (c->def) matrix_row_counts(m, nr, c->def->nom, &c->nposx, &c->nnegx);
 }
 
 // The new ruleset is written to a temporary file beside stem.hyp and renamed over it only once
@@ -164,11 +97,8 @@ int main(int argc, char **argv) {
         case 'u':
             update = 1;
             break;
-        case 'h':
-            give_help();
-            exit(0);
         default:
-            option_not_implemented();
+            other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);
@@ -177,11 +107,10 @@ int main(int argc, char **argv) {
     if (trace_level() >= 1) list_hypothesis(c);
     DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no data!");
+    // The rules are tried in file order whatever the ruleset's strategy.
     matrix_t m;
-    m.rows = vmax(c->rules) + 1;
-    m.cols = Classes ? vmax(Classes) : 0;
-    m.cell.assign((size_t)m.rows * (size_t)m.cols, 0.0);
-    fill_matrix(c, data, &m);
+    init_matrix(&m, c);
+    fill_matrix(c, data, FIRST, &m);
     if (trace_level() >= 1) print_matrix(c, &m);
     if (!update) return 0;
     const char *hyp_file = add_ext(stem, ".hyp");

@@ -55,11 +55,8 @@ int main(int argc, char **argv) {
         case 'v':
             set_trace_level(atoi(optarg));
             break;
-        case 'h':
-            give_help();
-            exit(0);
         default:
-            option_not_implemented();
+            other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);

@@ -19,6 +19,9 @@ static int S = 0;
 static hash_tab_entry_t **Hash_tab = nullptr;
 static int N_hashed = 0;
 
+symbol_t *Comma = nullptr, *Period = nullptr, *Colon = nullptr, *Qmark = nullptr, *Star = nullptr,
+         *Body = nullptr;
+
 // Entries are carved out of large blocks and never freed. An entry with its name is placed
 // within one cache line when it fits in one, so a lookup costs one memory access per entry.
 static const size_t Block_size = 1 << 20;
@@ -194,4 +197,14 @@ int hash_table_size() {
 
 int n_hashed() {
     return N_hashed;
+}
+
+void intern_shared_symbols() {
+    if (Comma) return;
+    Comma = intern(",");
+    Period = intern(".");
+    Colon = intern(":");
+    Qmark = intern("?");
+    Star = intern("*");
+    Body = intern("body");
 }

@@ -7,6 +7,13 @@
 
 symbol_t *intern(const char *str);
 
+// The punctuation and keyword symbols that several readers compare tokens with: ",", ".",
+// ":", "?", "*" and "body". intern_shared_symbols interns them all on its first call (later
+// calls do nothing); every reader calls it before it looks at a token. Their kinds are set by
+// the reader that gives them a role (the missing mark, the wildcard).
+extern symbol_t *Comma, *Period, *Colon, *Qmark, *Star, *Body;
+void intern_shared_symbols();
+
 // The hash of a name, built one character at a time from h = 0. Each byte is taken as
 // signed, so bytes 128-255 enter the hash as negative values.
 inline uint32_t intern_hash_step(uint32_t h, char c) {

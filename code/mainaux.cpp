@@ -1,7 +1,9 @@
 // The frame shared by the programs: file names formed from a stem, the help text with its
 // header (whose lines are printed once per process), option and operand handling, and inputs.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
 #include "mainaux.h"
 #include "extras.h"
 #include "memory.h"
@@ -28,11 +30,6 @@ void give_help() {
     gave_help = 1;
 }
 
-void option_not_implemented() {
-    give_help();
-    fatal("option not implemented");
-}
-
 const char *take_stem(int argc, char **argv) {
     if (optind < argc) return argv[optind++];
     return nullptr;
@@ -42,11 +39,20 @@ void warn_unused_args(int argc, char **argv) {
     if (optind < argc) warning("not all arguments were used: %s ...", argv[optind]);
 }
 
+// The leading "+" makes getopt stop at the first operand whatever the environment says. The
+// prefixed copy is made again only when a caller passes a different option string.
 int get_option(int argc, char **argv, const char *optstring) {
-    static char posix_opts[64];
-    if (posix_opts[0] != '+') snprintf(posix_opts, sizeof posix_opts, "+%s", optstring);
+    static std::string posix_opts;
+    if (posix_opts.empty() || posix_opts.compare(1, std::string::npos, optstring) != 0)
+        posix_opts = std::string("+") + optstring;
     opterr = 0;
-    return getopt(argc, argv, posix_opts);
+    return getopt(argc, argv, posix_opts.c_str());
+}
+
+void other_option(int c) {
+    give_help();
+    if (c == 'h') exit(0);
+    fatal("option not implemented");
 }
 
 const char *require_stem(int argc, char **argv) {

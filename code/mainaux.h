@@ -15,7 +15,11 @@ void give_help();
 // get_option is getopt with the program's option string, made to stop at the first operand
 // and to leave the complaint about a bad option to the program's own message.
 int get_option(int argc, char **argv, const char *optstring);
-[[noreturn]] void option_not_implemented();      // help, then the fatal message
+// The answer to every letter a program does not act on itself (the default of its option
+// switch): -h prints the help and ends the process with status 0; anything else (a letter not
+// in the option string, a missing argument, a listed letter without an action) prints the
+// help and ends with the fatal message "option not implemented".
+[[noreturn]] void other_option(int c);
 const char *take_stem(int argc, char **argv);    // the operand at optind (advancing it), or null
 void warn_unused_args(int argc, char **argv);    // names the first leftover argument
 const char *require_stem(int argc, char **argv); // help and a fatal message when there is none

@@ -116,9 +116,8 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
             if (lab != cl) fp += wt;
             continue;
         }
-        int k = first_after;
-        while (k < nr && !form_covers(r[k].antec, ex[i].inst)) k++;
-        if (k < nr) {
+        int k = first_covering_rule(rules, first_after, ex[i].inst, nullptr);
+        if (k >= 0) {
             cov += wt;
             if (lab == r[k].conseq) {
                 r[k].nposx += wt;

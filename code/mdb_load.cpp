@@ -13,24 +13,14 @@
 #include "trace.h"
 #include "types.h"
 
-static symbol_t *Comma, *Period, *Colon, *Qmark;
-
 // The readers' example record, with its value vector and one set vector per field position;
 // all are reused from example to example, so reading allocates nothing once they are large
 // enough. ld_data copies what it keeps.
 static example_t Rec;
 static std::vector<vec_t *> Set_scratch;
 
-static void intern_keywords() {
-    if (Comma) return;
-    Comma = intern(",");
-    Period = intern(".");
-    Colon = intern(":");
-    Qmark = intern("?");
-}
-
 static void start_record() {
-    intern_keywords();
+    intern_shared_symbols();
     if (!Rec.inst) Rec.inst = new_vecn(aval_t, n_fields() > 0 ? n_fields() : 4);
     shorten_vecn(aval_t, Rec.inst, vmax(Rec.inst));
     Rec.wt = 1;
@@ -235,7 +225,7 @@ static int first_token_in_word_mode() {
 }
 
 DATA *ld_data(const char *file) {
-    intern_keywords();
+    intern_shared_symbols();
     start_clock();
     const char *shown = file ? file : "<stdin>";
     trace(SUMM, "// loading %s...\n", shown);

@@ -19,8 +19,7 @@ int N_values = 0;
 int Names_defined = 0;
 
 // Keyword symbols of the names file, interned by the first ld_names.
-static symbol_t *Comma, *Period, *Colon, *Continuous_kw, *Symbolic_kw, *Set_kw, *Bag_kw, *Ignore_kw,
-    *Suppressed_kw;
+static symbol_t *Continuous_kw, *Symbolic_kw, *Set_kw, *Bag_kw, *Ignore_kw, *Suppressed_kw;
 
 // Symbols already reported as attribute values that also have another role.
 static vec_t *Misused = nullptr;
@@ -234,6 +233,16 @@ static atom_t clean_atom(symbol_t *nom, float num) {
     return a;
 }
 
+int class_index(const symbol_t *s) {
+    if (!s || !Classes || s->index < 0 || s->index >= vmax(Classes)) return -1;
+    return vref(atom_t, Classes, s->index)->nom == s ? s->index : -1;
+}
+
+symbol_t *class_of_index(int k) {
+    if (!Classes || k < 0 || k >= vmax(Classes)) return nullptr;
+    return vref(atom_t, Classes, k)->nom;
+}
+
 // A number label is no class; neither is the missing mark, which would otherwise lose its
 // role for every later example of the run.
 static void update_class(const atom_t *lab) {
@@ -242,10 +251,8 @@ static void update_class(const atom_t *lab) {
     atom_t a = clean_atom(lab->nom, lab->num);
     // A class symbol knows its position; the scan is for symbols not yet registered.
     symbol_t *s = a.nom;
-    if (s->kind == CLASS && s->index >= 0 && s->index < vmax(Classes)) {
-        atom_t *c = vref(atom_t, Classes, s->index);
-        if (c->nom == a.nom && c->num == a.num) return;
-    }
+    int k = class_index(s);
+    if (k >= 0 && vref(atom_t, Classes, k)->num == a.num) return;
     if (vmem(atom_t, Classes, &a)) return;
     ext_vec(atom_t, Classes, &a);
     s->kind = CLASS;
@@ -358,10 +365,8 @@ int verify_infer_names(example_t *ex) {
 // ---- the names file ----
 
 static void intern_keywords() {
-    if (Comma) return;
-    Comma = intern(",");
-    Period = intern(".");
-    Colon = intern(":");
+    intern_shared_symbols();
+    if (Continuous_kw) return;
     Continuous_kw = intern("continuous");
     Symbolic_kw = intern("symbolic");
     Set_kw = intern("set");
@@ -449,7 +454,7 @@ static void ld_attr_def(atom_t *t) {
 
 int ld_names(const char *file) {
     intern_keywords();
-    intern("?")->kind = MISSING_MARK;
+    Qmark->kind = MISSING_MARK;
     if (Names)
         shorten_vecn(attr_def_t, Names, vmax(Names));
     else

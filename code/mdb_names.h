@@ -15,6 +15,11 @@ int ld_names(const char *file);
 // Releases the schema and the class list and forgets every registered value: the state
 // before the first names file or example.
 void reset_names();
+// The position of class symbol s in Classes, or -1 when s is null or not the class at the
+// position its index names (a number label, a symbol that is no class).
+int class_index(const symbol_t *s);
+// The class at position k of Classes, or null when there is no such position.
+symbol_t *class_of_index(int k);
 int names_defined();
 int n_symbolic_values();
 int n_fields();

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "mdb_util.h"
 #include "mdb_count.h"
+#include "mdb_names.h"
 #include "memory.h"
 #include "vector.h"
 #include "fit.h" // Max_sample: the sample buffer is made large enough for the learner's samples
@@ -134,17 +135,16 @@ static int tmpsize = 0;
 // The block of an example: its class index, or the extra last block (nblocks - 1) for a
 // label that is no class (a number label).
 static inline int block_of(const example_t *ex, int nblocks) {
-    const symbol_t *s = ex->lab.nom;
-    if (s && s->kind == CLASS && s->index >= 0 && s->index < nblocks - 1) return s->index;
-    return nblocks - 1;
+    int k = class_index(ex->lab.nom);
+    return k >= 0 && k < nblocks - 1 ? k : nblocks - 1;
 }
 
 static int count_blocks(DATA *data) {
     int top = 0;
     example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < vmax(data); i++) {
-        const symbol_t *s = ex[i].lab.nom;
-        if (s && s->kind == CLASS && s->index >= top) top = s->index + 1;
+        int k = class_index(ex[i].lab.nom);
+        if (k >= top) top = k + 1;
     }
     return top + 1;
 }

@@ -15,6 +15,7 @@
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include "mdb_opt.h"
+#include "model.h"
 #include "memory.h"
 #include "quivsort.h"
 #include "trace.h"
@@ -207,11 +208,8 @@ static void parse_options(int argc, char **argv, sift_opts_t *o) {
         case '4':
             o->c4_output = 1;
             break;
-        case 'h':
-            give_help();
-            exit(0);
         default:
-            option_not_implemented();
+            other_option(c);
         }
     }
 }
@@ -236,22 +234,16 @@ static int symbol_pair_lt(const void *x, const void *y) {
 // The class with the smallest weight (the first of equal ones), or the first class.
 static symbol_t *positive_class(ex_count_t *P, ex_count_t *total, DATA *data) {
     int nc = Classes ? vmax(Classes) : 0;
-    ex_count_t *class_wt =
-        static_cast<ex_count_t *>(safe_calloc(nc > 0 ? nc : 1, sizeof(ex_count_t)));
+    count_classes(data);
+    const ex_count_t *class_wt = Class_counts;
     *total = 0;
-    for (int k = 0; k < nc; k++) {
-        ex_count_t other;
-        count_class_freq(vref(atom_t, Classes, k)->nom, data, &class_wt[k], &other);
-        *total += class_wt[k];
-    }
+    for (int k = 0; k < nc; k++) *total += class_wt[k];
     int best = 0;
     if (!Given_class_ordering)
         for (int k = 1; k < nc; k++)
             if (class_wt[k] < class_wt[best]) best = k;
     *P = nc > 0 ? class_wt[best] : 0;
-    symbol_t *cl = nc > 0 ? vref(atom_t, Classes, best)->nom : nullptr;
-    safe_free(class_wt);
-    return cl;
+    return class_of_index(best);
 }
 
 // The number of retained words, within 0 .. N_pairs.

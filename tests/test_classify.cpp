@@ -76,6 +76,40 @@ TEST_F(Classify, MostConfidentRuleDecides) {
     }
 }
 
+// The deciding-rule routines answer positions, -1 when no rule qualifies; a class restricts
+// the rules considered, and the first-rule form starts at a given position.
+TEST_F(Classify, DecidingRule) {
+    concept_t *c = make_concept(BEST,
+                                {rule("b", is("red"), 4, 4), rule("a", bigger(2), 7, 2),
+                                 rule("a", is("red"), 9, 0), rule("b", bigger(6), 1, 0)},
+                                "c");
+    struct {
+        const char *color;
+        double size;
+        const char *cl;
+        int from, first, best;
+    } cases[] = {
+        {"red", 3, nullptr, 0, 0, 2},  // rules 0 1 2 cover; 10/11 is the most confident
+        {"red", 3, nullptr, 1, 1, 2},  // the first-rule form from position 1
+        {"red", 3, "b", 0, 0, 0},      // only rules of class b
+        {"red", 7, "b", 0, 0, 3},      // 2/3 beats 5/10
+        {"red", 3, nullptr, 3, -1, 2}, // nothing covers from position 3 on
+        {"blue", 1, nullptr, 0, -1, -1}, {"blue", 7, "c", 0, -1, -1}, // no rule of the class
+    };
+    for (auto &k : cases) {
+        vec_t *x = inst(k.color, k.size);
+        symbol_t *cl = k.cl ? cls(k.cl) : nullptr;
+        EXPECT_EQ(first_covering_rule(c->rules, k.from, x, cl), k.first) << k.color << k.size;
+        EXPECT_EQ(best_covering_rule(c->rules, x, cl), k.best) << k.color << k.size;
+        c->res = FIRST;
+        if (k.from == 0) {
+            EXPECT_EQ(deciding_rule(c, x, cl), k.first);
+        }
+        c->res = BEST;
+        EXPECT_EQ(deciding_rule(c, x, cl), k.best);
+    }
+}
+
 // Without a default rule an uncovered instance gets no class.
 TEST_F(Classify, NoDefaultRule) {
     concept_t *c = make_concept(FIRST, {rule("a", is("red"), 1, 0)}, nullptr);
@@ -183,6 +217,44 @@ TEST_F(Classify, DefaultSurvivesAGrowingClassList) {
     for (int i = 0; i < 100; i++) add_class(("later" + std::to_string(i)).c_str());
     EXPECT_EQ(c->def->nom, cls("c"));
     EXPECT_EQ(vref(atom_t, Classes, 2)->nom, cls("c"));
+}
+
+// Each example counts 1 in the row of its deciding rule (the default row last) and the
+// column of its class; a label outside the class list is left out with one warning.
+TEST_F(Classify, ConfusionMatrix) {
+    DATA *d = sample_data();
+    example_t e = example({sym("red"), num(5)}, "a");
+    ext_vec(example_t, d, &e);
+    e.lab = atom_t{nullptr, 2}; // a number label has no column
+    ext_vec(example_t, d, &e);
+    concept_t *c =
+        make_concept(BEST, {rule("a", is("red"), 1, 9), rule("b", bigger(4), 5, 0)}, "c");
+    struct {
+        strategy_t res;
+        std::vector<double> cells; // rows rule 1, rule 2, default; columns a b c
+    } cases[] = {
+        {FIRST, {2, 1, 0, 1, 1, 0, 1, 0, 1}},
+        {BEST, {1, 0, 0, 2, 2, 0, 1, 0, 1}}, // red and size >= 4: rule 2 is more confident
+    };
+    for (auto &k : cases) {
+        matrix_t m;
+        init_matrix(&m, c);
+        ASSERT_EQ(m.rows, 3);
+        ASSERT_EQ(m.cols, 3);
+        testing::internal::CaptureStderr();
+        fill_matrix(c, d, k.res, &m);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "warning: 1 test examples with a class that is not in the class list were not "
+                  "counted\n");
+        EXPECT_EQ(m.cell, k.cells) << k.res;
+    }
+    matrix_t m;
+    init_matrix(&m, c);
+    fill_matrix(c, sample_data(), FIRST, &m);
+    ex_count_t pos, neg;
+    matrix_row_counts(&m, 2, cls("c"), &pos, &neg);
+    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(neg, 1);
 }
 
 TEST_F(Classify, ErrorRate) {

@@ -327,6 +327,25 @@ TEST_F(Schema, NumberLabelIsNoClass) {
     EXPECT_EQ(vmax(Classes), 1);
 }
 
+// A symbol is the class at its index only while the class list holds it there: a symbol of
+// an earlier schema, a number label or a position past the list has no class.
+TEST_F(Schema, ClassLookupsAreChecked) {
+    load("q1a, q1b.\n");
+    EXPECT_EQ(class_index(intern("q1b")), 1);
+    EXPECT_EQ(class_of_index(1), intern("q1b"));
+    EXPECT_EQ(class_of_index(2), nullptr);
+    EXPECT_EQ(class_of_index(-1), nullptr);
+    EXPECT_EQ(class_index(nullptr), -1);
+    EXPECT_EQ(class_index(intern("q1other")), -1);
+    load("q2a.\n");
+    EXPECT_EQ(class_index(intern("q1b")), -1); // still a class symbol, index 1
+    EXPECT_EQ(class_index(intern("q1a")), -1); // index 0 now names q2a
+    EXPECT_EQ(class_index(intern("q2a")), 0);
+    Classes = nullptr;
+    EXPECT_EQ(class_index(intern("q2a")), -1);
+    EXPECT_EQ(class_of_index(0), nullptr);
+}
+
 TEST_F(Schema, PrintNames) {
     CaptureStdout();
     print_names();

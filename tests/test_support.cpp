@@ -1,6 +1,8 @@
 // Diagnostics and support: message prefixes, the trace level, the stopwatch and add_ext.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
+#include <string>
 #include "error.h"
 #include "mainaux.h"
 #include "time.h"
@@ -62,6 +64,27 @@ TEST(Frame, AddExtAndHelpOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Program: test --- V1 Release 2.5 (patch 1)\n\nline one\nline two\n"
               "Program: test --- V1 Release 2.5 (patch 1)\n\n");
+}
+
+// Option strings of any length; the parse stops at the first operand and leaves the
+// complaint about an unknown letter to the program.
+TEST(Frame, OptionsUpToTheFirstOperand) {
+    std::string opts = "h";
+    for (char c = 'a'; c <= 'z'; c++) opts += std::string(1, c) + ":";
+    for (char c = 'A'; c <= 'Z'; c++) opts += std::string(1, c) + ":";
+    const char *args[] = {"prog", "-Z", "last", "-a1", "-%", "stem", "-b", "2", nullptr};
+    char *argv[9];
+    for (int i = 0; i < 9; i++) argv[i] = const_cast<char *>(args[i]);
+    optind = 0; // a fresh parse
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(get_option(8, argv, opts.c_str()), 'Z');
+    EXPECT_STREQ(optarg, "last");
+    EXPECT_EQ(get_option(8, argv, opts.c_str()), 'a');
+    EXPECT_STREQ(optarg, "1");
+    EXPECT_EQ(get_option(8, argv, opts.c_str()), '?');
+    EXPECT_EQ(get_option(8, argv, opts.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(argv[optind], "stem");
 }
 
 } // namespace
