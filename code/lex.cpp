@@ -140,49 +140,88 @@ static void illegal_char() {
     lex_ch = next_char();
 }
 
-// A number starting at the digit in the lookahead, accumulated in single precision with every
-// intermediate rounded; the exponent's power of ten is taken in double precision.
-static atom_t *number_token(bool negative) {
+static inline bool is_digit(int ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The number that starts at the digit in.cur(), accumulated in single precision with every
+// intermediate rounded; the exponent's power of ten is taken in double precision. The input
+// In gives the current character (cur), consumes it and gives the next (next), and shows
+// the character after the current one without consuming anything (after). On return the
+// current character is the first one that is not part of the number.
+template <class In>
+static float scan_number(In &in) {
     float n = 0;
-    int ch = lex_ch;
-    while (char_class(ch) & C_DIGIT) {
+    int ch = in.cur();
+    while (is_digit(ch)) {
         n = n * 10.0f + (float)(ch - '0');
-        ch = next_char();
+        ch = in.next();
     }
-    bool exponent_allowed = true;
     if (ch == '.') {
-        int after = next_char();
-        if (char_class(after) & C_DIGIT) {
-            float place = 1;
-            ch = after;
-            while (char_class(ch) & C_DIGIT) {
-                place = place / 10.0f;
-                n = n + (float)(ch - '0') * place;
-                ch = next_char();
-            }
-        } else {
-            // The period is the next token; the character after it goes back to the stream.
-            if (after != EOF) ungetc(after, lex_fp);
-            exponent_allowed = false;
+        // A period not followed by a digit is the next token, and no exponent is read.
+        if (!is_digit(in.after())) return n;
+        ch = in.next();
+        float place = 1;
+        while (is_digit(ch)) {
+            place = place / 10.0f;
+            n = n + (float)(ch - '0') * place;
+            ch = in.next();
         }
     }
-    if (exponent_allowed && (ch == 'e' || ch == 'E')) {
-        ch = next_char();
+    if (ch == 'e' || ch == 'E') {
+        ch = in.next();
         bool neg_exp = false;
         if (ch == '+' || ch == '-') {
             neg_exp = ch == '-';
-            ch = next_char();
+            ch = in.next();
         }
         float e = 0;
-        while (char_class(ch) & C_DIGIT) {
+        while (is_digit(ch)) {
             e = e * 10.0f + (float)(ch - '0');
-            ch = next_char();
+            ch = in.next();
         }
         n = (float)((double)n * pow(10.0, neg_exp ? -(double)e : (double)e));
     }
-    lex_ch = ch;
+    return n;
+}
+
+// The open input as a source for scan_number; the lookahead is the current character.
+struct stream_input {
+    int cur() { return lex_ch; }
+    int next() { return lex_ch = next_char(); }
+    int after() {
+        int a = next_char();
+        if (a != EOF) ungetc(a, lex_fp);
+        return a;
+    }
+};
+
+// A zero-terminated text as a source for scan_number; the terminator ends the number.
+struct text_input {
+    const char *p;
+    int cur() { return (unsigned char)*p; }
+    int next() { return (unsigned char)*++p; }
+    int after() { return (unsigned char)p[1]; }
+};
+
+static atom_t *number_token(bool negative) {
+    stream_input in;
+    float n = scan_number(in);
     token.num = negative ? -n : n;
     return &token;
+}
+
+float lex_number_value(const char *text, int *ok) {
+    text_input in = {text};
+    bool negative = *in.p == '-';
+    if (negative) in.p++;
+    if (!is_digit(in.cur())) {
+        if (ok) *ok = 0;
+        return 0;
+    }
+    float n = scan_number(in);
+    if (ok) *ok = *in.p == '\0';
+    return negative ? -n : n;
 }
 
 int lex_open(const char *name) {

@@ -16,4 +16,13 @@ atom_t *last_lex();
 int lex_line();
 const char *lex_file();
 
+// The value that the full-mode reader gives the number written as text: an optional "-",
+// digits, an optional fraction (a period and digits), an optional exponent ("e" or "E", an
+// optional sign, then digits, none at all giving the exponent 0), accumulated in single precision
+// exactly as a number token is read. *ok (if ok is not null) is 1 when the whole text is one such
+// number; otherwise it is 0 and the result is the value of the leading number, or 0 when the text
+// does not start with one. So "2.5" gives 2.5, while "2." "1e5x" " 1" ".5" and "inf" are not
+// numbers of the reader.
+float lex_number_value(const char *text, int *ok);
+
 #endif

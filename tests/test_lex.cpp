@@ -1,6 +1,7 @@
 // Tests of the tokenizer in both modes: names, quoted names, numbers in single precision,
 // punctuation runs, comments, line counting, long tokens and the located error reports.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -126,7 +127,32 @@ TEST_F(Lex, NumbersInSinglePrecision) {
         EXPECT_EQ(t->num, c.value) << c.text;
         EXPECT_EQ(lex(), nullptr);
         lex_close();
+        int ok = 0;
+        EXPECT_EQ(lex_number_value(c.text, &ok), c.value) << c.text;
+        EXPECT_EQ(ok, 1) << c.text;
     }
+}
+
+// The text of one number converts as the reader reads it; a text that is not exactly one
+// number token gives the value of its leading number (0 if none) and not ok.
+TEST(LexNumberValue, WholeTextOrNot) {
+    struct {
+        const char *text;
+        float value;
+        int ok;
+    } cases[] = {
+        {"-2.5e1", -25.0f, 1}, {"4e", 4.0f, 1},        {"1E+2", 100.0f, 1}, {"7e-1", 0.7f, 1},
+        {"3.", 3.0f, 0},       {"3.x", 3.0f, 0},       {"1.5.2", 1.5f, 0},  {"3east", 3.0f, 0},
+        {"2 ", 2.0f, 0},       {" 2", 0.0f, 0},        {"", 0.0f, 0},       {"-", 0.0f, 0},
+        {"+1", 0.0f, 0},       {".5", 0.0f, 0},        {"inf", 0.0f, 0},    {"nan", 0.0f, 0},
+        {"0x10", 0.0f, 0},     {"1e400", INFINITY, 1}, {"--1", 0.0f, 0},
+    };
+    for (const auto &c : cases) {
+        int ok = -1;
+        EXPECT_EQ(lex_number_value(c.text, &ok), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    EXPECT_EQ(lex_number_value("12.25", nullptr), 12.25f);
 }
 
 TEST_F(Lex, CountsLines) {
