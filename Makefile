@@ -1,9 +1,11 @@
 # The two set-up commands: `make demo` runs the workbench on the bundled example data,
-# `make test` builds everything and runs every test in a normal and a sanitizer build.
+# `make test` installs the missing test tools (scripts/install-deps.sh, also run by CI), then
+# builds everything and runs every test in a normal and a sanitizer build. `make demo` needs
+# only a C++ compiler and CMake.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 
-.PHONY: all build demo test test-normal test-san bench fuzz clean
+.PHONY: all build deps demo test test-normal test-san bench fuzz clean
 FUZZ_SECONDS ?= 60
 
 all: build
@@ -15,14 +17,15 @@ build:
 demo: build
 	./examples/demo.sh build/bin
 
+deps:
+	./scripts/install-deps.sh
+
 test: test-normal test-san
 
-test-normal:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-	$(CMAKE) --build build -j $(JOBS)
+test-normal: deps build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-test-san:
+test-san: deps
 	$(CMAKE) -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	$(CMAKE) --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS)

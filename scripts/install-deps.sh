@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing the workbench needs, and only those
+# that are missing. As root it runs apt-get; otherwise it stops (status 1) with the exact
+# command to run, unless --sudo is given, in which case it runs that command through sudo.
+# On a machine without dpkg it checks nothing and leaves finding the tools to CMake.
+# `make test` and the CI entry point (.ci/run) both run it. `make demo` needs none of these
+# beyond a C++ compiler and CMake.
+set -euo pipefail
+
+# One Debian package per line; add new ones here.
+packages=(
+  cmake
+  make
+  g++
+  libgtest-dev
+  libbenchmark-dev
+  clang
+  libclang-rt-dev
+)
+
+use_sudo=0
+[ "${1:-}" = "--sudo" ] && use_sudo=1
+
+command -v dpkg-query >/dev/null || exit 0
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "installing: ${missing[*]}"
+  apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+elif [ $use_sudo -eq 1 ]; then
+  echo "installing: ${missing[*]}"
+  sudo apt-get update -qq && sudo apt-get install -y -qq "${missing[@]}"
+else
+  echo "missing packages: ${missing[*]}" >&2
+  echo "install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
