@@ -11,8 +11,10 @@ static const int Error_limit = 20;
 
 int total_errors = 0;
 void (*Exit_hook)(int status) = nullptr;
+int Ending_status = 0;
 
 [[noreturn]] static void end_process(int status) {
+    Ending_status = status;
     if (Exit_hook) Exit_hook(status);
     exit(status);
 }

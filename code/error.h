@@ -10,6 +10,8 @@ extern int total_errors;
 // What ends the process on a fatal error or at the error limit; exit by default. A harness
 // that must survive such an end (a fuzz target) installs a routine that does not return.
 extern void (*Exit_hook)(int status);
+// The status a fatal error or the error limit is ending the process with; 0 until then.
+extern int Ending_status;
 
 [[noreturn]] void fatal(const char *fmt, ...) PRINTF_LIKE(1);
 void error(const char *fmt, ...) PRINTF_LIKE(1);

@@ -2,9 +2,7 @@
 // per rule, and with -u rewrites stem.hyp with the counts seen on the test examples.
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 #include "error.h"
 #include "mainaux.h"
@@ -53,36 +51,6 @@ static void update_counts(concept_t *c, matrix_t *m) {
     if (c->def) matrix_row_counts(m, nr, c->def->nom, &c->nposx, &c->nnegx);
 }
 
-// The new ruleset is written to a temporary file beside stem.hyp and renamed over it only once
-// it is completely written, so stem.hyp is never left empty or half-written. A run that ends
-// before the rename removes the temporary file.
-static std::string Tmp_name;
-
-static void remove_tmp() {
-    if (!Tmp_name.empty()) unlink(Tmp_name.c_str());
-}
-
-static FILE *open_replacement(const char *path) {
-    std::string name = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd < 0) return nullptr;
-    if (Tmp_name.empty()) atexit(remove_tmp);
-    Tmp_name = name;
-    struct stat st;
-    if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
-    FILE *fp = fdopen(fd, "w");
-    if (!fp) close(fd);
-    return fp;
-}
-
-static int commit_replacement(FILE *fp, const char *path) {
-    int ok = fflush(fp) == 0 && !ferror(fp);
-    ok = (fclose(fp) == 0) && ok;
-    if (ok) ok = rename(Tmp_name.c_str(), path) == 0;
-    if (ok) Tmp_name.clear();
-    return ok;
-}
-
 int main(int argc, char **argv) {
     int use_stdin = 0, update = 0;
     set_trace_level(1);
@@ -114,7 +82,8 @@ int main(int argc, char **argv) {
     if (trace_level() >= 1) print_matrix(c, &m);
     if (!update) return 0;
     const char *hyp_file = add_ext(stem, ".hyp");
-    FILE *out = open_replacement(hyp_file);
+    // stem.hyp is replaced only by a complete copy (open_output).
+    FILE *out = open_output(hyp_file);
     if (!out) fatal("can't open concept file for write");
     update_counts(c, &m);
     if (trace_level() >= 1) {
@@ -123,6 +92,6 @@ int main(int argc, char **argv) {
         fflush(stdout);
     }
     fshow_concept(out, c);
-    if (!commit_replacement(out, hyp_file)) fatal("can't open concept file for write");
+    commit_output(out, "concept file");
     return 0;
 }

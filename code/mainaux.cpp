@@ -1,8 +1,16 @@
 // The frame shared by the programs: file names formed from a stem, the help text with its
-// header (whose lines are printed once per process), option and operand handling, and inputs.
+// header (whose lines are printed once per process), option and operand handling, inputs, the
+// output files (a target is replaced only by a complete copy; a pending temporary file never
+// outlives the process) and the check of standard output at the end of every run.
+#include <assert.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <string>
 #include "mainaux.h"
 #include "extras.h"
@@ -76,3 +84,182 @@ concept_t *load_stem_ruleset(const char *stem) {
     fclose(fp);
     return c;
 }
+
+// Output files. Each pending output holds its temporary file's name and its target's in fixed
+// storage, so that the signal handler can remove the temporary file without allocating. A slot
+// is in use from the creation of its temporary file (or the opening of a direct target) until
+// its commit; tmp is empty for a target written directly.
+enum { Max_outputs = 8, Max_path = 4096 };
+struct output_t {
+    FILE *fp;
+    char tmp[Max_path + 8];
+    char target[Max_path];
+    volatile sig_atomic_t pending;
+};
+static output_t Outputs[Max_outputs];
+
+static void remove_pending_outputs() {
+    for (output_t &o : Outputs)
+        if (o.pending && o.tmp[0]) unlink(o.tmp);
+}
+
+static void output_signal(int sig) {
+    remove_pending_outputs();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Once, at the first output: the clean-up at exit, and on the three signals that end a run
+// from outside unless they are ignored.
+static void install_output_cleanup() {
+    static int installed = 0;
+    if (installed) return;
+    installed = 1;
+    atexit(remove_pending_outputs);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old, sa = {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sa.sa_handler = output_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// The file that path finally names: each symbolic link is replaced by its content, read
+// beside the link when relative. False, with errno set, when the chain is too long.
+static bool resolve_links(const char *path, char *out) {
+    if (strlen(path) >= Max_path) return errno = ENAMETOOLONG, false;
+    strcpy(out, path);
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[Max_path];
+        ssize_t n = readlink(out, link, sizeof link - 1);
+        if (n < 0) return true;
+        link[n] = 0;
+        const char *slash = strrchr(out, '/');
+        size_t keep = link[0] == '/' || !slash ? 0 : (size_t)(slash - out) + 1;
+        if (keep + (size_t)n >= Max_path) return errno = ENAMETOOLONG, false;
+        memcpy(out + keep, link, (size_t)n + 1);
+    }
+    return errno = ELOOP, false;
+}
+
+static output_t *output_of(FILE *fp) {
+    for (output_t &o : Outputs)
+        if (o.pending && o.fp == fp) return &o;
+    return nullptr;
+}
+
+// A new file gets the permission bits that creating it with fopen would give.
+static mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+static FILE *open_temporary(output_t *o, const struct stat *st, bool exists) {
+    if (snprintf(o->tmp, sizeof o->tmp, "%s.XXXXXX", o->target) >= (int)sizeof o->tmp)
+        return errno = ENAMETOOLONG, nullptr;
+    install_output_cleanup();
+    int fd = mkstemp(o->tmp);
+    if (fd < 0) return nullptr;
+    o->pending = 1;
+    FILE *fp = nullptr;
+    if (fchmod(fd, exists ? st->st_mode & 07777 : new_file_mode()) == 0) fp = fdopen(fd, "w");
+    if (!fp) {
+        int e = errno;
+        close(fd);
+        unlink(o->tmp);
+        o->pending = 0;
+        errno = e;
+    }
+    return fp;
+}
+
+FILE *open_output(const char *path) {
+    output_t *o = nullptr;
+    for (output_t &s : Outputs)
+        if (!s.pending && !o) o = &s;
+    if (!o) return errno = EMFILE, nullptr;
+    if (!resolve_links(path, o->target)) return nullptr;
+    struct stat st;
+    bool exists = stat(o->target, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return errno = EISDIR, nullptr;
+    if (exists && access(o->target, W_OK) != 0) return nullptr;
+    o->tmp[0] = 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        o->fp = fopen(o->target, "w");
+        o->pending = o->fp != nullptr;
+    } else {
+        o->fp = open_temporary(o, &st, exists);
+    }
+    return o->fp;
+}
+
+// Syncs the directory holding path, so that a rename in it survives a power loss. File
+// systems that cannot sync a directory say so with EINVAL, which is no failure.
+static int sync_directory(const char *path) {
+    const char *slash = strrchr(path, '/');
+    std::string dir = !slash ? "." : slash == path ? "/" : std::string(path, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return -1;
+    int r = fsync(fd) == 0 || errno == EINVAL ? 0 : -1;
+    int e = errno;
+    close(fd);
+    errno = e;
+    return r;
+}
+
+// A stream's error flag outlives the errno of the write that set it; the reason is then the one
+// an empty write gives, failing that that of a pipe without a reader, failing that EIO.
+static int lost_write_reason(FILE *fp) {
+    int fd = fileno(fp);
+    if (fd >= 0 && write(fd, "", 0) < 0) return errno;
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (fd >= 0 && poll(&p, 1, 0) == 1 && (p.revents & POLLERR)) return EPIPE;
+    return EIO;
+}
+
+// Flushes fp; 0 when every write to it succeeded, else the reason.
+static int flush_checked(FILE *fp) {
+    errno = 0;
+    if (fflush(fp) != 0) return errno ? errno : EIO;
+    return ferror(fp) ? lost_write_reason(fp) : 0;
+}
+
+void commit_output(FILE *fp, const char *what) {
+    output_t *o = output_of(fp);
+    assert(o);
+    bool direct = !o->tmp[0];
+    int e = flush_checked(fp);
+    if (!e && !direct && fsync(fileno(fp)) != 0) e = errno;
+    if (fclose(fp) != 0 && !e) e = errno;
+    if (!e && !direct && rename(o->tmp, o->target) != 0) e = errno;
+    if (e && !direct) unlink(o->tmp);
+    o->pending = 0;
+    if (!e && !direct && sync_directory(o->target) != 0) e = errno;
+    if (e) fatal("can't write %s: %s", what, strerror(e));
+}
+
+// Standard output.
+static void stdout_failed(int e, bool in_exit) {
+    if (!in_exit) fatal("can't write standard output: %s", strerror(e));
+    // Inside exit another exit is not allowed: the same line, then the end with status 1,
+    // after the temporary files are gone.
+    fprintf(stderr, "fatal: can't write standard output: %s\n", strerror(e));
+    remove_pending_outputs();
+    _exit(1);
+}
+
+void check_stdout() {
+    if (int e = flush_checked(stdout)) stdout_failed(e, false);
+}
+
+// A run that is already ending with a fatal message reports nothing more.
+static void check_stdout_at_exit() {
+    if (Ending_status) return;
+    if (int e = flush_checked(stdout)) stdout_failed(e, true);
+}
+
+static const int Stdout_check_installed = atexit(check_stdout_at_exit);

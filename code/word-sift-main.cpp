@@ -308,39 +308,27 @@ static inline int retained(const symbol_t *s) {
 
 // Output files.
 
-// A file being written; a failed write or close ends the run with the name of the file.
-struct out_file_t {
-    std::string name;
-    FILE *fp;
-    explicit out_file_t(const std::string &nm) : name(nm), fp(fopen(nm.c_str(), "w")) {
-        if (!fp) fatal("can't write %s", name.c_str());
-        trace(SUMM, "// creating file %s...\n", name.c_str());
-    }
-    ~out_file_t() {
-        if (fp) fclose(fp);
-    }
-    void close() {
-        int bad = ferror(fp);
-        bad |= fclose(fp);
-        fp = nullptr;
-        if (bad) fatal("can't write %s", name.c_str());
-    }
-    out_file_t(const out_file_t &) = delete;
-    out_file_t &operator=(const out_file_t &) = delete;
-};
+// Each output file is written whole or not at all (open_output); one that cannot be created
+// ends the run with its name.
+static FILE *create_file(const std::string &name) {
+    FILE *fp = open_output(name.c_str());
+    if (!fp) fatal("can't write %s", name.c_str());
+    trace(SUMM, "// creating file %s...\n", name.c_str());
+    return fp;
+}
 
 static void create_c4_names(const std::string &name) {
-    out_file_t f(name);
+    FILE *fp = create_file(name);
     for (int k = 0; Classes && k < vmax(Classes); k++) {
-        if (k) fputc(',', f.fp);
-        fprint_symbol(f.fp, vref(atom_t, Classes, k)->nom);
+        if (k) fputc(',', fp);
+        fprint_symbol(fp, vref(atom_t, Classes, k)->nom);
     }
-    fputs(".\n", f.fp);
+    fputs(".\n", fp);
     for (int i = 0; i < Maxfeat; i++) {
-        fprint_symbol(f.fp, Symbol_pair[i].w);
-        fputs(": f,t.\n", f.fp);
+        fprint_symbol(fp, Symbol_pair[i].w);
+        fputs(": f,t.\n", fp);
     }
-    f.close();
+    commit_output(fp, name.c_str());
 }
 
 static aval_t *words_of(example_t *ex) {
@@ -375,7 +363,7 @@ static void mask_example(example_t *ex) {
 }
 
 static void filter_data(DATA *data, const std::string &name, int c4_output) {
-    out_file_t f(name);
+    FILE *fp = create_file(name);
     char *line = nullptr;
     if (c4_output) {
         line = static_cast<char *>(safe_calloc(2 * (size_t)Maxfeat + 1, 1));
@@ -384,14 +372,14 @@ static void filter_data(DATA *data, const std::string &name, int c4_output) {
     example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < vmax(data); i++) {
         if (c4_output) {
-            write_c4_example(f.fp, &ex[i], line);
+            write_c4_example(fp, &ex[i], line);
         } else {
             mask_example(&ex[i]);
-            fprint_example(f.fp, &ex[i]);
+            fprint_example(fp, &ex[i]);
         }
     }
     safe_free(line);
-    f.close();
+    commit_output(fp, name.c_str());
 }
 
 int main(int argc, char **argv) {

@@ -29,11 +29,22 @@ struct BadInput {
     std::string want_stdout; // "*" when not compared
     std::string want_stderr;
     int status;
+    std::string setup = "";     // shell commands run in the case directory before the program
+    std::string stdout_to = ""; // where standard output goes instead of a file of the case
+    Files after = {};           // files that must hold these contents afterwards
 };
 
 const std::string Weather = "yes, no.\ncolor: red, blue.\nsize: continuous.\n";
 const std::string Bom = "\xef\xbb\xbf";
 const std::string Long_word(100000, 'w');
+const std::string Weather_hyp = "yes 0 0 IF color = red .\nno 0 0 IF .\n.\n";
+const std::string Weather_test = "red, 3, yes.\nblue, 4, no.\n";
+// A ruleset longer than one 512-byte block, for a file-size limit of one block.
+const std::string Long_hyp = [] {
+    std::string s;
+    for (int i = 0; i < 30; i++) s += "yes 0 0 IF color = red .\n";
+    return s + "no 0 0 IF .\n.\n";
+}();
 
 std::string slurp(const std::string &path) {
     std::string s;
@@ -49,6 +60,15 @@ void spill(const std::string &path, const std::string &text) {
     ASSERT_NE(fp, nullptr);
     fwrite(text.data(), 1, text.size(), fp);
     fclose(fp);
+}
+
+std::string slurp_command(const std::string &cmd) {
+    std::string s;
+    if (FILE *fp = popen(cmd.c_str(), "r")) {
+        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        pclose(fp);
+    }
+    return s;
 }
 
 std::string loaded(const char *file, int n, int feats, int vals) {
@@ -69,11 +89,16 @@ TEST_P(BadInputTest, EndsInOwnMessages) {
         spill(d + "/" + name, text);
         has_stdin |= name == "stdin";
     }
-    std::string cmd = "cd " + d + " && " BIN_DIR "/" + c.program + " " + c.args + " <" +
-                      (has_stdin ? "stdin" : "/dev/null") + " >out 2>err";
+    std::string cmd = "cd " + d + " && " + c.setup + " " BIN_DIR "/" + c.program + " " + c.args +
+                      " <" + (has_stdin ? "stdin" : "/dev/null") + " >" +
+                      (c.stdout_to.empty() ? "out" : c.stdout_to) + " 2>err";
     int rc = system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), c.status);
+    for (auto &[name, text] : c.after) EXPECT_EQ(slurp(d + "/" + name), text) << name;
+    // No temporary file of an output (name.ext.XXXXXX) outlives the run.
+    std::string left = slurp_command("cd " + d + " && ls -a");
+    EXPECT_FALSE(std::regex_search(left, std::regex("\\.[a-z]+\\.[A-Za-z0-9]{6}\n"))) << left;
     std::string out = std::regex_replace(slurp(d + "/out"), std::regex(" in [0-9]+\\.[0-9]+ sec\n"),
                                          " in T sec\n");
     if (c.want_stdout != "*") {
@@ -241,6 +266,81 @@ const BadInput Cases[] = {
      "*",
      "fatal: word-sift only works on with one set-valued attribute\n",
      1},
+    // Output files and standard output.
+    {"UpdateWritesTheFileALinkNames",
+     "hyp-eval",
+     "-v0 -u t",
+     {{"t.names", Weather}, {"rules", Weather_hyp}, {"t.test", Weather_test}},
+     "",
+     "",
+     0,
+     "ln -s rules t.hyp &&",
+     "",
+     {{"rules", "yes 1 0 IF color = red .\nno 1 0 IF .\n.\n"}}},
+    {"UpdateThatCannotBeWrittenKeepsTheOldRuleset",
+     "hyp-eval",
+     "-v0 -u t",
+     {{"t.names", Weather}, {"t.hyp", Long_hyp}, {"t.test", Weather_test}},
+     "",
+     "fatal: can't write concept file: File too large\n",
+     1,
+     "trap '' XFSZ; ulimit -f 1;",
+     "",
+     {{"t.hyp", Long_hyp}}},
+    {"WordsiftOutputThatCannotBeWritten",
+     "wordsift",
+     "-v0 t",
+     {{"t.names", "yes, no.\nwords: set.\n"},
+      {"t.data",
+       [] {
+           std::string s;
+           for (int i = 0; i < 100; i++) s += "alpha beta gamma, yes.\ndelta, no.\n";
+           return s;
+       }()},
+      {"t_f.data", "old\n"}},
+     "",
+     "fatal: can't write t_f.data: File too large\n",
+     1,
+     "trap '' XFSZ; ulimit -f 1;",
+     "",
+     {{"t_f.data", "old\n"}}},
+    {"DataOnAFullStandardOutput",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", Weather}, {"t.data", Weather_test}},
+     "*",
+     "fatal: can't write standard output: No space left on device\n",
+     1,
+     "",
+     "/dev/full"},
+    // The listing is flushed at once, so the failure is seen long before the end of the run.
+    {"ListingOnAFullStandardOutput",
+     "hyp-eval",
+     "t",
+     {{"t.names", Weather}, {"t.hyp", Weather_hyp}, {"t.test", Weather_test}},
+     "*",
+     "fatal: can't write standard output: No space left on device\n",
+     1,
+     "",
+     "/dev/full"},
+    {"HelpOnAFullStandardOutput",
+     "hyp-show",
+     "-h",
+     {},
+     "*",
+     "fatal: can't write standard output: No space left on device\n",
+     1,
+     "",
+     "/dev/full"},
+    {"FatalOnAFullStandardOutputSaysOnlyItsOwnMessage",
+     "hyp-show",
+     "",
+     {},
+     "*",
+     "fatal: no file stem specified\n",
+     1,
+     "",
+     "/dev/full"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputTest, ::testing::ValuesIn(Cases),

@@ -1,0 +1,207 @@
+// Output files written through open_output and commit_output: the target is replaced only by
+// a complete copy, through symbolic links, and no temporary file outlives a failed, ended or
+// interrupted run; the check of standard output at the end of a run.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <set>
+#include "error.h"
+#include "mainaux.h"
+
+const char *Program = "test_output";
+const char *Help_str[] = {nullptr};
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::string s;
+    if (FILE *fp = fopen(path.c_str(), "rb")) {
+        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        fclose(fp);
+    }
+    return s;
+}
+
+void spill(const std::string &path, const std::string &text) {
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fputs(text.c_str(), fp);
+    fclose(fp);
+}
+
+std::set<std::string> entries(const std::string &dir) {
+    std::set<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') v.insert(e->d_name);
+        closedir(d);
+    }
+    return v;
+}
+
+class OutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        char tmpl[] = "/tmp/vintrel-out-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0); }
+    std::string path(const char *name) { return dir + "/" + name; }
+    std::string dir;
+};
+
+TEST_F(OutputTest, ReplacesTheFileOnlyAtCommitKeepingItsMode) {
+    spill(path("t.hyp"), "old\n");
+    chmod(path("t.hyp").c_str(), 0640);
+    FILE *fp = open_output(path("t.hyp").c_str());
+    ASSERT_NE(fp, nullptr);
+    fputs("new\n", fp);
+    fflush(fp);
+    EXPECT_EQ(slurp(path("t.hyp")), "old\n");
+    EXPECT_EQ(entries(dir).size(), 2u); // the target and the temporary file beside it
+    commit_output(fp, "concept file");
+    EXPECT_EQ(slurp(path("t.hyp")), "new\n");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    struct stat st;
+    ASSERT_EQ(stat(path("t.hyp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(OutputTest, WritesTheFileAChainOfLinksNames) {
+    mkdir(path("real").c_str(), 0755);
+    spill(path("real/t.hyp"), "old\n");
+    ASSERT_EQ(symlink("t.hyp", path("real/mid").c_str()), 0); // relative to its own directory
+    ASSERT_EQ(symlink("real/mid", path("t.hyp").c_str()), 0);
+    FILE *fp = open_output(path("t.hyp").c_str());
+    ASSERT_NE(fp, nullptr);
+    fputs("new\n", fp);
+    commit_output(fp, "concept file");
+    EXPECT_EQ(slurp(path("real/t.hyp")), "new\n");
+    struct stat st;
+    ASSERT_EQ(lstat(path("t.hyp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(path("real/mid").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(entries(path("real")), (std::set<std::string>{"mid", "t.hyp"}));
+}
+
+TEST_F(OutputTest, DanglingLinkCreatesItsTarget) {
+    ASSERT_EQ(symlink("made", path("t.hyp").c_str()), 0);
+    FILE *fp = open_output(path("t.hyp").c_str());
+    ASSERT_NE(fp, nullptr);
+    fputs("x\n", fp);
+    commit_output(fp, "concept file");
+    EXPECT_EQ(slurp(path("made")), "x\n");
+}
+
+TEST_F(OutputTest, RefusesWhatCannotBeOpenedForWrite) {
+    mkdir(path("d").c_str(), 0755);
+    errno = 0;
+    EXPECT_EQ(open_output(path("d").c_str()), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+    EXPECT_EQ(open_output(path("loop").c_str()), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(open_output(path("nodir/x").c_str()), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"d", "loop"}));
+}
+
+// A device is written in place: committing /dev/null must not rename anything over it.
+TEST_F(OutputTest, DeviceIsWrittenDirectly) {
+    FILE *fp = open_output("/dev/null");
+    ASSERT_NE(fp, nullptr);
+    fputs("gone\n", fp);
+    commit_output(fp, "the device");
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A write that fails (here: the file-size limit) is reported with the system's reason at
+// commit; the old file stays and the temporary file is gone.
+TEST_F(OutputTest, FailedWriteKeepsTheOldFile) {
+    spill(path("t.hyp"), "old\n");
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = 1000;
+            setrlimit(RLIMIT_FSIZE, &rl);
+            FILE *fp = open_output(path("t.hyp").c_str());
+            for (int i = 0; i < 1000; i++) fputs("a rule of the new ruleset\n", fp);
+            commit_output(fp, "concept file");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^fatal: can't write concept file: File too large\n$");
+    EXPECT_EQ(slurp(path("t.hyp")), "old\n");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+}
+
+TEST_F(OutputTest, FatalBeforeCommitRemovesTheTemporaryFile) {
+    spill(path("t.hyp"), "old\n");
+    EXPECT_EXIT(
+        {
+            FILE *fp = open_output(path("t.hyp").c_str());
+            fputs("half", fp);
+            fatal("stopped");
+        },
+        ::testing::ExitedWithCode(1), "fatal: stopped");
+    EXPECT_EQ(slurp(path("t.hyp")), "old\n");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+}
+
+TEST_F(OutputTest, SignalRemovesTheTemporaryFileAndEndsTheProcessWithIt) {
+    spill(path("t.hyp"), "old\n");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                FILE *fp = open_output(path("t.hyp").c_str());
+                FILE *fp2 = open_output(path("t.data").c_str());
+                fputs("half", fp);
+                fputs("half", fp2);
+                fflush(nullptr);
+                kill(getpid(), sig);
+                exit(0);
+            },
+            ::testing::KilledBySignal(sig), "");
+        EXPECT_EQ(slurp(path("t.hyp")), "old\n");
+        EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    }
+}
+
+// Standard output is checked at the end of every run, also one that ends by exit(0) in the
+// middle of the option loop.
+TEST(StdoutCheck, FailedWriteEndsTheRunWithItsReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!freopen("/dev/full", "w", stdout)) abort();
+            printf("the result\n");
+            fflush(stdout); // fails here, so the check at exit has nothing left to flush
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^fatal: can't write standard output: No space left on device\n$");
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_IGN);
+            int p[2];
+            if (pipe(p) != 0) abort();
+            close(p[0]);
+            dup2(p[1], 1);
+            printf("the result\n");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^fatal: can't write standard output: Broken pipe\n$");
+}
+
+} // namespace
