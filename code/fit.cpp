@@ -1,5 +1,18 @@
 // Rule growing and pruning, and the ruleset builder of one class, with their settings.
+// Growing and pruning change the caller's form and derivation in place and work on views of
+// the caller's dataset, so the dataset keeps its examples, possibly reordered.
+#include <math.h>
+#include <stdio.h>
 #include "fit.h"
+#include "desref.h"
+#include "gram.h"
+#include "gramaux.h"
+#include "mdb_count.h"
+#include "mdb_util.h"
+#include "rule.h"
+#include "trace.h"
+#include "value.h"
+#include "vector.h"
 
 double FP_cost = 1.0;
 double FN_cost = 1.0;
@@ -8,3 +21,163 @@ int Min_coverage = 1;
 int Simplify = 1;
 int Optimizations = 2;
 double Max_decompression = 64.0;
+
+// The sample buffers of growing, pruning and the builder's comparisons (null until used).
+static DATA *Refine_space = nullptr;
+static DATA *Simplify_space = nullptr;
+static DATA *Fit_space = nullptr;
+
+DATA *adequate_subsample(symbol_t *cl, DATA *data, DATA **space) {
+    if (Max_sample <= 0 || vmax(data) <= Max_sample) return data;
+    sample_data(cl, Max_sample, data, space);
+    return *space;
+}
+
+// A nonterminal that can derive the empty body; one without rules in the current grammar
+// cannot.
+static int derives_empty(const symbol_t *s) {
+    int k = s->index;
+    return s->kind == NONTERM && k >= 0 && k < N_nonterms && Nonterm[k] == s && Derives_emptystr[k];
+}
+
+int stop_refining(vec_t *form, int, int n) {
+    if (n != 0) return 0;
+    gsym_t *g = vbase<gsym_t>(form);
+    for (int i = 0; i < vmax(form); i++)
+        if (g[i].nonterm && !derives_empty(g[i].nonterm)) return 0;
+    return 1;
+}
+
+int reject_refinement(int priority, int, int ni, int pj, int nj) {
+    if (pj < Min_coverage) return 1;
+    if (priority < Max_priority) return 0;
+    return nj == ni;
+}
+
+// The best refinement of (ref, deriv) on data, searching priority levels upwards until one
+// offers a positive score; the level searched last goes to *level. -1 when no candidate of
+// that level scores above minus infinity.
+static int best_refinement(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data, double info,
+                           ex_count_t p, ex_count_t n, int *level) {
+    int best = -1;
+    for (int lev = 0;; lev++) {
+        compute_designated_refinements(ref, deriv, lev);
+        double best_val = -INFINITY;
+        best = -1;
+        for (int i = 0; i < n_designated_refinements(); i++) {
+            double v = value(refinement(i), cl, data, ref, info, p, n);
+            if (v > best_val) {
+                best_val = v;
+                best = i;
+            }
+        }
+        *level = lev;
+        if (best_val > 0 || lev >= Max_priority) return best;
+    }
+}
+
+void refine(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data) {
+    TRACE(LONG, printf("// refining:  "), print_form(ref), printf("\n"));
+    DATA data1;
+    copy_data(&data1, data);
+    ex_count_t p, n;
+    count_examples(ref, cl, &data1, &p, &n);
+    if (form_size(ref) > 0) remove_uncovered_examples(ref, &data1);
+    double prev_info = information(p, n);
+    int last_refinement_rejected = 0;
+    while (!stop_refining(ref, (int)p, (int)n) && !last_refinement_rejected) {
+        DATA *working_sample = adequate_subsample(cl, &data1, &Refine_space);
+        int level;
+        int best = best_refinement(ref, deriv, cl, working_sample, prev_info, p, n, &level);
+        if (best < 0) return;
+        vec_t *cand = refinement(best);
+        ex_count_t p1, n1;
+        count_examples(cand, cl, &data1, &p1, &n1);
+        if (reject_refinement(level, (int)p, (int)n, (int)p1, (int)n1)) {
+            last_refinement_rejected = 1;
+            TRACE(LONG, printf("// stopped refining (%g/%g) ", (double)p1, (double)n1),
+                  print_form(cand), printf("\n"));
+            continue;
+        }
+        copy_vec(gsym_t, ref, cand);
+        if (deriv) copy_vec(deriv_step_t, deriv, derivation(best));
+        p = p1;
+        n = n1;
+        prev_info = information(p, n);
+        remove_uncovered_examples(ref, &data1);
+        TRACE(LONG, printf("// refined to (%g/%g): ", (double)p, (double)n), print_form(ref),
+              printf("\n"));
+    }
+}
+
+double rule_value(vec_t *form, symbol_t *cl, vec_t *rules, int rule_num, DATA *data) {
+    if (rule_num >= vmax(rules)) {
+        ex_count_t p, n;
+        count_examples(form, cl, data, &p, &n);
+        double num = ((double)p + 1) * FN_cost - ((double)n + 1) * FP_cost;
+        double den = (double)p * FN_cost + ((double)n + 1) * FP_cost + 1;
+        return num / den;
+    }
+    ex_count_t cov, uncov, fp, fn;
+    count_rule(form, cl, data, &cov, &uncov, &fp, &fn);
+    if (vmax(data) == 0) return 0;
+    return 1 - ((double)fp * FP_cost + (double)fn * FN_cost) / vmax(data);
+}
+
+// Prints "[p/n val=v]" with the counts of the body on data.
+static void print_pruned(vec_t *form, symbol_t *cl, DATA *data, double val) {
+    ex_count_t p, n;
+    count_examples(form, cl, data, &p, &n);
+    printf("[%g/%g val=%.3f]", (double)p, (double)n, val);
+}
+
+void simplify(vec_t *form, vec_t *deriv, symbol_t *cl, vec_t *rules, int rule_num,
+              DATA *prune_data) {
+    DATA *working_sample = adequate_subsample(cl, prune_data, &Simplify_space);
+    double best_val = rule_value(form, cl, rules, rule_num, working_sample);
+    TRACE(LONG, printf("// simplifying with %d examples\n", vmax(working_sample)),
+          printf("// initial rule "), print_pruned(form, cl, working_sample, best_val),
+          printf(": "), print_form(form), printf("\n"));
+    compute_designated_generalizations(cl, form, deriv);
+    while (n_designated_generalizations() > 0) {
+        int best_j = -1;
+        for (int j = 0; j < n_designated_generalizations(); j++) {
+            double val = rule_value(generalization(j), cl, rules, rule_num, working_sample);
+            TRACE(DBUG, printf("// gen %d ", j),
+                  print_pruned(generalization(j), cl, working_sample, val), printf(": "),
+                  print_form(generalization(j)), printf("\n"));
+            if (val >= best_val) {
+                best_val = val;
+                best_j = j;
+            }
+        }
+        if (best_j < 0) break;
+        copy_vec(gsym_t, form, generalization(best_j));
+        copy_vec(deriv_step_t, deriv, derivation(best_j));
+        TRACE(LONG, printf("// simplified to "), print_pruned(form, cl, working_sample, best_val),
+              printf(" "), print_form(form), printf("\n"));
+        compute_designated_generalizations(cl, form, deriv);
+    }
+    TRACE(LONG, printf("// final rule "),
+          print_pruned(form, cl, working_sample,
+                       rule_value(form, cl, rules, rule_num, working_sample)),
+          printf(": "), print_form(form), printf("\n"));
+}
+
+static void release_sample(DATA **space) {
+    if (*space) free_vec(*space);
+    *space = nullptr;
+}
+
+void reset_fit() {
+    release_sample(&Refine_space);
+    release_sample(&Simplify_space);
+    release_sample(&Fit_space);
+    FP_cost = 1.0;
+    FN_cost = 1.0;
+    Max_sample = 0;
+    Min_coverage = 1;
+    Simplify = 1;
+    Optimizations = 2;
+    Max_decompression = 64.0;
+}

@@ -20,5 +20,8 @@ int reject_refinement(int priority, int pi, int ni, int pj, int nj);
 double rule_value(vec_t *form, symbol_t *cl, vec_t *rules, int rule_num, DATA *data);
 DATA *adequate_subsample(symbol_t *cl, DATA *data, DATA **space);
 vec_t *fit(DATA *data, symbol_t *cl); // new vector of rule_t
+// Releases the sample buffers of growing, pruning and the builder, and sets the seven
+// settings above back to their defaults.
+void reset_fit();
 
 #endif

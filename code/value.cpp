@@ -1,8 +1,18 @@
-// Value functions that score a candidate body from its coverage counts, and the
-// information of a body (bits to say that a covered example is positive).
+// Value functions that score a candidate body from its coverage counts, the information of
+// a body (bits to say that a covered example is positive), and the scoring of a refinement,
+// which first chooses the constants of its wildcard conditions.
 #include <math.h>
+#include <stdio.h>
+#include <string.h>
 #include "value.h"
+#include "desref.h"
+#include "error.h"
 #include "extras.h"
+#include "gram.h"
+#include "mdb_count.h"
+#include "mdb_opt.h"
+#include "mdb_util.h"
+#include "trace.h"
 
 value_f Value_function = info_gain;
 
@@ -43,4 +53,112 @@ double entropy_reduction1(vec_t *, double, ex_count_t oldp, ex_count_t oldn, ex_
     double huncov = split_info(uncovp, uncovn);
     if (hcov < huncov) return -INFINITY;
     return h0 - hcov;
+}
+
+// Refinement scoring: the new conditions of a refinement, their wildcard constants chosen on
+// the data, and the value function applied to their counts.
+
+// Two elements are the same when every field is: a copied element matches its original bit
+// for bit, so the number is compared by its bits (a NaN constant matches its copy).
+static int same_gsym(const gsym_t *a, const gsym_t *b) {
+    return a->nonterm == b->nonterm && a->attr_index == b->attr_index && a->op == b->op &&
+           a->value.nom == b->value.nom && memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
+}
+
+// A condition template whose constant is still to be chosen.
+static int is_wildcard_condition(const gsym_t *g) {
+    return contains_wildcard(g) && g->op != NULLOP;
+}
+
+// The constant of one wildcard condition, best on data; pos and neg get its counts.
+static atom_t best_wildcard(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
+                            ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    atom_t a = {nullptr, 0};
+    switch (gsym->op) {
+    case OPLE:
+    case OPGE:
+        a.num = (float)best_threshold(gsym, cl, data, old_info, oldp, oldn, pos, neg);
+        return a;
+    case OPEQ:
+    case OPNEQ:
+    case OPIN:
+    case OPOUT:
+        a.nom = best_symbol(gsym, cl, data, old_info, oldp, oldn, pos, neg);
+        return a;
+    default:
+        fatal("unimplemented use of '?' in grammar");
+    }
+}
+
+// Chooses the constant of every wildcard condition of form, in form order, each on the
+// examples that the other conditions and the constants chosen before it cover; pos and neg get
+// the counts of the whole instantiated form on data.
+static void set_wildcards(vec_t *form, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                          ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    static vec_t *tmp_form = nullptr;
+    if (!tmp_form) tmp_form = new_vec(gsym_t);
+    gsym_t *g = vbase<gsym_t>(form);
+    int len = vmax(form);
+    if (len == 1) {
+        g[0].value = best_wildcard(&g[0], cl, data, old_info, oldp, oldn, pos, neg);
+        return;
+    }
+    DATA view;
+    copy_data(&view, data);
+    shorten_vecn(gsym_t, tmp_form, vmax(tmp_form));
+    for (int i = 0; i < len; i++)
+        if (!is_wildcard_condition(&g[i])) ext_vec(gsym_t, tmp_form, &g[i]);
+    remove_uncovered_examples(tmp_form, &view);
+    for (int i = 0; i < len; i++) {
+        if (!is_wildcard_condition(&g[i])) continue;
+        g[i].value = best_wildcard(&g[i], cl, &view, old_info, oldp, oldn, pos, neg);
+        shorten_vecn(gsym_t, tmp_form, vmax(tmp_form));
+        ext_vec(gsym_t, tmp_form, &g[i]);
+        remove_uncovered_examples(tmp_form, &view);
+    }
+}
+
+// Where the right-hand side that replaced one nonterminal of oldform sits in form: the first
+// position at which the two differ, and its length.
+static void find_new_part(vec_t *form, vec_t *oldform, int *start, int *len) {
+    int lold = vmax(oldform);
+    gsym_t *f = vbase<gsym_t>(form), *o = vbase<gsym_t>(oldform);
+    int i = 0;
+    while (i < lold && same_gsym(&f[i], &o[i])) i++;
+    *start = i;
+    *len = vmax(form) - lold + 1;
+    if (*start + *len > vmax(form)) *len = vmax(form) - *start;
+}
+
+double value(vec_t *form, symbol_t *cl, DATA *data, vec_t *oldform, double old_info,
+             ex_count_t oldp, ex_count_t oldn) {
+    static vec_t *newform = nullptr;
+    if (!newform) newform = new_vec(gsym_t);
+    if (vmax(form) < vmax(oldform)) return 0;
+    int start, len;
+    find_new_part(form, oldform, &start, &len);
+    gsym_t *f = vbase<gsym_t>(form);
+    shorten_vecn(gsym_t, newform, vmax(newform));
+    int wild = 0;
+    for (int i = start; i < start + len; i++) {
+        if (f[i].nonterm) continue;
+        ext_vec(gsym_t, newform, &f[i]);
+        wild |= is_wildcard_condition(&f[i]);
+    }
+    if (vmax(newform) == 0) return 0;
+    ex_count_t p, n;
+    if (wild) {
+        TRACE(DBG1, printf("// wildcard values in "), print_form(form), printf("\n"));
+        set_wildcards(newform, cl, data, old_info, oldp, oldn, &p, &n);
+        gsym_t *nf = vbase<gsym_t>(newform);
+        for (int i = start, k = 0; i < start + len; i++)
+            if (!f[i].nonterm) f[i] = nf[k++];
+        TRACE(DBUG, printf("// wildcards set to "), print_form(form), printf("\n"));
+    } else {
+        count_examples(newform, cl, data, &p, &n);
+    }
+    double val = Value_function(form, old_info, oldp, oldn, p, n);
+    TRACE(DBUG, printf("// value of"), print_form(newform),
+          printf(" = %g (%g/%g)\n", val, (double)p, (double)n));
+    return val;
 }

@@ -1,0 +1,300 @@
+// Tests of rule growing and pruning: the completion and rejection tests, priority levels,
+// truncated counts, the pruning metric and its ties, subsampling, and a rule grown and pruned
+// on a small hand-checked dataset whose trace is kept as a fixture.
+#include <math.h>
+#include <fstream>
+#include <sstream>
+#include "data/fit_fixture.h"
+
+using namespace fitfix;
+using ws::cond;
+
+namespace {
+
+gsym_t nt(const char *name) {
+    return {intern(name), -1, NULLOP, {nullptr, 0}};
+}
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A value function that counts its calls and otherwise is the information gain.
+int Scored = 0;
+double counting_gain(vec_t *f, double oi, ex_count_t op, ex_count_t on, ex_count_t p,
+                     ex_count_t n) {
+    Scored++;
+    return info_gain(f, oi, op, on, p, n);
+}
+
+using Growing = Learner;
+
+TEST_F(Growing, StopRefining) {
+    grammar("body --> cond_temp.\ncond_temp --> temp <= * .\nopt --> .\n");
+    gsym_t le = cond(0, OPLE, nullptr, 3);
+    struct {
+        std::vector<gsym_t> form;
+        int n, want;
+    } cases[] = {
+        {{le}, 0, 1},
+        {{le}, 1, 0},
+        {{}, 0, 1},
+        {{le, nt("opt")}, 0, 1},       // nullable nonterminal
+        {{le, nt("cond_temp")}, 0, 0}, // cannot derive the empty body: still incomplete
+        {{nt("body")}, 0, 0},
+        {{le, nt("unknown")}, 0, 0}, // no rules at all
+    };
+    for (auto &c : cases) {
+        vec_t *f = new_vec(gsym_t);
+        for (auto &g : c.form) ext_vec(gsym_t, f, &g);
+        EXPECT_EQ(stop_refining(f, 5, c.n), c.want) << form_text(f) << " n=" << c.n;
+    }
+}
+
+TEST_F(Growing, RejectRefinement) {
+    struct {
+        int max_priority, min_coverage, priority, pi, ni, pj, nj, want;
+    } cases[] = {
+        {0, 1, 0, 5, 3, 0, 0, 1}, // too few positives
+        {0, 1, 0, 5, 3, 4, 3, 1}, // top level, no negative removed
+        {0, 1, 0, 5, 3, 4, 2, 0},
+        {1, 1, 0, 5, 3, 4, 3, 0}, // below the top level: taken
+        {1, 1, 1, 5, 3, 4, 3, 1},
+        {1, 3, 0, 5, 3, 2, 0, 1}, // Min_coverage 3
+        {1, 3, 0, 5, 3, 3, 0, 0},
+        {0, 0, 0, 0, 3, 0, 2, 0}, // Min_coverage 0 admits an empty coverage
+    };
+    for (auto &c : cases) {
+        Max_priority = c.max_priority;
+        Min_coverage = c.min_coverage;
+        EXPECT_EQ(reject_refinement(c.priority, c.pi, c.ni, c.pj, c.nj), c.want)
+            << c.max_priority << " " << c.min_coverage << " " << c.priority << " " << c.pj << "/"
+            << c.nj;
+    }
+}
+
+// Bodies that are complete before growing starts come back unchanged, nothing scored: no
+// negative, a negative weight below 1, zero weights, empty data.
+TEST_F(Growing, CompleteBodyIsNotRefined) {
+    DATA *half = ws::dataset({tc(1, "red", "pos"), tc(2, "red", "neg", 0.5f)});
+    DATA *zero = ws::dataset({tc(1, "red", "pos", 0), tc(2, "red", "neg", 0)});
+    DATA *none = ws::dataset({});
+    DATA *far = ws::dataset({tc(1, "red", "pos"), tc(9, "red", "neg")});
+    vec_t *le3 = ws::form({cond(0, OPLE, nullptr, 3)});
+    struct {
+        vec_t *form;
+        DATA *data;
+    } cases[] = {{universe(), half}, {le3, half}, {universe(), zero}, {le3, zero},
+                 {universe(), none}, {le3, none}, {le3, far}};
+    Value_function = counting_gain;
+    for (auto &c : cases) {
+        vec_t *deriv = new_vec(deriv_step_t);
+        std::string before = form_text(c.form);
+        Scored = 0;
+        std::string out = traced(LONG, [&] { refine(c.form, deriv, pos, c.data); });
+        EXPECT_EQ(Scored, 0) << before;
+        EXPECT_EQ(form_text(c.form), before);
+        EXPECT_EQ(out, "// refining:  " + before + "\n");
+    }
+}
+
+// A candidate scoring NaN is never taken: only the rewrite without a condition (0) is left,
+// and it is rejected.
+TEST_F(Growing, NanScoresAreNeverTaken) {
+    Value_function = [](vec_t *, double, ex_count_t, ex_count_t, ex_count_t, ex_count_t) {
+        return (double)NAN;
+    };
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    DATA *d = ws::dataset({tc(1, "red", "pos"), tc(9, "blue", "neg")});
+    std::string out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// stopped refining (1/1)  body_conds\n");
+    EXPECT_EQ(vmax(deriv), 0);
+}
+
+// A body with no negative that still holds a nonterminal which cannot derive the empty body
+// keeps growing. At the top level a candidate that removes no negative is rejected; below it
+// (here level 0 of two) a candidate with a positive score is taken anyway.
+TEST_F(Growing, IncompleteBodyKeepsGrowing) {
+    DATA *d = ws::dataset({tc(1, "red", "pos"), tc(3, "red", "pos")});
+    grammar("body --> cond_temp.\ncond_temp --> temp <= * .\n");
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    std::string out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// stopped refining (2/0)  temp<=3\n");
+    EXPECT_EQ(form_text(u), " body");
+
+    grammar("body --> cond_temp.\ncond_temp --> temp <= * .\n! cond_temp --> temp >= * .\n");
+    u = universe();
+    out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// refined to (2/0):  temp<=3\n");
+    EXPECT_EQ(vmax(deriv), 2);
+}
+
+// A candidate keeping fewer than Min_coverage positives, after truncation, is rejected.
+TEST_F(Growing, MinCoverageOnTruncatedCounts) {
+    DATA *d = ws::dataset({tc(1, "red", "pos", 0.9f), tc(5, "red", "neg")});
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    std::string out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// stopped refining (0.9/0)  temp<=1 body_conds\n");
+    Min_coverage = 0;
+    out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// refined to (0.9/0):  temp<=1 body_conds\n");
+}
+
+// When every level-0 score is 0 or below, the search goes on to level 1.
+TEST_F(Growing, SearchMovesUpWhenLevelZeroGainsNothing) {
+    grammar("body --> .\nbody --> cond, body.\ncond --> temp <= * .\n! cond --> color = * .\n");
+    DATA *d = ws::dataset({tc(1, "red", "pos"), tc(1, "red", "pos"), tc(1, "blue", "neg")});
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    std::string out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// refined to (2/0):  color=red body\n");
+    // At the top level the best is taken even when it gains nothing (here the first, the
+    // empty rewrite), then rejected: no negative is gone.
+    DATA *flat = ws::dataset({tc(1, "red", "pos"), tc(1, "red", "neg")});
+    u = universe();
+    out = traced(LONG, [&] { refine(u, deriv, pos, flat); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// stopped refining (1/1) \n");
+}
+
+// The first strictly best candidate is taken: temp <= 1 and temp >= 2 both cover 1/0 here,
+// and temp <= * comes first in the pool.
+TEST_F(Growing, FirstBestCandidateWins) {
+    DATA *d = ws::dataset({tc(1, nullptr, "pos"), tc(2, nullptr, "neg")});
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    refine(u, deriv, pos, d);
+    EXPECT_EQ(form_text(u), " temp<=1 body_conds");
+}
+
+// The counts that decide are those on all the data, not on the sample.
+TEST_F(Growing, SampleScoresAllDataCounts) {
+    DATA *d = ws::dataset({});
+    for (int i = 0; i < 40; i++) ws::add(d, tc(i, nullptr, i < 20 ? "pos" : "neg"));
+    Max_sample = 10;
+    vec_t *u = universe(), *deriv = new_vec(deriv_step_t);
+    std::string out = traced(LONG, [&] { refine(u, deriv, pos, d); });
+    EXPECT_EQ(vmax(d), 40);
+    // The threshold is one the sample saw; the trace reports its counts on the 40 examples.
+    gsym_t *g = vref(gsym_t, u, 0);
+    int below = (int)g->value.num + 1;
+    char want[100];
+    snprintf(want, sizeof want, "// refined to (%d/0): ", below);
+    EXPECT_NE(out.find(want), std::string::npos) << out;
+}
+
+TEST_F(Growing, RuleValue) {
+    vec_t *rules = new_vec(rule_t);
+    DATA *d = ws::dataset({tc(1, "red", "pos"), tc(2, "red", "pos"), tc(3, "red", "pos"),
+                           tc(4, "red", "neg"), tc(9, "blue", "neg")});
+    vec_t *le4 = ws::form({cond(0, OPLE, nullptr, 4)}),
+          *le0 = ws::form({cond(0, OPLE, nullptr, 0)});
+    EXPECT_DOUBLE_EQ(rule_value(le4, pos, rules, 0, d), 2.0 / 6); // 3/1
+    EXPECT_EQ(rule_value(le0, pos, rules, 0, d), 0);              // covers nothing
+    FP_cost = 2;
+    EXPECT_EQ(rule_value(le4, pos, rules, 0, d), 0.0); // (4 - 4) / (3 + 4 + 1)
+    FP_cost = 1;
+    // A replacement for rule 0: one minus the error rate over the number of examples.
+    rule_t r = {pos, le0, 0, 0, nullptr};
+    ext_vec(rule_t, rules, &r);
+    EXPECT_DOUBLE_EQ(rule_value(le4, pos, rules, 0, d), 1 - 1.0 / 5); // fp 1, fn 0
+    EXPECT_DOUBLE_EQ(rule_value(le0, pos, rules, 0, d), 1 - 3.0 / 5); // fn 3
+    vref(example_t, d, 0)->wt = 3; // m counts examples, not weight
+    EXPECT_DOUBLE_EQ(rule_value(le0, pos, rules, 0, d), 1 - 5.0 / 5);
+    FN_cost = 0.5;
+    EXPECT_DOUBLE_EQ(rule_value(le0, pos, rules, 0, d), 1 - 2.5 / 5);
+    FN_cost = 1;
+    EXPECT_EQ(rule_value(le4, pos, rules, 0, ws::dataset({})), 0); // no example
+    EXPECT_EQ(rule_value(le4, pos, rules, 1, ws::dataset({})), 0); // new rule, nothing: 0
+}
+
+TEST_F(Growing, AdequateSubsample) {
+    DATA *d = ws::dataset({});
+    for (int i = 0; i < 20; i++) ws::add(d, tc(i, nullptr, i % 2 ? "pos" : "neg"));
+    DATA *space = nullptr;
+    EXPECT_EQ(adequate_subsample(pos, d, &space), d); // Max_sample 0
+    Max_sample = 20;
+    EXPECT_EQ(adequate_subsample(pos, d, &space), d); // no more than Max_sample
+    EXPECT_EQ(space, nullptr);
+    Max_sample = 5;
+    DATA *s = adequate_subsample(pos, d, &space);
+    ASSERT_EQ(s, space);
+    EXPECT_EQ(vmax(s), 5);
+    EXPECT_EQ(vref(example_t, s, 0)->wt, 4.0f); // stands for all 20
+    EXPECT_EQ(vmax(d), 20);
+    EXPECT_EQ(adequate_subsample(pos, d, &space), s); // the buffer is refilled
+}
+
+// The body temp<=3 color=red body_conds, derived as 0:0 2:0 3:0 7:0 2:1 4:1 6:1, with the
+// generalizations body, body_conds and temp<=3 body_conds.
+struct Pruning : Learner {
+    void SetUp() override {
+        Learner::SetUp();
+        form =
+            ws::form({cond(0, OPLE, nullptr, 3), cond(1, OPEQ, ws::cls("red")), nt("body_conds")});
+        deriv = steps({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {2, 1}, {4, 1}, {6, 1}});
+        rules = new_vec(rule_t);
+    }
+    vec_t *form = nullptr, *deriv = nullptr, *rules = nullptr;
+};
+
+// Every generalization ties with the body: each time the later one wins, and a tie with the
+// current body replaces it, down to the universe.
+TEST_F(Pruning, TiesGoToTheLaterGeneralization) {
+    DATA *d = ws::dataset({tc(1, "red", "pos")});
+    std::string out = traced(LONG, [&] { simplify(form, deriv, pos, rules, 0, d); });
+    EXPECT_EQ(out, "// simplifying with 1 examples\n"
+                   "// initial rule [1/0 val=0.333]:  temp<=3 color=red body_conds\n"
+                   "// simplified to [1/0 val=0.333]  temp<=3 body_conds\n"
+                   "// simplified to [1/0 val=0.333]  body_conds\n"
+                   "// simplified to [1/0 val=0.333]  body\n"
+                   "// final rule [1/0 val=0.333]:  body\n");
+    EXPECT_EQ(vmax(deriv), 0);
+}
+
+// Every candidate is traced at level 3; a body better than all its generalizations stays.
+TEST_F(Pruning, BestBodyStaysAndCandidatesAreTraced) {
+    DATA *d = ws::dataset({tc(1, "red", "pos"), tc(2, "blue", "neg"), tc(9, "red", "neg")});
+    std::string out = traced(DBUG, [&] { simplify(form, deriv, pos, rules, 0, d); });
+    EXPECT_EQ(out, "// simplifying with 3 examples\n"
+                   "// initial rule [1/0 val=0.333]:  temp<=3 color=red body_conds\n"
+                   "// gen 0 [1/2 val=-0.200]:  body\n"
+                   "// gen 1 [1/2 val=-0.200]:  body_conds\n"
+                   "// gen 2 [1/1 val=0.000]:  temp<=3 body_conds\n"
+                   "// final rule [1/0 val=0.333]:  temp<=3 color=red body_conds\n");
+    EXPECT_EQ(vmax(deriv), 7);
+}
+
+// A rule grown on a small grow set and pruned on a prune set, checked by hand:
+// grow: temp 1 red +, 2 red +, 3 blue +, 4 red -, 5 blue -, 6 green -, 2 green -.
+//   From the universe (3/4, information 1): temp <= 3 covers 3/1 and gains
+//   3 (1 - log2 5/4) = 2.03, above color = red (2/1, 1.17); then, on the four examples left
+//   (information log2 5/4), color = red covers 2/0 and gains 0.64. No negative is left.
+// prune: temp 1 red +, 3 blue +, 2 blue +, 5 red -.
+//   The grown body covers 1/0: (1 + 1 - 1) / (1 + 1 + 1) = 0.333; temp <= 3 alone covers 3/0:
+//   3/5 = 0.600; the universe covers 3/1: 2/6 = 0.333, below 0.600, so pruning stops.
+TEST_F(Pruning, GrownAndPrunedRuleTrace) {
+    DATA *grow = ws::dataset({tc(1, "red", "pos"), tc(2, "red", "pos"), tc(3, "blue", "pos"),
+                              tc(4, "red", "neg"), tc(5, "blue", "neg"), tc(6, "green", "neg"),
+                              tc(2, "green", "neg")});
+    DATA *prune = ws::dataset(
+        {tc(1, "red", "pos"), tc(3, "blue", "pos"), tc(2, "blue", "pos"), tc(5, "red", "neg")});
+    vec_t *f = universe(), *dv = new_vec(deriv_step_t);
+    std::string out = traced(LONG, [&] {
+        refine(f, dv, pos, grow);
+        simplify(f, dv, pos, rules, 0, prune);
+    });
+    EXPECT_EQ(out, file_text(TEST_DATA_DIR "/grow_prune_trace.txt"));
+    EXPECT_EQ(form_text(f), " temp<=3 body_conds");
+    EXPECT_EQ(vmax(grow), 7);
+    EXPECT_EQ(vmax(prune), 4);
+}
+
+} // namespace
