@@ -135,10 +135,13 @@ void free_concept(concept_t *c) {
 
 // Classification
 
-// Laplace estimate of a rule's accuracy, in extended precision rounded to double.
+double laplace_confidence(ex_count_t p, ex_count_t n) {
+    long double lp = p, ln = n;
+    return (double)((lp + 1) / (lp + ln + 2));
+}
+
 static double confidence(const rule_t *r) {
-    long double p = r->nposx, n = r->nnegx;
-    return (double)((p + 1) / (p + n + 2));
+    return laplace_confidence(r->nposx, r->nnegx);
 }
 
 // The default class, or none for a concept read without a default rule.

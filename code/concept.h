@@ -24,6 +24,9 @@ int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
 int best_covering_rule(vec_t *rules, vec_t *inst, symbol_t *cl);
 int deciding_rule(concept_t *c, vec_t *inst, symbol_t *cl);
 
+// Laplace estimate of the accuracy of a rule with counts p and n: (p + 1) / (p + n + 2), in
+// extended precision rounded to double.
+double laplace_confidence(ex_count_t p, ex_count_t n);
 symbol_t *classify(concept_t *c, vec_t *inst);
 symbol_t *classify_counts(concept_t *c, vec_t *inst, ex_count_t *p, ex_count_t *n);
 int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_count_t *n);

@@ -1,0 +1,106 @@
+// hyp-predict: classifies the examples of stem.test (or standard input) with the ruleset
+// stem.hyp, one line per example: the predicted class, the counts of the rule that decided and
+// its Laplace confidence; or, with -V, the evidence for one class. A final comment line gives
+// the weighted error rate over the examples whose label is a class.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include "error.h"
+#include "mainaux.h"
+#include "trace.h"
+#include "intern.h"
+#include "mdb_load.h"
+#include "concept.h"
+#include "types.h"
+
+const char *Program = "hyp-predict";
+const char *Help_str[] = {
+    "syntax: hyp-predict [options] stem",
+    "   classify the examples of stem.test with the ruleset stem.hyp:",
+    "   one line per example with the class, the rule's counts and confidence",
+    "",
+    "options are:",
+    "  -v#: set trace level to #",
+    "  -s: read data from stdin (default: from stem.test)",
+    "  -n: number the output lines",
+    "  -V class: print the evidence for class (1 or 0, and the counts)",
+    nullptr};
+
+// The weighted errors over the labelled examples, summed in double precision in dataset order.
+struct tally_t {
+    int labelled = 0;
+    double tot = 0, err = 0;
+};
+
+static void tally(tally_t *t, const example_t *ex, const symbol_t *predicted) {
+    if (!ex->lab.nom || ex->lab.nom->kind != CLASS) return;
+    t->labelled++;
+    t->tot += ex->wt;
+    if (predicted != ex->lab.nom) t->err += ex->wt;
+}
+
+// A ruleset without a default rule predicts no class for an example that no rule covers.
+static void print_class(const symbol_t *s) {
+    if (s)
+        fprint_symbol(stdout, s);
+    else
+        fputs("?", stdout);
+}
+
+static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int numbered) {
+    tally_t t;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (numbered) printf("%d ", i + 1);
+        ex_count_t p, n;
+        if (evidence_for) {
+            int yes = class_counts(c, ex[i].inst, evidence_for, &p, &n);
+            printf("%d %g %g\n", yes, (double)p, (double)n);
+            tally(&t, &ex[i], classify(c, ex[i].inst));
+        } else {
+            symbol_t *cl = classify_counts(c, ex[i].inst, &p, &n);
+            print_class(cl);
+            printf(" %g %g %.4f\n", (double)p, (double)n, laplace_confidence(p, n));
+            tally(&t, &ex[i], cl);
+        }
+    }
+    if (t.labelled > 0)
+        printf("// error rate %g%% on %d labelled examples\n",
+               t.tot > 0 ? 100.0 * t.err / t.tot : 0.0, t.labelled);
+}
+
+int main(int argc, char **argv) {
+    int use_stdin = 0, numbered = 0;
+    const char *evidence_name = nullptr;
+    set_trace_level(1);
+    for (int c; (c = get_option(argc, argv, "v:snV:h")) != -1;) {
+        switch (c) {
+        case 'v':
+            set_trace_level(atoi(optarg));
+            break;
+        case 's':
+            use_stdin = 1;
+            break;
+        case 'n':
+            numbered = 1;
+            break;
+        case 'V':
+            evidence_name = optarg;
+            break;
+        default:
+            other_option(c);
+        }
+    }
+    const char *stem = require_stem(argc, argv);
+    warn_unused_args(argc, argv);
+    concept_t *c = load_stem_ruleset(stem);
+    symbol_t *evidence_for = nullptr;
+    if (evidence_name) {
+        evidence_for = intern(evidence_name);
+        if (evidence_for->kind != CLASS) fatal("-V: %s is not a class", evidence_name);
+    }
+    DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
+    if (!data || vmax(data) == 0) fatal("no data!");
+    predict(c, data, evidence_for, numbered);
+    return 0;
+}
