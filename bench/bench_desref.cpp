@@ -1,32 +1,9 @@
 // Benchmark of the refinement operator: the refinements of a one-condition body under the
 // default grammar of a 1,000-attribute schema, with a count of allocations per call.
 #include <benchmark/benchmark.h>
-#include <stddef.h>
 #include <string>
+#include "alloc_count.h"
 #include "protos.h"
-
-// Allocation counter: the program's malloc, calloc and realloc forward to the C library's
-// and count the calls made while counting is switched on. Sanitizer builds keep their own.
-static long N_allocs = 0;
-static bool Counting = false;
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void *__libc_malloc(size_t n);
-extern "C" void *__libc_calloc(size_t n, size_t sz);
-extern "C" void *__libc_realloc(void *p, size_t n);
-extern "C" void *malloc(size_t n) {
-    if (Counting) N_allocs++;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t sz) {
-    if (Counting) N_allocs++;
-    return __libc_calloc(n, sz);
-}
-extern "C" void *realloc(void *p, size_t n) {
-    if (Counting) N_allocs++;
-    return __libc_realloc(p, n);
-}
-#endif
 
 // 1,000 attributes, cycling continuous, symbolic (three values) and set-valued (two words).
 static DATA *make_wide_schema() {
