@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <charconv>
+#include <cmath>
 #include <vector>
 #include "mdb_load.h"
 #include "mdb_names.h"
@@ -18,9 +19,11 @@
 // enough. ld_data copies what it keeps.
 static example_t Rec;
 static std::vector<vec_t *> Set_scratch;
+static int Cut_off; // the input ended inside the example being read
 
 static void start_record() {
     intern_shared_symbols();
+    Cut_off = 0;
     if (!Rec.inst) Rec.inst = new_vecn(aval_t, n_fields() > 0 ? n_fields() : 4);
     shorten_vecn(aval_t, Rec.inst, vmax(Rec.inst));
     Rec.wt = 1;
@@ -67,56 +70,80 @@ static symbol_t *as_symbol(const atom_t *t) {
     return intern(buf);
 }
 
-// A word-mode read inside a field, which runs to the next comma. At the end of input the
-// end is reported once and the period returned with *end set, so the field can stop.
-static atom_t *field_word(int *end) {
+// The end of input inside an example cuts it off: the end is reported once, every later read
+// of the example yields a period without a message (and no missing-comma complaint), and
+// ld_data drops the example, so no label is invented for it.
+static atom_t End_period;
+
+static atom_t *cut_off() {
+    if (!Cut_off) lex_error("premature end of file");
+    Cut_off = 1;
+    End_period = symbol_atom(Period);
+    return &End_period;
+}
+
+static atom_t *next_token() {
+    atom_t *t = lex();
+    return t ? t : cut_off();
+}
+
+// A word-mode read inside a field, which runs to the next comma.
+static atom_t *field_word() {
     atom_t *t = lex_word();
-    if (t) return t;
-    *end = 1;
-    return safe_lex_word();
+    return t ? t : cut_off();
+}
+
+static void verify(const atom_t *tok, const symbol_t *s) {
+    if (!Cut_off) lex_verify(tok, s);
 }
 
 // Set members from the token in hand up to the comma; the members after it are read in
 // word mode. At the end of input the set ends with the period in hand.
 static atom_t *read_set_members(atom_t *tok, vec_t *set) {
-    int end = 0;
     while (tok->nom != Comma) {
         if (tok->nom == Period) lex_error("the token '.' appears in a set-valued field");
         symbol_t *m = as_symbol(tok);
         ext_vec(symbol_t *, set, &m);
-        tok = field_word(&end);
-        if (end) break;
+        tok = field_word();
+        if (Cut_off) break;
     }
     return tok;
 }
 
-// The optional weight after the label, then the token after it.
+// A negative weight is kept; the first one of each input draws a warning.
+static int Negative_weight_seen;
+
+// The optional weight after the label, then the token after it. A weight too large for a
+// count (read as infinity) is refused as a word is.
 static atom_t *read_weight(atom_t *tok) {
     if (tok->nom != Colon) return tok;
-    atom_t *w = safe_lex();
-    if (w->nom) lex_error("weight must be numeric");
-    Rec.wt = w->nom ? 0 : w->num;
-    return safe_lex();
+    atom_t *w = next_token();
+    if (Cut_off) return w;
+    int usable = !w->nom && std::isfinite(w->num);
+    if (!usable) lex_error("weight must be numeric");
+    Rec.wt = usable ? w->num : 0;
+    if (Rec.wt < 0 && !Negative_weight_seen++)
+        warning("%s:%d: negative weight %g", lex_file(), lex_line(), (double)Rec.wt);
+    return next_token();
 }
 
 example_t *ld_example(atom_t *tok) {
     start_record();
     int n = n_fields();
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && !Cut_off; i++) {
         attr_def_t *a = vref(attr_def_t, Names, i);
         aval_t v;
         memset(&v, 0, sizeof v);
         v.kind = MISSING_VALUE;
         if (a->kind == IGNORE) {
-            int end = 0;
-            while (tok->nom != Comma && !end) tok = field_word(&end);
+            while (tok->nom != Comma && !Cut_off) tok = field_word();
         } else if (is_missing_mark(tok)) {
-            tok = safe_lex();
+            tok = next_token();
         } else if (a->kind == CONTINUOUS) {
             if (tok->nom) lex_error("value of field %d should be continuous", i);
             v.kind = CONTINUOUS;
             v.u.num = tok->nom ? 0 : tok->num;
-            tok = safe_lex();
+            tok = next_token();
         } else if (a->kind == SET) {
             v.kind = SET;
             v.u.set = scratch_set(i);
@@ -129,19 +156,19 @@ example_t *ld_example(atom_t *tok) {
                 v.u.nom = as_symbol(tok);
             else
                 v.u.num = tok->num;
-            tok = safe_lex();
+            tok = next_token();
         } else {
             v.kind = SYMBOL;
             v.u.nom = tok->nom;
-            tok = safe_lex();
+            tok = next_token();
         }
-        lex_verify(tok, Comma);
+        verify(tok, Comma);
         ext_vec(aval_t, Rec.inst, &v);
-        tok = safe_lex();
+        tok = next_token();
     }
     Rec.lab = copy_atom(tok);
-    tok = read_weight(safe_lex());
-    if (tok->nom != Period) {
+    tok = read_weight(next_token());
+    if (tok->nom != Period && !Cut_off) {
         lex_error("example doesn't end with period ...scanning for period");
         while ((tok = lex()) && tok->nom != Period) {
         }
@@ -157,14 +184,14 @@ example_t *ld_unconstrained_example(atom_t *tok) {
         memset(&v, 0, sizeof v);
         v.kind = MISSING_VALUE;
         if (is_missing_mark(tok)) {
-            tok = safe_lex();
+            tok = next_token();
         } else if (!tok->nom) {
             v.kind = CONTINUOUS;
             v.u.num = tok->num;
-            tok = safe_lex();
+            tok = next_token();
         } else {
             symbol_t *s = tok->nom;
-            tok = safe_lex();
+            tok = next_token();
             if (tok->nom == Comma || tok->nom == Period || tok->nom == Colon) {
                 v.kind = SYMBOL;
                 v.u.nom = s;
@@ -175,6 +202,7 @@ example_t *ld_unconstrained_example(atom_t *tok) {
                 tok = read_set_members(tok, v.u.set);
             }
         }
+        if (Cut_off) return &Rec;
         if (tok->nom == Period || tok->nom == Colon) {
             if (v.kind != SYMBOL) {
                 lex_error("class must be symbolic");
@@ -183,11 +211,11 @@ example_t *ld_unconstrained_example(atom_t *tok) {
                 Rec.lab = symbol_atom(v.u.nom);
             }
             tok = read_weight(tok);
-            lex_verify(tok, Period);
+            verify(tok, Period);
             return &Rec;
         }
-        lex_verify(tok, Comma);
-        tok = safe_lex();
+        verify(tok, Comma);
+        tok = next_token();
         ext_vec(aval_t, Rec.inst, &v);
     }
 }
@@ -234,11 +262,12 @@ DATA *ld_data(const char *file) {
         return nullptr;
     }
     DATA *data = new_vec(example_t);
+    Negative_weight_seen = 0;
     int word_first = first_token_in_word_mode();
     atom_t *tok;
     while ((tok = word_first ? lex_word() : lex())) {
         example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
-        if (verify_infer_names(ex)) append_copy(data, ex);
+        if (!Cut_off && verify_infer_names(ex)) append_copy(data, ex);
     }
     lex_close();
     trace(SUMM, "// loaded %d examples %d features %d values in %.2f sec\n", vmax(data), n_fields(),

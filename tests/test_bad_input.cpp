@@ -137,13 +137,35 @@ const BadInput Cases[] = {
      loaded("t.data", 1, 1, 2) + "red,no.\n",
      "t.names:2: premature end of file\nt.names:2: premature end of file\n",
      0},
+    // The example cut off by the end of input is reported once and dropped: no class "." is
+    // made up for it.
     {"DataCutInExample",
      "corrupt",
      "-p 0 t",
      {{"t.names", Weather}, {"t.data", "red, 3, yes.\nblue, 4"}},
-     loaded("t.data", 2, 2, 2) + "red,3,yes.\nblue,4,'.'.\n",
-     "t.data:2: premature end of file\nt.data:2: expected the token ',' but saw '.'\n"
-     "t.data:2: premature end of file\nt.data:2: premature end of file\n",
+     loaded("t.data", 1, 2, 2) + "red,3,yes.\n",
+     "t.data:2: premature end of file\n",
+     0},
+    {"TrailingCommentInWordModeData",
+     "corrupt",
+     "-p 0 t",
+     {{"t.names", "yes, no.\nwords: set.\n"}, {"t.data", "a b, yes.\nc, no.\n% the end\n"}},
+     loaded("t.data", 2, 1, 3) + "a b,yes.\nc,no.\n",
+     "t.data:4: premature end of file\n",
+     0},
+    // Weights too large for a count are refused; the ranking then sees no infinite weight
+    // (which made the score of a word in both examples NaN). A negative weight is kept with
+    // one warning per file.
+    {"WeightsThatAreNotFinite",
+     "wordsift",
+     "-v2 t",
+     {{"t.names", "yes, no.\nwords: set.\n"},
+      {"t.data", "a b, yes : 1e39.\nb, no : -1e39.\na, no : -1.\nb, no : -2.\n"}},
+     loaded("t.data", 4, 1, 2) + "// loading t.test...\n// no data found on file t.test\n"
+                                 "// 1 retained features:\n//         -1 (-1/0) a\n"
+                                 "// creating file t_f.data...\n",
+     "t.data:1: weight must be numeric\nt.data:2: weight must be numeric\n"
+     "warning: t.data:3: negative weight -1\n",
      0},
     {"EmptyDataFile",
      "corrupt",

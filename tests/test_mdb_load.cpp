@@ -318,21 +318,50 @@ TEST_F(Load, ProgressLines) {
     EXPECT_EQ(GetCapturedStdout(), "<null dataset>\n");
 }
 
-TEST_F(Load, EndOfInputInsideAnExample) {
-    names("t1k.\nt1w: set.\nt1i: ignore.\n");
-    // Cut inside a set field: the set ends at the end of input, and every later read
-    // reports the end once.
-    DATA *d = data("t1a, t1x, t1k.\nt1b t1c");
-    const char *end = "F:2: premature end of file\n",
-               *no_comma = "F:2: expected the token ',' but saw '.'\n";
-    EXPECT_EQ(err, std::string(end) + no_comma + end + end + no_comma + end + end);
-    ASSERT_EQ(vmax(d), 2);
-    EXPECT_EQ(members(val(d, 1, 0)), (std::vector<std::string>{"t1b", "t1c"}));
+// An example cut off by the end of input, wherever the cut falls, is reported once and dropped:
+// no label is invented for it and the schema learns nothing from it.
+TEST_F(Load, EndOfInputInsideAnExampleDropsIt) {
+    names("t1k.\nt1w: set.\nt1i: ignore.\nt1n: continuous.\n");
+    const char *cuts[] = {"t1b t1c",          "t1b t1c,",           "t1b, t1x",
+                          "t1b, t1x y,",      "t1b, t1x, 3",        "t1b, t1x, 3,",
+                          "t1b, t1x, 3, t1k", "t1b, t1x, 3, t1k :", "t1b, t1x, 3, t1k : 2"};
+    for (const char *cut : cuts) {
+        SCOPED_TRACE(cut);
+        DATA *d = data(std::string("t1a, t1x, 1, t1k.\n") + cut);
+        EXPECT_EQ(err, "F:2: premature end of file\n");
+        ASSERT_EQ(vmax(d), 1);
+        EXPECT_EQ(vmax(Classes), 1);
+        EXPECT_NE(intern(".")->kind, CLASS);
+        total_errors = 0;
+    }
+    // Without a schema the same holds, and the inferred schema is that of the whole examples.
+    Names = nullptr;
+    Classes = nullptr;
+    Names_defined = 0;
+    DATA *d = data("t1a, 2, t1k.\nt1b, 3");
+    EXPECT_EQ(err, "F:2: premature end of file\n");
+    EXPECT_EQ(vmax(d), 1);
+    EXPECT_EQ(vmax(Classes), 1);
+}
+
+// A weight too large for a count is refused as a word is; a negative weight is kept, and the
+// first one of each file draws a warning.
+TEST_F(Load, WeightsThatAreNotFinite) {
+    names("w1k.\nw1x: continuous.\n");
+    DATA *d = data("1, w1k : 1e39.\n2, w1k : -1e39.\n3, w1k : 3e38.\n");
+    EXPECT_EQ(err, "F:1: weight must be numeric\nF:2: weight must be numeric\n");
+    ASSERT_EQ(vmax(d), 3);
+    EXPECT_EQ(ex(d, 0)->wt, 0.0f);
+    EXPECT_EQ(ex(d, 1)->wt, 0.0f);
+    EXPECT_EQ(ex(d, 2)->wt, 3e38f);
     total_errors = 0;
-    // Cut inside an ignored field.
-    d = data("t1a, t1x");
-    EXPECT_EQ(err, "F:1: premature end of file\nF:1: expected the token ',' but saw '.'\n"
-                   "F:1: premature end of file\nF:1: premature end of file\n");
+    d = data("1, w1k : -2.\n2, w1k : -0.5.\n");
+    EXPECT_EQ(err, "warning: F:1: negative weight -2\n");
+    ASSERT_EQ(vmax(d), 2);
+    EXPECT_EQ(ex(d, 1)->wt, -0.5f);
+    d = data("1, w1k : -2.\n");
+    EXPECT_EQ(err, "warning: F:1: negative weight -2\n"); // once per file, not per process
+    EXPECT_EQ(total_errors, 0);
 }
 
 TEST_F(Load, ErrorLimitEndsTheRun) {
