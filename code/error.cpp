@@ -1,15 +1,15 @@
 // Reporting on standard error: fatal errors end the program; errors, including those located
-// at the lexer's input and line, count toward one limit; warnings are not counted.
+// at the input position the lexer publishes, count toward one limit; warnings are not counted.
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include "error.h"
-#include "lex.h"
 
 // More counted errors than this end the program.
 static const int Error_limit = 20;
 
 int total_errors = 0;
+input_pos_t Input_pos = {"", 0};
 void (*Exit_hook)(int status) = nullptr;
 int Ending_status = 0;
 
@@ -58,7 +58,7 @@ void warning(const char *fmt, ...) {
 void dont_printf(const char *, ...) {}
 
 void lex_error(const char *fmt, ...) {
-    fprintf(stderr, "%s:%d: ", lex_file(), lex_line());
+    fprintf(stderr, "%s:%d: ", Input_pos.file, Input_pos.line);
     va_list ap;
     va_start(ap, fmt);
     vfprintf(stderr, fmt, ap);

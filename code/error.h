@@ -7,6 +7,15 @@
 
 extern int total_errors;
 
+// Where the text input being read stands, for the located reports of lex_error: the name of
+// the input and its current line (0 when none is open). The lexer keeps it up to date, so the
+// diagnostics depend on no reader.
+struct input_pos_t {
+    const char *file;
+    int line;
+};
+extern input_pos_t Input_pos;
+
 // What ends the process on a fatal error or at the error limit; exit by default. A harness
 // that must survive such an end (a fuzz target) installs a routine that does not return.
 extern void (*Exit_hook)(int status);

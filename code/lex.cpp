@@ -12,7 +12,7 @@
 static FILE *lex_fp = nullptr;
 static std::string lex_filename;
 static int lex_ch = EOF;
-static int lex_lineno = 0;
+static int &lex_lineno = Input_pos.line; // published for the located reports
 static atom_t token = {nullptr, 0};
 // Standard input is closed by lex_close; a later open of it reads an empty input.
 static bool Stdin_closed = false;
@@ -235,6 +235,7 @@ int lex_open(const char *name) {
     }
     lex_fp = fp;
     lex_filename = name ? name : "standard input";
+    Input_pos.file = lex_filename.c_str();
     lex_ch = next_char();
     lex_lineno = 1;
     return 1;
