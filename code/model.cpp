@@ -1,5 +1,8 @@
-// Per-class state of the learner: the class-ordering setting and the weight of each class in
-// a dataset, indexed by class index; the reset of the whole library to its start-up state.
+// The model driver: the class weights of a dataset, the order in which classes are learned
+// (after ordering, Classes is in learning order and every class symbol's index is its
+// position, with Class_counts and Class_val following the indices), the ruleset of every
+// class in turn, and the reset of the whole library to its start-up state.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "model.h"
@@ -17,22 +20,35 @@
 #include "mdl.h"
 #include "fit.h"
 #include "add-redundancy.h"
+#include "concept.h"
+#include "mdb_util.h"
+#include "quivsort.h"
+#include "rule.h"
+#include "trace.h"
 
 order_t Class_ordering = INCFREQ;
 ex_count_t *Class_counts = nullptr;
 int N_class_counts = 0;
+double *Class_val = nullptr;
+static int N_class_val = 0;
 
-// Makes room for n classes. The class list can grow after the table was first made (a test
-// file may bring new classes), so the table grows with it, keeping the entries it holds.
-static void size_class_counts(int n) {
-    if (Class_counts && n <= N_class_counts) return;
-    ex_count_t *t = static_cast<ex_count_t *>(safe_calloc((size_t)n, sizeof(ex_count_t)));
-    if (Class_counts) {
-        memcpy(t, Class_counts, (size_t)N_class_counts * sizeof(ex_count_t));
-        safe_free(Class_counts);
+// Makes a table of *size entries hold at least n, keeping the entries it holds. The class
+// list can grow after a table was first made (a test file may bring new classes), so the
+// tables grow with it.
+template <typename T>
+static void size_table(T **table, int *size, int n) {
+    if (*table && n <= *size) return;
+    T *t = static_cast<T *>(safe_calloc((size_t)n, sizeof(T)));
+    if (*table) {
+        memcpy(t, *table, (size_t)*size * sizeof(T));
+        safe_free(*table);
     }
-    Class_counts = t;
-    N_class_counts = n;
+    *table = t;
+    *size = n;
+}
+
+static void size_class_counts(int n) {
+    size_table(&Class_counts, &N_class_counts, n);
 }
 
 void count_classes(DATA *data) {
@@ -52,13 +68,6 @@ static void reset_learner_settings() {
     MDL_theory_factor = 1.0;
     Add_redundancy = 0;
     Force_independent_rules = 0;
-    FP_cost = 1.0;
-    FN_cost = 1.0;
-    Max_sample = 0;
-    Min_coverage = 1;
-    Simplify = 1;
-    Optimizations = 2;
-    Max_decompression = 64.0;
 }
 
 void reset_library() {
@@ -67,11 +76,14 @@ void reset_library() {
     reset_grammar_index();
     reset_refinement_pool();
     reset_field_stats();
+    reset_fit();
     reset_names();
     reset_symbol_roles();
     safe_free(Class_counts);
+    safe_free(Class_val);
     Class_counts = nullptr;
-    N_class_counts = 0;
+    Class_val = nullptr;
+    N_class_counts = N_class_val = 0;
     reset_learner_settings();
     total_errors = 0;
     srandom(1); // the generator's state before any seeding

@@ -8,12 +8,16 @@
 extern order_t Class_ordering;
 extern ex_count_t *Class_counts; // one entry per class, by class index
 extern int N_class_counts;       // entries in Class_counts
+extern double *Class_val;        // the key classes are ordered by, by class index
 
 void count_classes(DATA *data);
 
 concept_t *model(DATA *data); // learns a complete concept; the caller owns it
 concept_t *model1(DATA *data);
 void reorder_classes(DATA *data);
+// Comparators of two entries of Classes by their Class_val, for the library sort.
+int inc_class_val(const void *a, const void *b);
+int dec_class_val(const void *a, const void *b);
 
 // Returns the library to its state at start-up, so that one process can learn from several
 // datasets with the results of fresh processes: the schema, the class list and every symbol's

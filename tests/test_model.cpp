@@ -1,5 +1,7 @@
-// Tests of the class weights, and of the library reset: learning from one dataset after
-// another in one process gives what fresh processes give.
+// Tests of the model driver: class weights, the class orderings with their traces and the
+// cost warning, the decision list or unordered ruleset learned in that order, and the library
+// reset: learning from one dataset after another in one process gives what fresh processes
+// give.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
-#include "protos.h"
+#include "learn_util.h"
 
 namespace {
 
