@@ -77,12 +77,7 @@ void make_the_universe(symbol_t *cl, vec_t *u) {
 }
 
 static void store_refinements(antec_t *antec, int lo, int hi, int max_priority) {
-    if (Trace_level >= DBG1) {
-        printf("// refining: ");
-        print_form(antec->sform);
-        printf("\n");
-        fflush(stdout);
-    }
+    TRACE(DBG1, printf("// refining: "), print_form(antec->sform), printf("\n"));
     for (int i = lo; i < hi; i++) {
         symbol_t *nt = vref(gsym_t, antec->sform, i)->nonterm;
         int k = nt ? nonterm_number(nt) : -1;
@@ -151,12 +146,11 @@ static void copy_wildcards(vec_t *new_form, vec_t *old_form) {
     }
 }
 
-static void trace_form_deriv(vec_t *form, vec_t *deriv) {
+static void print_form_deriv(vec_t *form, vec_t *deriv) {
     print_form(form);
     printf("; ");
     print_deriv(deriv);
     printf("\n");
-    fflush(stdout);
 }
 
 // The record becomes the body with the region [lo, hi) replaced by the nonterminal nt.
@@ -181,20 +175,14 @@ void compute_designated_generalizations(symbol_t *cl, vec_t *form, vec_t *deriv)
         memcpy(&nt, vref(gsym_t, wform, step.posn), sizeof nt); // with its (zero) padding
         int k = nt.nonterm ? nonterm_number(nt.nonterm) : -1;
         if (k >= 0 && Derives_emptystr[k]) {
-            if (Trace_level >= DBG1) {
-                printf("delete at %d ", step.posn);
-                trace_form_deriv(wform, wderiv);
-            }
+            TRACE(DBG1, printf("delete at %d ", step.posn), print_form_deriv(wform, wderiv));
             antec_t *rec = avail_ref();
             copy_vec(gsym_t, rec->sform, wform);
             copy_vec(deriv_step_t, rec->deriv, wderiv);
             int lo = step.posn, hi = lo + 1;
             replay_deriv(rec->sform, rec->deriv, deriv, i, &lo, &hi);
             copy_wildcards(rec->sform, form);
-            if (Trace_level >= DBG1) {
-                printf("got [%d-%d]", lo, hi);
-                trace_form_deriv(rec->sform, rec->deriv);
-            }
+            TRACE(DBG1, printf("got [%d-%d]", lo, hi), print_form_deriv(rec->sform, rec->deriv));
             fold_region(rec->sform, lo, hi, &nt);
         }
         do_deriv_step(wform, step, next);

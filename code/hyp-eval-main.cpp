@@ -39,7 +39,6 @@ static void list_hypothesis(concept_t *c) {
         fprint_atom(stdout, c->def);
         printf(" :- true (%g/%g).\n", (double)c->nposx, (double)c->nnegx);
     }
-    fflush(stdout);
 }
 
 static void update_counts(concept_t *c, matrix_t *m) {
@@ -72,25 +71,21 @@ int main(int argc, char **argv) {
     const char *stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
     concept_t *c = load_stem_ruleset(stem);
-    if (trace_level() >= 1) list_hypothesis(c);
+    TRACE(SUMM, list_hypothesis(c));
     DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no data!");
     // The rules are tried in file order whatever the ruleset's strategy.
     matrix_t m;
     init_matrix(&m, c);
     fill_matrix(c, data, FIRST, &m);
-    if (trace_level() >= 1) print_matrix(c, &m);
+    TRACE(SUMM, print_matrix(c, &m));
     if (!update) return 0;
     const char *hyp_file = add_ext(stem, ".hyp");
     // stem.hyp is replaced only by a complete copy (open_output).
     FILE *out = open_output(hyp_file);
     if (!out) fatal("can't open concept file for write");
     update_counts(c, &m);
-    if (trace_level() >= 1) {
-        printf("\nUpdated hypothesis:\n");
-        fprint_concept(stdout, c);
-        fflush(stdout);
-    }
+    TRACE(SUMM, printf("\nUpdated hypothesis:\n"), fprint_concept(stdout, c));
     fshow_concept(out, c);
     commit_output(out, "concept file");
     return 0;

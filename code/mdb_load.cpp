@@ -256,9 +256,9 @@ DATA *ld_data(const char *file) {
     intern_shared_symbols();
     start_clock();
     const char *shown = file ? file : "<stdin>";
-    trace(SUMM, "// loading %s...\n", shown);
+    TRACE(SUMM, printf("// loading %s...\n", shown));
     if (!lex_open(file)) {
-        trace(SUMM, "// no data found on file %s\n", shown);
+        TRACE(SUMM, printf("// no data found on file %s\n", shown));
         return nullptr;
     }
     DATA *data = new_vec(example_t);
@@ -270,8 +270,8 @@ DATA *ld_data(const char *file) {
         if (!Cut_off && verify_infer_names(ex)) append_copy(data, ex);
     }
     lex_close();
-    trace(SUMM, "// loaded %d examples %d features %d values in %.2f sec\n", vmax(data), n_fields(),
-          n_symbolic_values(), elapsed_time());
+    TRACE(SUMM, printf("// loaded %d examples %d features %d values in %.2f sec\n", vmax(data),
+                       n_fields(), n_symbolic_values(), elapsed_time()));
     return data;
 }
 

@@ -70,12 +70,7 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
     int a = gsym->attr_index;
     int ge = gsym->op == OPGE;
     *pos = *neg = 0;
-    if (Trace_level >= DBG1) {
-        printf("// finding threshold for ");
-        fprint_gsym(stdout, gsym);
-        printf("\n");
-        fflush(stdout);
-    }
+    TRACE(DBG1, printf("// finding threshold for "), fprint_gsym(stdout, gsym), printf("\n"));
     if (a < 0 || a >= n_fields() || !continuous_field(a)) {
         warn_once(&Threshold_warned,
                   "order test on attribute %s, which is not continuous: no threshold", a);
@@ -117,11 +112,8 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         ex_count_t p = ge ? gtp + eqp : ltp + eqp;
         ex_count_t n = ge ? gtn + eqn : ltn + eqn;
         double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
-        if (Trace_level >= DBG1) {
-            printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
-                   gtp, gtn, val);
-            fflush(stdout);
-        }
+        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn,
+                           eqp, eqn, gtp, gtn, val));
         if (val >= best_val) {
             best_th = th;
             best_val = val;
@@ -129,10 +121,8 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
             *neg = n;
         }
     }
-    if (Trace_level >= DBG1) {
-        printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg);
-        fflush(stdout);
-    }
+    TRACE(DBG1,
+          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
     return best_th;
 }
 
@@ -223,11 +213,8 @@ void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
                 visit(s, k, i);
                 cnt[k] += wt;
             }
-            if (Trace_level >= DBG1) {
-                printf("// sym %d: stats for %s[%d] now %g/%g\n", i, s->name, s->index, Nump[k],
-                       Numn[k]);
-                fflush(stdout);
-            }
+            TRACE(DBG1, printf("// sym %d: stats for %s[%d] now %g/%g\n", i, s->name, s->index,
+                               Nump[k], Numn[k]));
         }
     }
 }
@@ -264,6 +251,13 @@ double neg_symbol_gain(symbol_t *s, double old_info) {
     return (double)p * (old_info - information(p, n));
 }
 
+// One candidate of the symbol search: its score and the counts of the examples that have it.
+static void print_symbol_value(symbol_t *s, int negated, double val) {
+    ex_count_t pp, pn;
+    pos_field_stat(s, &pp, &pn);
+    printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+}
+
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     int a = gsym->attr_index;
@@ -288,12 +282,7 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
             best = s;
             best_val = val;
         }
-        if (Trace_level >= DBUG) {
-            ex_count_t pp, pn;
-            pos_field_stat(s, &pp, &pn);
-            printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
-            fflush(stdout);
-        }
+        TRACE(DBUG, print_symbol_value(s, negated, val));
     }
     if (best) {
         if (negated)

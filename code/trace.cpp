@@ -1,6 +1,5 @@
-// The process-wide verbosity level and the trace printer: a message is printed on standard
-// output, and flushed, when its level is at most the current level.
-#include <stdarg.h>
+// The process-wide verbosity level, read by the TRACE macro (trace.h): a message is printed on
+// standard output, and flushed, when its level is at most the current level.
 #include <stdio.h>
 #include "trace.h"
 
@@ -12,13 +11,4 @@ void set_trace_level(int n) {
 
 int trace_level() {
     return Trace_level;
-}
-
-void trace(int lev, const char *fmt, ...) {
-    if (lev > Trace_level) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vprintf(fmt, ap);
-    va_end(ap);
-    fflush(stdout);
 }

@@ -262,6 +262,15 @@ static int retained_count(const sift_opts_t *o) {
     return (int)m;
 }
 
+// The retained words with their scores and counts, best first.
+static void print_retained() {
+    printf("// %d retained features:\n", Maxfeat);
+    for (int i = 0; i < Maxfeat; i++) {
+        symbol_pair_t *sp = &Symbol_pair[i];
+        printf("// %10g (%g/%g) %s\n", sp->val, sp->p, sp->n, sp->w->name);
+    }
+}
+
 static void init_filtering(DATA *data, sift_opts_t *o) {
     ex_count_t P, total;
     symbol_t *pos = positive_class(&P, &total, data);
@@ -284,14 +293,7 @@ static void init_filtering(DATA *data, sift_opts_t *o) {
     qsort(Symbol_pair, N_pairs, sizeof(symbol_pair_t), symbol_pair_lt);
     for (int i = 0; i < N_pairs; i++) Symbol_pair[i].w->index = i;
     Maxfeat = retained_count(o);
-    if (Trace_level >= 2) {
-        printf("// %d retained features:\n", Maxfeat);
-        for (int i = 0; i < Maxfeat; i++) {
-            symbol_pair_t *sp = &Symbol_pair[i];
-            printf("// %10g (%g/%g) %s\n", sp->val, sp->p, sp->n, sp->w->name);
-        }
-        fflush(stdout);
-    }
+    TRACE(LONG, print_retained());
 }
 
 // The rank of a ranked word, or -1 for a word that was not ranked (one met only in the test
@@ -313,7 +315,7 @@ static inline int retained(const symbol_t *s) {
 static FILE *create_file(const std::string &name) {
     FILE *fp = open_output(name.c_str());
     if (!fp) fatal("can't write %s", name.c_str());
-    trace(SUMM, "// creating file %s...\n", name.c_str());
+    TRACE(SUMM, printf("// creating file %s...\n", name.c_str()));
     return fp;
 }
 

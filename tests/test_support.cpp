@@ -42,11 +42,11 @@ TEST(Trace, PrintsOnlyAtOrBelowLevel) {
     int saved = trace_level();
     set_trace_level(1);
     testing::internal::CaptureStdout();
-    trace(2, "hidden\n");
-    trace(1, "shown %d\n", 1);
+    TRACE(LONG, printf("hidden\n"));
+    TRACE(SUMM, printf("shown %d\n", 1), printf("."), printf("\n"));
     set_trace_level(2);
-    trace(2, "now\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown 1\nnow\n");
+    TRACE(LONG, printf("now\n"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown 1\n.\nnow\n");
     set_trace_level(saved);
 }
 
