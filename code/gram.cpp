@@ -32,18 +32,28 @@ void init_operator_symbols() {
     }
 }
 
-// Words of any length: the buffer grows with the longest word met so far.
+// Words of any length: the buffer grows with the longest word met so far. A NUL byte is no
+// part of a word, as in the lexer's inputs: it ends the word before it and is reported as an
+// illegal character (counted, with the line of the file being read) and skipped.
+static int Hyp_line;
+static FILE *Hyp_fp;
+
 const char *ld_hyp_word(FILE *fp) {
     static std::string word;
+    if (fp != Hyp_fp) Hyp_fp = fp, Hyp_line = 1;
     int ch;
-    do ch = getc_unlocked(fp);
-    while (ch != EOF && isspace(ch));
+    for (;;) {
+        while ((ch = getc_unlocked(fp)) != EOF && isspace(ch))
+            if (ch == '\n') Hyp_line++;
+        if (ch != 0) break;
+        error("illegal char %c at line %d", ch, Hyp_line);
+    }
     if (ch == EOF) return nullptr;
     word.clear();
     do {
         word.push_back((char)ch);
         ch = getc_unlocked(fp);
-    } while (ch != EOF && !isspace(ch));
+    } while (ch != EOF && ch != 0 && !isspace(ch));
     if (ch != EOF) ungetc(ch, fp);
     return word.c_str();
 }

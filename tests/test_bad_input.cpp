@@ -37,6 +37,7 @@ struct BadInput {
 const std::string Weather = "yes, no.\ncolor: red, blue.\nsize: continuous.\n";
 const std::string Bom = "\xef\xbb\xbf";
 const std::string Long_word(100000, 'w');
+const std::string Nul_error = std::string("error: illegal char ") + '\0' + " at line 1\n";
 const std::string Weather_hyp = "yes 0 0 IF color = red .\nno 0 0 IF .\n.\n";
 const std::string Weather_test = "red, 3, yes.\nblue, 4, no.\n";
 // A ruleset longer than one 512-byte block, for a file-size limit of one block.
@@ -288,6 +289,42 @@ const BadInput Cases[] = {
      "*",
      "fatal: word-sift only works on with one set-valued attribute\n",
      1},
+    // A NUL byte in a ruleset is an illegal character: an endless run of them (a ruleset that
+    // is /dev/zero) ends at the error limit instead of growing one word without end.
+    {"HypFromDevZero",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather}},
+     "",
+     [] {
+         std::string s;
+         for (int i = 0; i < 21; i++) s += Nul_error;
+         return s + "error limit exceeded, goodbye\n";
+     }(),
+     1,
+     "ln -s /dev/zero t.hyp &&"},
+    {"HypNulEndsAWord",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather},
+      {"t.hyp", std::string("yes 1 0 IF color = red\0 .\nno 0 0 IF .\n.\n", 39)}},
+     "[covers 1 pos, 0 neg examples]\nyes :-\n\tcolor=red.\n\n"
+     "[covers 0 pos, 0 neg examples]\nno :-\ttrue.\n",
+     Nul_error,
+     0},
+#ifndef __SANITIZE_ADDRESS__
+    // An endless word of ordinary characters (a pipe that never ends) runs out of memory:
+    // the design's fatal message, not an abort. (The sanitizer's allocator cannot run under
+    // a memory limit.)
+    {"HypEndlessWordRunsOutOfMemory",
+     "hyp-show",
+     "t",
+     {{"t.names", Weather}},
+     "",
+     "fatal: out of memory\n",
+     1,
+     "mkfifo t.hyp && (yes | tr -d '\\n' >t.hyp 2>/dev/null &) && ulimit -v 100000 &&"},
+#endif
     // Output files and standard output.
     {"UpdateWritesTheFileALinkNames",
      "hyp-eval",

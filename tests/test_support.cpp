@@ -3,6 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 #include <string>
+#include <new>
+#include <vector>
 #include "error.h"
 #include "mainaux.h"
 #include "time.h"
@@ -25,6 +27,24 @@ TEST(Diagnostics, WarningAndErrorPrefixes) {
 
 TEST(Diagnostics, FatalExitsWithStatusOne) {
     EXPECT_EXIT(fatal("gone %d", 5), ::testing::ExitedWithCode(1), "^fatal: gone 5\n$");
+}
+
+// Every way of running out of memory ends with the same fatal message, never an abort: a
+// container asked for more than it can hold, and (outside the sanitizer build, whose allocator
+// reports such a request itself) an allocation the system refuses.
+TEST(Diagnostics, OutOfMemoryIsFatal) {
+    // As in a program, nothing catches the exception (the test harness would).
+    auto uncaught = [](auto f) { [f]() noexcept { f(); }(); };
+    std::vector<double> v;
+    EXPECT_EXIT(uncaught([&] { v.reserve(v.max_size() + 1); }), ::testing::ExitedWithCode(1),
+                "^fatal: out of memory\n$");
+    EXPECT_EXIT(uncaught([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(1),
+                "^fatal: out of memory\n$");
+#ifndef __SANITIZE_ADDRESS__
+    volatile size_t huge = (size_t)1 << 60;
+    EXPECT_EXIT(delete[] new char[huge], ::testing::ExitedWithCode(1), "^fatal: out of memory\n$");
+    EXPECT_EXIT(std::string(huge, 'x'), ::testing::ExitedWithCode(1), "^fatal: out of memory\n$");
+#endif
 }
 
 TEST(Diagnostics, TwentyErrorsReturnTheTwentyFirstEnds) {
