@@ -9,6 +9,7 @@
 #include "gramaux.h"
 #include "mdb_count.h"
 #include "mdb_util.h"
+#include "mdl.h"
 #include "rule.h"
 #include "trace.h"
 #include "value.h"
@@ -162,6 +163,173 @@ void simplify(vec_t *form, vec_t *deriv, symbol_t *cl, vec_t *rules, int rule_nu
           print_pruned(form, cl, working_sample,
                        rule_value(form, cl, rules, rule_num, working_sample)),
           printf(": "), print_form(form), printf("\n"));
+}
+
+// Ruleset builder
+
+int reject_rule(vec_t *form, symbol_t *cl, int p, int n, vec_t *rules, DATA *data, double *pcomp,
+                double *pbest_comp) {
+    *pcomp += relative_compression(form, cl, rules, vmax(rules), data);
+    if (*pcomp > *pbest_comp) *pbest_comp = *pcomp;
+    const char *reason = "";
+    if (*pcomp < *pbest_comp - Max_decompression)
+        reason = "description length too large";
+    else if (p == 0)
+        reason = "too few positive examples";
+    else if (n * FP_cost / (p * FN_cost + n * FP_cost) >= 0.5)
+        reason = "error rate too large";
+    TRACE(LONG, printf("// final rule compression is %g (best %g)\n", *pcomp, *pbest_comp));
+    int rejected = reason[0] != 0;
+    if (rejected) TRACE(SUMM, printf("// rejected [%s]", reason), print_form(form), printf("\n"));
+    return rejected;
+}
+
+static void free_body(vec_t *form, vec_t *deriv) {
+    free_vec(form);
+    free_vec(deriv);
+}
+
+// A growing step: the new rule, grown (and pruned) from the universe, joins the ruleset unless
+// the stopping rule rejects it. Returns whether it joined.
+static int add_new_rule(vec_t *form, vec_t *deriv, symbol_t *cl, vec_t *rules, DATA *data1,
+                        DATA *prune_data, double *comp, double *best_comp) {
+    int rule_num = vmax(rules);
+    ex_count_t rule_p, rule_n;
+    count_examples(form, cl, data1, &rule_p, &rule_n);
+    if (reject_rule(form, cl, (int)rule_p, (int)rule_n, rules, data1, comp, best_comp)) {
+        free_body(form, deriv);
+        return 0;
+    }
+    rule_t r = {cl, form, rule_p, rule_n, deriv};
+    ext_vec(rule_t, rules, &r);
+    remove_covered_examples(form, data1);
+    if (Trace_level >= SUMM) {
+        double v = rule_value(form, cl, rules, rule_num, Simplify ? prune_data : data1);
+        TRACE(SUMM, printf("// r%d added [m=%d,v=%.3f] ", rule_num + 1, vmax(data1), v),
+              fprint_rule(stdout, vref(rule_t, rules, rule_num)), printf("\n"));
+    }
+    return 1;
+}
+
+// An optimization step: of the unchanged rule, its revision and its replacement, the one that
+// compresses the ruleset most stays (ties favour the unchanged rule, then the revision). The
+// rule's examples then leave data1.
+static void choose_variant(rule_t *r, int rule_num, vec_t *new_form, vec_t *new_deriv,
+                           vec_t *rev_form, vec_t *rev_deriv, symbol_t *cl, vec_t *rules,
+                           DATA *data1) {
+    DATA *working_sample = adequate_subsample(cl, data1, &Fit_space);
+    double new_val = relative_compression(new_form, cl, rules, rule_num, working_sample);
+    double rev_val = relative_compression(rev_form, cl, rules, rule_num, working_sample);
+    double old_val = relative_compression(r->antec, cl, rules, rule_num, working_sample);
+    TRACE(LONG, printf("// value: old=%.3f rev=%.3f new=%.3f\n", old_val, rev_val, new_val));
+    const char *what;
+    double val;
+    if (old_val >= new_val && old_val >= rev_val) {
+        what = "retained";
+        val = old_val;
+        free_body(new_form, new_deriv);
+        free_body(rev_form, rev_deriv);
+    } else if (rev_val >= new_val) {
+        what = "revised";
+        val = rev_val;
+        free_body(r->antec, r->deriv);
+        free_body(new_form, new_deriv);
+        r->antec = rev_form;
+        r->deriv = rev_deriv;
+    } else {
+        what = "replaced";
+        val = new_val;
+        free_body(r->antec, r->deriv);
+        free_body(rev_form, rev_deriv);
+        r->antec = new_form;
+        r->deriv = new_deriv;
+    }
+    count_examples(r->antec, cl, data1, &r->nposx, &r->nnegx);
+    remove_covered_examples(r->antec, data1);
+    TRACE(SUMM, printf("// r%d %s [m=%d,c=%.3f] ", rule_num + 1, what, vmax(data1), val),
+          fprint_rule(stdout, r), printf("\n"));
+}
+
+// One covering pass: revises the rules already in rules, in order, then appends new ones until
+// the stopping rule rejects one or no positive is left.
+void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
+    double comp = 0, best_comp = 0;
+    DATA data1;
+    copy_data(&data1, data);
+    ex_count_t all_p, all_n;
+    count_class_freq(cl, &data1, &all_p, &all_n);
+    int rule_num = 0, last_rule_accepted = 1;
+    while (all_p > 0 && last_rule_accepted) {
+        vec_t *new_form = new_vec(gsym_t), *new_deriv = new_vec(deriv_step_t);
+        make_the_universe(cl, new_form);
+        int optimizing = rule_num < vmax(rules);
+        vec_t *rev_form = nullptr, *rev_deriv = nullptr;
+        rule_t *old = nullptr;
+        if (optimizing) {
+            old = vref(rule_t, rules, rule_num);
+            rev_form = copy_vec(gsym_t, new_vec(gsym_t), old->antec);
+            rev_deriv = new_vec(deriv_step_t);
+            if (old->deriv) copy_vec(deriv_step_t, rev_deriv, old->deriv);
+            count_examples(old->antec, cl, &data1, &old->nposx, &old->nnegx);
+            TRACE(LONG, printf("// old rule %d: ", rule_num + 1), fprint_rule(stdout, old),
+                  printf("\n"));
+            if (old->nposx == 0 && old->nnegx == 0) {
+                TRACE(SUMM, printf("// r%d skipped [null coverage] ", rule_num + 1),
+                      fprint_rule(stdout, old), printf("\n"));
+                free_body(new_form, new_deriv);
+                free_body(rev_form, rev_deriv);
+                rule_num++;
+                continue;
+            }
+        }
+        DATA grow_data = {}, prune_data = {};
+        if (!Simplify) {
+            refine(new_form, new_deriv, cl, &data1);
+        } else {
+            stratified_partition(&data1, 3, &grow_data, &prune_data);
+            TRACE(LONG, printf("// finding new rule %d\n", rule_num + 1));
+            refine(new_form, new_deriv, cl, &grow_data);
+            for (int k = rule_num + 1; k < vmax(rules); k++)
+                remove_covered_examples(vref(rule_t, rules, k)->antec, &prune_data);
+            simplify(new_form, new_deriv, cl, rules, rule_num, &prune_data);
+            if (optimizing) {
+                TRACE(LONG, printf("// revising rule %d\n", rule_num + 1));
+                refine(rev_form, rev_deriv, cl, &grow_data);
+                simplify(rev_form, rev_deriv, cl, rules, rule_num, &prune_data);
+            }
+        }
+        if (optimizing) {
+            choose_variant(old, rule_num, new_form, new_deriv, rev_form, rev_deriv, cl, rules,
+                           &data1);
+            count_class_freq(cl, &data1, &all_p, &all_n);
+        } else {
+            last_rule_accepted = add_new_rule(new_form, new_deriv, cl, rules, &data1, &prune_data,
+                                              &comp, &best_comp);
+        }
+        if (last_rule_accepted) rule_num++;
+    }
+}
+
+// "// current ruleset for <class>" and one line per rule.
+static void print_ruleset(symbol_t *cl, vec_t *rules) {
+    TRACE(SUMM, printf("// current ruleset for %s\n", cl->name));
+    for (int i = 0; i < vmax(rules); i++)
+        TRACE(SUMM, printf("//    "), fprint_rule(stdout, vref(rule_t, rules, i)), printf("\n"));
+}
+
+vec_t *fit(DATA *data, symbol_t *cl) {
+    vec_t *hyp = new_vec(rule_t);
+    fit1(data, cl, hyp);
+    if (!Simplify) return hyp;
+    print_ruleset(cl, hyp);
+    for (int pass = 1; pass <= Optimizations; pass++) {
+        TRACE(SUMM, printf("// optimizing rules for class %s---pass %d of %d\n", cl->name, pass,
+                           Optimizations));
+        fit1(data, cl, hyp);
+        reduce_dlen(hyp, cl, data);
+        print_ruleset(cl, hyp);
+    }
+    return hyp;
 }
 
 static void release_sample(DATA **space) {

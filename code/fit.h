@@ -20,6 +20,10 @@ int reject_refinement(int priority, int pi, int ni, int pj, int nj);
 double rule_value(vec_t *form, symbol_t *cl, vec_t *rules, int rule_num, DATA *data);
 DATA *adequate_subsample(symbol_t *cl, DATA *data, DATA **space);
 vec_t *fit(DATA *data, symbol_t *cl); // new vector of rule_t
+// The builder's covering pass and its stopping rule, open to the tests.
+void fit1(DATA *data, symbol_t *cl, vec_t *rules);
+int reject_rule(vec_t *form, symbol_t *cl, int p, int n, vec_t *rules, DATA *data, double *pcomp,
+                double *pbest_comp);
 // Releases the sample buffers of growing, pruning and the builder, and sets the seven
 // settings above back to their defaults.
 void reset_fit();

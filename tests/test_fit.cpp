@@ -1,6 +1,8 @@
-// Tests of rule growing and pruning: the completion and rejection tests, priority levels,
+// Tests of rule growing and pruning (the completion and rejection tests, priority levels,
 // truncated counts, the pruning metric and its ties, subsampling, and a rule grown and pruned
-// on a small hand-checked dataset whose trace is kept as a fixture.
+// on a small hand-checked dataset whose trace is kept as a fixture) and of the ruleset builder
+// (the stopping rule's reasons, one pass without pruning or passes, the choice among the
+// variants of a rule, skipped rules, a class without positives).
 #include <math.h>
 #include <fstream>
 #include <sstream>
@@ -295,6 +297,169 @@ TEST_F(Pruning, GrownAndPrunedRuleTrace) {
     EXPECT_EQ(form_text(f), " temp<=3 body_conds");
     EXPECT_EQ(vmax(grow), 7);
     EXPECT_EQ(vmax(prune), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Six positives at temp 1 and six negatives at temp 9 (no color, no words): every growth from
+// the universe gives temp<=1 body_conds, whatever the grow/prune split.
+struct Building : Learner {
+    void SetUp() override {
+        Learner::SetUp();
+        data = ws::dataset({});
+        for (int i = 0; i < 6; i++) ws::add(data, tc(1, nullptr, "pos"));
+        for (int i = 0; i < 6; i++) ws::add(data, tc(9, nullptr, "neg"));
+        count_classes(data);
+        srandom(1);
+    }
+    // A rule for pos with the given body and derivation.
+    rule_t rule(vec_t *form, vec_t *deriv) { return {pos, form, 0, 0, deriv}; }
+    DATA *data = nullptr;
+};
+
+// The stopping rule with its three reasons, first match winning; comp accumulates the bits the
+// candidate saves (13.4902 for temp<=1 on these data) and best_comp follows its maximum.
+TEST_F(Building, RejectRule) {
+    vec_t *form = ws::form({cond(0, OPLE, nullptr, 1), nt("body_conds")});
+    vec_t *rules = new_vec(rule_t);
+    double saved = relative_compression(form, pos, rules, 0, data);
+    ASSERT_NEAR(saved, 13.4902, 1e-4);
+    struct {
+        int p, n;
+        double comp, best, max_dec, fp_cost;
+        const char *reason;
+    } cases[] = {
+        {2, 2, 0, 0, 64, 1, "error rate too large"}, // exactly 0.5
+        {3, 2, 0, 0, 64, 1, nullptr},
+        {3, 2, 0, 0, 64, 2, "error rate too large"}, // 4 / 7
+        {0, 0, 0, 0, 64, 1, "too few positive examples"},
+        {0, 2, 0, 0, 64, 1, "too few positive examples"},
+        {3, 0, 0, 100, 64, 1, "description length too large"}, // 13.49 < 100 - 64
+        {0, 0, 0, 100, 64, 1, "description length too large"},
+        {3, 0, 0, 100, 1000, 1, nullptr},
+        {3, 0, 20, 40, 0, 1, "description length too large"}, // 33.49 < 40
+        {3, 0, 30, 30, 0, 1, nullptr},
+    };
+    for (auto &c : cases) {
+        Max_decompression = c.max_dec;
+        FP_cost = c.fp_cost;
+        double comp = c.comp, best = c.best;
+        int rejected = -1;
+        std::string out = traced(
+            SUMM, [&] { rejected = reject_rule(form, pos, c.p, c.n, rules, data, &comp, &best); });
+        std::string label = std::to_string(c.p) + "/" + std::to_string(c.n) + " from " +
+                            std::to_string(c.comp) + " best " + std::to_string(c.best);
+        EXPECT_EQ(rejected, c.reason != nullptr) << label;
+        EXPECT_EQ(out, c.reason ? "// rejected [" + std::string(c.reason) + "] temp<=1 body_conds\n"
+                                : "")
+            << label;
+        EXPECT_DOUBLE_EQ(comp, c.comp + saved) << label;
+        EXPECT_DOUBLE_EQ(best, std::max(c.best, c.comp + saved)) << label;
+    }
+    double comp = 0, best = 0;
+    std::string out =
+        traced(LONG, [&] { reject_rule(form, pos, 6, 0, rules, data, &comp, &best); });
+    EXPECT_EQ(out, "// final rule compression is 13.4902 (best 13.4902)\n");
+}
+
+// With pruning off there is one covering pass on all the data: the rule, then one more rule
+// grown after the positives ran out, rejected; no listing, no optimization, no sweep.
+TEST_F(Building, SimplifyClearMakesOnePass) {
+    Simplify = 0;
+    vec_t *hyp = nullptr;
+    std::string out = traced(LONG, [&] { hyp = fit(data, pos); });
+    EXPECT_EQ(out, "// refining:   body\n"
+                   "// refined to (6/0):  temp<=1 body_conds\n"
+                   "// final rule compression is 13.4902 (best 13.4902)\n"
+                   "// r1 added [m=6,v=1.000] pos :- temp<=1 (6/0).\n"
+                   "// refining:   body\n"
+                   "// stopped refining (0/6)  body_conds\n"
+                   "// final rule compression is -1 (best 13.4902)\n"
+                   "// rejected [too few positive examples] body\n");
+    ASSERT_EQ(vmax(hyp), 1);
+    EXPECT_EQ(vmax(data), 12);
+}
+
+TEST_F(Building, NoOptimizationPasses) {
+    Optimizations = 0;
+    std::string out = traced(SUMM, [&] { fit(data, pos); });
+    EXPECT_EQ(out, "// r1 added [m=6,v=1.000] pos :- temp<=1 (6/0).\n"
+                   "// rejected [too few positive examples] body\n"
+                   "// current ruleset for pos\n"
+                   "//    pos :- temp<=1 (6/0).\n");
+}
+
+// Each pass compares the three variants; here all three are the same body, so the unchanged
+// rule is retained.
+TEST_F(Building, EqualVariantsRetainTheRule) {
+    vec_t *hyp = nullptr;
+    std::string out = traced(SUMM, [&] { hyp = fit(data, pos); });
+    std::string pass = "// r1 retained [m=6,c=13.490] pos :- temp<=1 (6/0).\n"
+                       "// reduce_dlen: 12 examples, 1 rules\n"
+                       "// current ruleset for pos\n"
+                       "//    pos :- temp<=1 (6/0).\n";
+    EXPECT_EQ(out, "// r1 added [m=6,v=1.000] pos :- temp<=1 (6/0).\n"
+                   "// rejected [too few positive examples] body\n"
+                   "// current ruleset for pos\n"
+                   "//    pos :- temp<=1 (6/0).\n"
+                   "// optimizing rules for class pos---pass 1 of 2\n" +
+                       pass + "// optimizing rules for class pos---pass 2 of 2\n" + pass);
+    EXPECT_EQ(vmax(hyp), 1);
+}
+
+// The old rule body_conds covers everything; its revision and its replacement both grow to
+// temp<=1 body_conds and tie above it: the revision wins.
+TEST_F(Building, RevisionWinsATieWithTheReplacement) {
+    vec_t *rules = new_vec(rule_t);
+    rule_t r = rule(ws::form({nt("body_conds")}), steps({{0, 0}}));
+    ext_vec(rule_t, rules, &r);
+    std::string out = traced(LONG, [&] { fit1(data, pos, rules); });
+    double old_val, rev_val, new_val;
+    size_t at = out.find("// value: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(
+        sscanf(out.c_str() + at, "// value: old=%lf rev=%lf new=%lf", &old_val, &rev_val, &new_val),
+        3);
+    EXPECT_EQ(rev_val, new_val);
+    EXPECT_GT(rev_val, old_val);
+    EXPECT_NE(out.find("// r1 revised [m=6,c=13.490] pos :- temp<=1 (6/0).\n"), std::string::npos)
+        << out;
+    ASSERT_EQ(vmax(rules), 1);
+    EXPECT_EQ(vmax(vref(rule_t, rules, 0)->deriv), 4); // the revision's derivation
+}
+
+// A rule that covers no remaining example is skipped and left, with zero counts; new rules
+// follow it.
+TEST_F(Building, RuleCoveringNothingIsSkipped) {
+    vec_t *rules = new_vec(rule_t);
+    rule_t r = rule(ws::form({cond(0, OPGE, nullptr, 100), nt("body_conds")}),
+                    steps({{0, 0}, {2, 0}, {3, 0}, {8, 0}}));
+    r.nposx = 5;
+    ext_vec(rule_t, rules, &r);
+    std::string out = traced(SUMM, [&] { fit1(data, pos, rules); });
+    EXPECT_EQ(out.rfind("// r1 skipped [null coverage] pos :- temp>=100 (0/0).\n"
+                        "// r2 added [m=6,v=1.000] pos :- temp<=1 (6/0).\n",
+                        0),
+              0u)
+        << out;
+    ASSERT_EQ(vmax(rules), 2);
+    EXPECT_EQ(vref(rule_t, rules, 0)->nposx, 0);
+}
+
+// A class without positives: no rule is grown, but the passes and sweeps are still traced.
+TEST_F(Building, ClassWithoutPositives) {
+    DATA *negs = ws::dataset({tc(1, nullptr, "neg"), tc(2, nullptr, "neg")});
+    count_classes(negs);
+    vec_t *hyp = nullptr;
+    std::string out = traced(LONG, [&] { hyp = fit(negs, pos); });
+    std::string pass = "// reduce_dlen: 2 examples, 0 rules\n"
+                       "// current ruleset for pos\n";
+    EXPECT_EQ(out, "// current ruleset for pos\n"
+                   "// optimizing rules for class pos---pass 1 of 2\n" +
+                       pass + "// optimizing rules for class pos---pass 2 of 2\n" + pass);
+    EXPECT_EQ(vmax(hyp), 0);
 }
 
 } // namespace
