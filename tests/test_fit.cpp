@@ -462,4 +462,33 @@ TEST_F(Building, ClassWithoutPositives) {
     EXPECT_EQ(vmax(hyp), 0);
 }
 
+// Degenerate data end without a crash and with every example kept: one example, zero
+// weights, NaN values, positives and negatives alike, and sampling below the data size.
+TEST_F(Building, DegenerateData) {
+    double nan = NAN;
+    struct {
+        DATA *data;
+        int max_sample;
+    } cases[] = {
+        {ws::dataset({tc(1, nullptr, "pos")}), 0},
+        {ws::dataset({tc(1, nullptr, "pos"), tc(1, nullptr, "neg")}), 0},
+        {ws::dataset({tc(1, "red", "pos", 0), tc(2, "red", "neg", 0), tc(3, "red", "pos", 0)}), 0},
+        {ws::dataset({tc(nan, "red", "pos"), tc(nan, "blue", "neg"), tc(2, "red", "pos"),
+                      tc(nan, "red", "pos"), tc(3, "blue", "neg"), tc(nan, nullptr, "neg")}),
+         0},
+        {ws::dataset({tc(1, "red", "pos"), tc(1, "red", "neg"), tc(1, "red", "pos"),
+                      tc(1, "red", "neg"), tc(1, "red", "pos"), tc(1, "red", "neg")}),
+         0},
+        {data, 4},
+    };
+    for (auto &c : cases) {
+        Max_sample = c.max_sample;
+        count_classes(c.data);
+        int m = vmax(c.data);
+        vec_t *hyp = fit(c.data, pos);
+        EXPECT_EQ(vmax(c.data), m);
+        for (int i = 0; i < vmax(hyp); i++) EXPECT_EQ(vref(rule_t, hyp, i)->conseq, pos);
+    }
+}
+
 } // namespace
