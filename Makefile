@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 
-.PHONY: all build deps demo test test-normal test-san bench fuzz clean
+.PHONY: all build deps demo test test-normal test-san bench fuzz python clean
 FUZZ_SECONDS ?= 60
 
 all: build
@@ -29,6 +29,12 @@ test-san: deps
 	$(CMAKE) -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	$(CMAKE) --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS)
+
+# The Python package in build/python (the extension module and its sources), when pybind11
+# is installed.
+python:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(CMAKE) --build build -j $(JOBS) --target python
 
 bench: build
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b; done

@@ -16,6 +16,16 @@ packages=(
   libbenchmark-dev
   clang
   libclang-rt-dev
+  # The Python package, for the system interpreter /usr/bin/python3.
+  python3-dev
+  pybind11-dev
+  python3-pybind11
+  python3-numpy
+  python3-pandas
+  python3-sklearn
+  python3-pytest
+  python3-dask
+  python3-distributed
 )
 
 use_sudo=0

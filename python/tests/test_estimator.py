@@ -1,0 +1,160 @@
+"""The estimator against the learner program: the same rulesets on the bundled examples and
+on generated data, the same predictions as the predictor program, scikit-learn's estimator
+checks, pickling, learning twice in one process, and cross-validation in worker processes."""
+
+import pickle
+import subprocess
+import sys
+import textwrap
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+from sklearn.model_selection import cross_val_score
+
+from vintrel import RuleClassifier, write_stem
+
+from conftest import (EXAMPLES, SOURCE, copy_stem, needs_learner, predicted_classes,
+                      read_stem, run)
+
+pytestmark = needs_learner
+
+
+def learned_by_program(stem, *options):
+    run("vintrel", "-v", "0", *options, stem)
+    return stem.with_name(stem.name + ".hyp").read_text()
+
+
+def fit_frame(stem, ext=".data", **params):
+    X, y, w = read_stem(stem, ext)
+    return RuleClassifier(**params).fit(X, y, sample_weight=None if (w == 1).all() else w)
+
+
+REAL = SOURCE.parent.parent / "shared" / "data"
+
+
+@pytest.mark.parametrize("stem", [EXAMPLES / "weather", EXAMPLES / "mail"], ids=["weather", "mail"])
+def test_same_rules_as_the_learner_program_on_the_bundled_examples(tmp_path, stem):
+    local = copy_stem(stem, tmp_path)
+    assert fit_frame(local).rules_ == learned_by_program(local)
+
+
+def generated(n, seed):
+    """A frame of every column kind with missing values, and labels that a few rules with
+    noise decide."""
+    rng = np.random.default_rng(seed)
+    x = rng.normal(50, 20, n).round(rng.integers(0, 7, n))
+    x[rng.random(n) < 0.05] = np.nan
+    color = rng.choice(["red", "green", "blue", "low-fat"], n)
+    size = pd.Categorical(rng.choice(["S", "M", "L"], n), categories=["S", "M", "L"])
+    count = rng.integers(0, 100, n)
+    words = [list(rng.choice(["cheap", "buy", "now", "meet", "noon", "3"], rng.integers(0, 4)))
+             for _ in range(n)]
+    X = pd.DataFrame({"x": x, "color": color, "size": size, "count": count, "words": words})
+    X.loc[rng.random(n) < 0.03, "color"] = None
+    y = np.where((np.nan_to_num(x) > 60) & (color != "blue"), "hi",
+                 np.where(np.array(["cheap" in w for w in words]) | (count < 10), "spam", "lo"))
+    flip = rng.random(n) < 0.05
+    y[flip] = rng.choice(["hi", "lo", "spam"], flip.sum())
+    return X, y
+
+
+def test_same_rules_and_predictions_as_the_programs_on_10000_generated_rows(tmp_path):
+    X, y = generated(10000, 1)
+    Xt, yt = generated(2000, 2)
+    stem = tmp_path / "gen"
+    write_stem(stem, X, y)
+    write_stem(tmp_path / "test", Xt, yt)
+    (tmp_path / "test.data").rename(tmp_path / "gen.test")
+    est = RuleClassifier().fit(X, y)
+    assert est.rules_ == learned_by_program(stem)
+    out = run("hyp-predict", "-v", "0", stem)
+    assert list(est.predict(Xt)) == predicted_classes(out)
+
+
+@pytest.mark.parametrize("params, options", [
+    ({"class_ordering": "unordered"}, ["-a", "unordered"]),
+    ({"class_ordering": "mdl", "optimizations": 1}, ["-a", "mdl", "-O", "1"]),
+    ({"simplify": False, "min_coverage": 3}, ["-S", "-F", "3"]),
+    ({"loss_ratio": 2.0, "eq_negations": True, "add_redundancy": True}, ["-L", "2", "-!", "n", "-A"]),
+])
+def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
+    X, y = generated(1500, 3)
+    write_stem(tmp_path / "gen", X, y)
+    assert RuleClassifier(**params).fit(X, y).rules_ == learned_by_program(tmp_path / "gen",
+                                                                           *options)
+
+
+def test_estimator_checks():
+    from sklearn.utils.estimator_checks import check_estimator
+    # Checks that cannot pass, with the reason (see the README).
+    cannot_pass = {
+        # Learning splits the examples into growing and pruning parts by count, not by weight,
+        # so an example of weight 0 still changes the split.
+        "check_sample_weights_invariance(kind=zeros)",
+    }
+    failed = []
+    for est, check in check_estimator(RuleClassifier(), generate_only=True):
+        name = getattr(check, "func", check).__name__
+        kw = getattr(check, "keywords", {})
+        full = name + ("(" + ",".join(f"{k}={v}" for k, v in kw.items()) + ")" if kw else "")
+        if full in cannot_pass:
+            continue
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            try:
+                check(est)
+            except Exception as e:  # noqa: BLE001
+                failed.append(f"{full}: {type(e).__name__}: {e}")
+    assert failed == []
+
+
+def test_pickled_estimator_holds_texts_and_predicts_the_same(tmp_path):
+    X, y = generated(800, 4)
+    est = RuleClassifier().fit(X, y)
+    back = pickle.loads(pickle.dumps(est))
+    assert back.rules_ == est.rules_ and back.names_ == est.names_
+    np.testing.assert_array_equal(back.predict(X), est.predict(X))
+    est.export_hyp(tmp_path / "g.hyp")
+    est.export_names(tmp_path / "g.names")
+    again = RuleClassifier.from_hyp(tmp_path / "g.hyp", tmp_path / "g.names")
+    np.testing.assert_array_equal(again.predict(X.to_numpy(dtype=object)), est.predict(X))
+
+
+FRESH = textwrap.dedent("""
+    import pickle, sys
+    from test_estimator import generated
+    from vintrel import RuleClassifier
+    X, y = generated(600, int(sys.argv[1]))
+    sys.stdout.write(RuleClassifier(class_ordering=sys.argv[2]).fit(X, y).rules_)
+""")
+
+
+def test_learning_twice_in_one_process_equals_fresh_processes():
+    first = RuleClassifier(class_ordering="mdl").fit(*generated(600, 5))
+    second = RuleClassifier().fit(*generated(600, 6))
+    fresh = [subprocess.run([sys.executable, "-c", FRESH, str(seed), order], check=True,
+                            capture_output=True, text=True, cwd=str(SOURCE / "python" / "tests")
+                            ).stdout for seed, order in ((5, "mdl"), (6, "freq"))]
+    assert [first.rules_, second.rules_] == fresh
+
+
+def test_cross_validation_in_worker_processes_equals_serial():
+    X, y = generated(1200, 7)
+    serial = cross_val_score(RuleClassifier(), X, y, cv=4)
+    parallel = cross_val_score(RuleClassifier(), X, y, cv=4, n_jobs=4)
+    np.testing.assert_array_equal(serial, parallel)
+
+
+def test_cross_validation_on_a_dask_cluster_equals_serial():
+    distributed = pytest.importorskip("distributed")
+    import joblib
+    X, y = generated(1200, 7)
+    serial = cross_val_score(RuleClassifier(), X, y, cv=4)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        with joblib.parallel_backend("dask"):
+            on_cluster = cross_val_score(RuleClassifier(), X, y, cv=4, n_jobs=-1)
+    np.testing.assert_array_equal(serial, on_cluster)

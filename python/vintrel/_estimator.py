@@ -1,0 +1,206 @@
+"""RuleClassifier: the library's rule learner as a scikit-learn classifier.
+
+A fitted estimator holds two texts and no pointers: ``rules_``, the ruleset in the
+hypothesis-file form, and ``names_``, the schema in the names-file form. Every call into the
+library starts from the library's start-up state, so estimators fitted one after the other in
+one process behave as if each had been fitted in a fresh process.
+"""
+
+import os
+
+import numpy as np
+import pandas as pd
+from sklearn.base import BaseEstimator, ClassifierMixin
+from sklearn.utils.multiclass import check_classification_targets
+from sklearn.utils.validation import _check_sample_weight, check_array, check_is_fitted
+from sklearn.utils.validation import column_or_1d
+
+from . import _frame
+from . import vintrel_core as core
+
+# The class orderings by the words of the learner program's -a option.
+CLASS_ORDERINGS = {"given": 0, "mdl": 1, "freq": 2, "decfreq": 3, "unordered": 4}
+
+
+def _check_table(X):
+    """X as a DataFrame or a 2-D array with at least one row and one column."""
+    if isinstance(X, pd.DataFrame):
+        if X.ndim != 2 or X.shape[0] < 1 or X.shape[1] < 1:
+            raise ValueError(f"Found array with shape {X.shape}; a table of at least one row "
+                             "and one column is expected")
+        return X
+    arr = np.asarray(X) if not hasattr(X, "toarray") else X
+    if getattr(arr, "dtype", None) is not None and arr.dtype.kind in "OUS":
+        return check_array(X, dtype=object, force_all_finite=False)
+    return check_array(X, dtype=None, force_all_finite="allow-nan")
+
+
+def _count(params, name, low):
+    v = params[name]
+    if isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, np.integer)) or v < low:
+        raise ValueError(f"{name} must be a whole number of {low} or more, not {v!r}")
+    return int(v)
+
+
+def _number(params, name, positive):
+    v = params[name]
+    if isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, float, np.integer, np.floating)):
+        raise ValueError(f"{name} must be a number, not {v!r}")
+    v = float(v)
+    if not np.isfinite(v) or v < 0 or (positive and v == 0):
+        raise ValueError(f"{name} must be a finite number {'above' if positive else 'of'} 0"
+                         f"{'' if positive else ' or more'}, not {v!r}")
+    return v
+
+
+def _flag(params, name):
+    v = params[name]
+    if not isinstance(v, (bool, np.bool_, int, np.integer)) or v not in (0, 1):
+        raise ValueError(f"{name} must be True or False, not {v!r}")
+    return int(bool(v))
+
+
+class RuleClassifier(ClassifierMixin, BaseEstimator):
+    """Learns an ordered list of readable rules (or, with ``class_ordering="unordered"``, a
+    set of rules of which the most confident covering one decides).
+
+    Parameters are the learner's settings, with the learner program's defaults:
+
+    class_ordering : "freq" (increasing frequency, the default), "decfreq", "given" (the
+        order of ``classes_``), "mdl" (increasing description length) or "unordered".
+    optimizations : optimization passes after the first covering pass (2).
+    simplify : grow and prune and run the optimization passes (True).
+    max_decompression : bits the description length may rise above its best (64).
+    min_coverage : fewest positive examples a rule must cover (1).
+    max_sample : when positive, candidates are scored on a sample of this many examples (0).
+    mdl_theory_factor : factor on the description length of the rules (1).
+    loss_ratio : cost of a false positive against a false negative (1).
+    add_redundancy : add redundant conditions to the rules (False).
+    eq_negations : also form != conditions on symbolic attributes (False).
+    set_negations : also form !~ conditions on set-valued attributes (False).
+    grammar : the text of a grammar file, or None for the grammar completed from the schema.
+    verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``.
+
+    Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included),
+    ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_`` and, for
+    a DataFrame with string column names, ``feature_names_in_``.
+    """
+
+    def __init__(self, class_ordering="freq", optimizations=2, simplify=True,
+                 max_decompression=64.0, min_coverage=1, max_sample=0, mdl_theory_factor=1.0,
+                 loss_ratio=1.0, add_redundancy=False, eq_negations=False, set_negations=False,
+                 grammar=None, verbose=0):
+        self.class_ordering = class_ordering
+        self.optimizations = optimizations
+        self.simplify = simplify
+        self.max_decompression = max_decompression
+        self.min_coverage = min_coverage
+        self.max_sample = max_sample
+        self.mdl_theory_factor = mdl_theory_factor
+        self.loss_ratio = loss_ratio
+        self.add_redundancy = add_redundancy
+        self.eq_negations = eq_negations
+        self.set_negations = set_negations
+        self.grammar = grammar
+        self.verbose = verbose
+
+    def _settings(self):
+        p = self.get_params()
+        if p["class_ordering"] not in CLASS_ORDERINGS:
+            raise ValueError(f"class_ordering must be one of {', '.join(CLASS_ORDERINGS)}, "
+                             f"not {p['class_ordering']!r}")
+        if p["grammar"] is not None and not isinstance(p["grammar"], str):
+            raise ValueError(f"grammar must be the text of a grammar file or None, not "
+                             f"{type(p['grammar']).__name__}")
+        return {
+            "class_ordering": CLASS_ORDERINGS[p["class_ordering"]],
+            "optimizations": _count(p, "optimizations", 0),
+            "simplify": _flag(p, "simplify"),
+            "max_decompression": _number(p, "max_decompression", False),
+            "min_coverage": _count(p, "min_coverage", 0),
+            "max_sample": _count(p, "max_sample", 0),
+            "mdl_theory_factor": _number(p, "mdl_theory_factor", False),
+            "loss_ratio": _number(p, "loss_ratio", True),
+            "add_redundancy": _flag(p, "add_redundancy"),
+            "eq_negations": _flag(p, "eq_negations"),
+            "set_negations": _flag(p, "set_negations"),
+            "trace_level": _count(p, "verbose", 0),
+        }
+
+    def fit(self, X, y, sample_weight=None):
+        """Learns a ruleset from X (a DataFrame or a 2-D array) and the labels y."""
+        settings = self._settings()
+        if y is None:
+            raise ValueError("requires y to be passed, but the target y is None")
+        X = _check_table(X)
+        y = column_or_1d(y, warn=True)
+        if len(y) != X.shape[0]:
+            raise ValueError(f"X has {X.shape[0]} rows but y has {len(y)} labels")
+        if any(_frame.is_missing(v) and not isinstance(v, str) for v in y):
+            raise ValueError("y holds missing labels (NaN or None)")
+        check_classification_targets(y)
+        weights = None
+        if sample_weight is not None:
+            weights = _check_sample_weight(sample_weight, X, dtype=np.float64)
+            if not np.all(np.isfinite(weights)) or np.any(weights < 0):
+                raise ValueError("sample weights must be finite and not negative")
+        self._check_feature_names(X, reset=True)
+        self._check_n_features(X, reset=True)
+        classes, labels = np.unique(y, return_inverse=True)
+        class_names, attrs = _frame.frame_schema(X, classes)
+        names = _frame.names_text(class_names, attrs)
+        columns = _frame.library_columns(X, attrs)
+        rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32).tolist(),
+                         class_names, None if weights is None else weights.tolist(),
+                         self.grammar, settings)
+        self.classes_ = classes
+        self.names_ = names
+        self.rules_ = rules
+        return self
+
+    def predict(self, X):
+        """The class of each row of X by the ruleset."""
+        check_is_fitted(self, "rules_")
+        X = _check_table(X)
+        self._check_feature_names(X, reset=False)
+        self._check_n_features(X, reset=False)
+        class_names, attrs = core.schema(self.names_)
+        columns = _frame.library_columns(X, attrs)
+        names = [_frame.label_name(c) for c in self.classes_]
+        codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
+        return self.classes_[codes]
+
+    def export_hyp(self, path):
+        """Writes the ruleset to path as a hypothesis file (exactly ``rules_``), atomically."""
+        check_is_fitted(self, "rules_")
+        _frame.write_atomically(path, self.rules_)
+
+    def export_names(self, path):
+        """Writes the schema to path as a names file (exactly ``names_``), atomically."""
+        check_is_fitted(self, "rules_")
+        _frame.write_atomically(path, self.names_)
+
+    @classmethod
+    def from_hyp(cls, hyp_path, names_path, **params):
+        """A fitted estimator holding the ruleset of the hypothesis file hyp_path over the
+        schema of the names file names_path. Its classes are those of the names file and of
+        the rules, sorted; X must have one column per attribute of the schema."""
+        with open(os.fspath(names_path), encoding="utf-8") as f:
+            names = f.read()
+        with open(os.fspath(hyp_path), encoding="utf-8") as f:
+            rules = f.read()
+        class_names, attrs = core.schema(names)
+        seen = list(class_names)
+        for c in core.ruleset_classes(names, rules):
+            if c not in seen:
+                seen.append(c)
+        est = cls(**params)
+        est.classes_ = np.unique(np.asarray(seen, dtype=object))
+        est.names_ = names
+        est.rules_ = rules
+        est.n_features_in_ = len(attrs)
+        est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
+        return est
+
+    def _more_tags(self):
+        return {"allow_nan": True, "requires_y": True}

@@ -1,0 +1,642 @@
+// The extension module under the Python package: learning and classification over the
+// library, on datasets handed over as columns. The library is process-wide, so every call
+// holds one lock, starts from the library's start-up state, and runs with the Python lock
+// released; what the library writes on standard output and standard error is collected and
+// handed back to Python; a fatal error or the error limit ends the call with a LibraryError
+// instead of ending the process.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <charconv>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "error.h"
+#include "lex.h"
+#include "trace.h"
+#include "intern.h"
+#include "types.h"
+#include "memory.h"
+#include "gram.h"
+#include "gramaux.h"
+#include "mdb_names.h"
+#include "concept.h"
+#include "value.h"
+#include "mdl.h"
+#include "fit.h"
+#include "model.h"
+#include "add-redundancy.h"
+#include "mainaux.h"
+
+namespace py = pybind11;
+
+// TEMPORARY until the learner and the lexer's number routine land on main.
+void reset_library();
+#pragma weak reset_library
+#pragma weak model
+static float lex_number(const char *s) {
+    bool neg = *s == '-';
+    if (neg) s++;
+    float n = 0;
+    for (; *s >= '0' && *s <= '9'; s++) n = n * 10.0f + (float)(*s - '0');
+    if (*s == '.' && s[1] >= '0' && s[1] <= '9') {
+        float place = 1;
+        for (s++; *s >= '0' && *s <= '9'; s++) {
+            place = place / 10.0f;
+            n = n + (float)(*s - '0') * place;
+        }
+    }
+    if (*s == 'e' || *s == 'E') {
+        s++;
+        bool ne = *s == '-';
+        if (*s == '+' || *s == '-') s++;
+        float e = 0;
+        for (; *s >= '0' && *s <= '9'; s++) e = e * 10.0f + (float)(*s - '0');
+        n = (float)((double)n * pow(10.0, ne ? -(double)e : (double)e));
+    }
+    return neg ? -n : n;
+}
+
+// The program frame of the library names its program; the module is the Python package's.
+const char *Program = "vintrel (Python)";
+const char *Help_str[] = {nullptr};
+
+// ---- one call at a time ----
+
+// What a fatal error or the error limit throws in place of ending the process.
+struct library_stop {
+    int status;
+};
+
+[[noreturn]] static void stop_call(int status) {
+    throw library_stop{status};
+}
+
+static std::mutex Library_lock;
+
+// The library's standard output and standard error during one call, kept in memory. The
+// stdio streams are process-wide variables; they are swapped for the length of the call only,
+// under the library lock.
+struct captured_output {
+    char *out_text = nullptr, *err_text = nullptr;
+    size_t out_len = 0, err_len = 0;
+    FILE *out = nullptr, *err = nullptr, *saved_out = nullptr, *saved_err = nullptr;
+
+    void start() {
+        fflush(stdout);
+        fflush(stderr);
+        out = open_memstream(&out_text, &out_len);
+        err = open_memstream(&err_text, &err_len);
+        if (!out || !err) throw std::runtime_error("cannot collect the library's output");
+        saved_out = stdout;
+        saved_err = stderr;
+        stdout = out;
+        stderr = err;
+    }
+    void finish(std::string *o, std::string *e) {
+        if (!out) return;
+        stdout = saved_out;
+        stderr = saved_err;
+        fclose(out);
+        fclose(err);
+        out = err = nullptr;
+        o->assign(out_text, out_len);
+        e->assign(err_text, err_len);
+        free(out_text);
+        free(err_text);
+    }
+};
+
+// The library's output of the last call and, when it stopped, the message that says why.
+struct call_result {
+    std::string out, err;
+    bool stopped = false;
+};
+
+// Forwards the collected output to Python's streams (so that notebooks show it) and turns a
+// stop of the library into a LibraryError carrying the library's last message.
+static PyObject *Library_error = nullptr;
+
+static void hand_over(const call_result &r) {
+    py::module_ sys = py::module_::import("sys");
+    if (!r.out.empty()) sys.attr("stdout").attr("write")(r.out);
+    if (!r.err.empty()) sys.attr("stderr").attr("write")(r.err);
+    if (!r.stopped) return;
+    std::string last = r.err;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    size_t nl = last.rfind('\n');
+    std::string msg = nl == std::string::npos ? last : last.substr(nl + 1);
+    if (msg.empty()) msg = "the library stopped";
+    PyErr_SetString(Library_error, msg.c_str());
+    throw py::error_already_set();
+}
+
+// The library's start-up state, before every call.
+static void reset_state() {
+    if (reset_library) {
+        reset_library();
+    } else if (Names && Classes) {
+        // TEMPORARY: the roles the last schema gave its symbols.
+        for (int i = 0; i < vmax(Names); i++) {
+            attr_def_t *a = vref(attr_def_t, Names, i);
+            a->name->kind = OTHER;
+            for (int k = 0; k < vmax(a->values); k++) (*vref(symbol_t *, a->values, k))->kind = OTHER;
+        }
+        for (int k = 0; k < vmax(Classes); k++) vref(atom_t, Classes, k)->nom->kind = OTHER;
+        Names_defined = 0;
+    }
+    total_errors = 0;
+    set_trace_level(0);
+}
+
+// Runs job with the library to itself: the Python lock released, the library lock held, the
+// library at its start-up state, its output collected. A LibraryError when the library stops.
+template <typename F>
+static void run_call(call_result *r, F job) {
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> hold(Library_lock);
+        captured_output cap;
+        try {
+            cap.start();
+            Exit_hook = stop_call;
+            reset_state();
+            job();
+        } catch (const library_stop &) {
+            r->stopped = true;
+            if (lex_line() != 0) lex_close();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Exit_hook = nullptr;
+        cap.finish(&r->out, &r->err);
+    }
+    if (failure) std::rethrow_exception(failure);
+    hand_over(*r);
+}
+
+// A counted error while reading what Python handed over is a stop as well: the input does
+// not mean what it says.
+static void stop_on_errors(const char *what) {
+    if (total_errors > 0) {
+        fprintf(stderr, "fatal: %s holds errors\n", what);
+        stop_call(1);
+    }
+}
+
+// ---- numbers ----
+
+// The text of x as Python's repr writes a float: the shortest digits that read back as x, in
+// positional form for decimal exponents from -4 to 15 and in exponent form, with at least two
+// exponent digits, otherwise. The same text is what a data file written from a frame holds.
+template <typename T>
+static std::string repr_text(T x) {
+    char sci[64];
+    std::to_chars_result r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char *p = sci;
+    std::string sign;
+    if (*p == '-') {
+        sign = "-";
+        p++;
+    }
+    std::string digits;
+    for (; *p != 'e'; p++)
+        if (*p != '.') digits += *p;
+    int exp = atoi(p + 1);
+    std::string text = sign;
+    if (exp >= -4 && exp < 16) {
+        if (exp < 0) {
+            text += "0." + std::string(-exp - 1, '0') + digits;
+        } else {
+            if ((int)digits.size() <= exp) digits += std::string(exp + 1 - digits.size(), '0');
+            text += digits.substr(0, exp + 1) + "." +
+                    (digits.size() > (size_t)exp + 1 ? digits.substr(exp + 1) : "0");
+        }
+    } else {
+        text += digits.substr(0, 1);
+        if (digits.size() > 1) text += "." + digits.substr(1);
+        char e[16];
+        snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+        text += e;
+    }
+    return text;
+}
+
+// The single-precision value that the data reader makes of the text of a number.
+static float number_of_text(const std::string &text) {
+    return lex_number(text.c_str());
+}
+
+// The symbol the data reader makes of a number in a symbolic field: its "%g" text.
+static std::string number_symbol_text(const std::string &text) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", (double)number_of_text(text));
+    return buf;
+}
+
+// The texts of an array of numbers as a data file written from the frame holds them (None
+// for NaN): the same texts that the conversion of a continuous column reads.
+template <typename T>
+static py::list texts_of(py::array_t<T> a) {
+    auto v = a.template unchecked<1>();
+    py::list out;
+    for (py::ssize_t i = 0; i < v.shape(0); i++) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (isnan(v(i))) {
+                out.append(py::none());
+                continue;
+            }
+            out.append(repr_text(v(i)));
+        } else {
+            out.append(std::to_string(v(i)));
+        }
+    }
+    return out;
+}
+
+static py::list repr_texts(py::array a) {
+    if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 4)
+        return texts_of<float>(a.cast<py::array_t<float>>());
+    if (a.dtype().kind() == 'i' || a.dtype().kind() == 'u')
+        return texts_of<int64_t>(a.cast<py::array_t<int64_t, py::array::forcecast>>());
+    return texts_of<double>(a.cast<py::array_t<double, py::array::forcecast>>());
+}
+
+// ---- datasets from columns ----
+
+// One column as Python hands it over, by the kind of its attribute: numbers (NaN missing),
+// codes into a table of symbol names (-1 missing), or sets as runs of codes with a missing
+// flag per row. Ignored attributes have no column.
+struct column_t {
+    attr_kind_t kind = IGNORE;
+    std::vector<double> num;
+    std::vector<int32_t> codes;
+    std::vector<int64_t> offsets;
+    std::vector<uint8_t> missing;
+    std::vector<std::string> names;
+    std::vector<symbol_t *> symbols; // names interned
+};
+
+// Numbers are converted here, under the Python lock: each through its shortest text, as the
+// data reader would read it from a file written from the frame.
+template <typename T>
+static void convert_numbers(py::array_t<T> a, column_t *c) {
+    auto v = a.template unchecked<1>();
+    c->num.resize(v.shape(0));
+    for (py::ssize_t i = 0; i < v.shape(0); i++) {
+        T x = v(i);
+        if constexpr (std::is_floating_point_v<T>) {
+            if (isnan(x)) {
+                c->num[i] = NAN;
+                continue;
+            }
+            c->num[i] = number_of_text(repr_text(x));
+        } else {
+            c->num[i] = number_of_text(std::to_string(x));
+        }
+    }
+}
+
+static column_t to_column(py::tuple t) {
+    column_t c;
+    std::string kind = t[0].cast<std::string>();
+    if (kind == "c") {
+        c.kind = CONTINUOUS;
+        py::array a = t[1].cast<py::array>();
+        if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 4)
+            convert_numbers<float>(a.cast<py::array_t<float>>(), &c);
+        else if (a.dtype().kind() == 'i' || a.dtype().kind() == 'u')
+            convert_numbers<int64_t>(a.cast<py::array_t<int64_t, py::array::forcecast>>(), &c);
+        else
+            convert_numbers<double>(a.cast<py::array_t<double, py::array::forcecast>>(), &c);
+    } else if (kind == "s") {
+        c.kind = SYMBOL;
+        c.codes = t[1].cast<std::vector<int32_t>>();
+        c.names = t[2].cast<std::vector<std::string>>();
+    } else if (kind == "t") {
+        c.kind = SET;
+        c.offsets = t[1].cast<std::vector<int64_t>>();
+        c.codes = t[2].cast<std::vector<int32_t>>();
+        c.missing = t[3].cast<std::vector<uint8_t>>();
+        c.names = t[4].cast<std::vector<std::string>>();
+    }
+    return c;
+}
+
+static std::vector<column_t> to_columns(py::list cols) {
+    std::vector<column_t> v;
+    for (py::handle h : cols) v.push_back(to_column(h.cast<py::tuple>()));
+    return v;
+}
+
+// The value of attribute a (kind taken from the schema) in row i of its column.
+static aval_t value_of(const attr_def_t *a, column_t *c, size_t i) {
+    aval_t v;
+    memset(&v, 0, sizeof v);
+    v.kind = MISSING_VALUE;
+    if (a->kind == CONTINUOUS) {
+        if (!isnan(c->num[i])) {
+            v.kind = CONTINUOUS;
+            v.u.num = c->num[i];
+        }
+    } else if (a->kind == SYMBOL) {
+        if (c->codes[i] >= 0) {
+            v.kind = SYMBOL;
+            v.u.nom = c->symbols[c->codes[i]];
+        }
+    } else if (a->kind == SET && !c->missing[i]) {
+        v.kind = SET;
+        v.u.set = new_vecn(symbol_t *, (int)(c->offsets[i + 1] - c->offsets[i]));
+        for (int64_t k = c->offsets[i]; k < c->offsets[i + 1]; k++)
+            ext_vec(symbol_t *, v.u.set, &c->symbols[c->codes[k]]);
+    }
+    return v;
+}
+
+// A dataset of n rows in the current schema: one value per attribute (the columns in
+// attribute order, ignored attributes without one), each row checked and registered as the
+// data reader does, labelled by the class names (a number label, unregistered, without them).
+static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector<int32_t> *labels,
+                        const std::vector<std::string> *class_names,
+                        const std::vector<float> *weights) {
+    for (column_t &c : cols)
+        for (const std::string &s : c.names) c.symbols.push_back(intern(s.c_str()));
+    std::vector<symbol_t *> class_syms;
+    if (class_names)
+        for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
+    DATA *data = new_vecn(example_t, (int)n);
+    int nf = n_fields();
+    for (size_t i = 0; i < n; i++) {
+        example_t ex;
+        memset(&ex, 0, sizeof ex);
+        ex.inst = new_vecn(aval_t, nf);
+        size_t col = 0;
+        for (int a = 0; a < nf; a++) {
+            attr_def_t *adef = vref(attr_def_t, Names, a);
+            aval_t v;
+            memset(&v, 0, sizeof v);
+            v.kind = MISSING_VALUE;
+            if (adef->kind != IGNORE) v = value_of(adef, &cols[col++], i);
+            ext_vec(aval_t, ex.inst, &v);
+        }
+        if (labels) ex.lab.nom = class_syms[(*labels)[i]];
+        ex.wt = weights ? (*weights)[i] : 1;
+        if (verify_infer_names(&ex)) ext_vec(example_t, data, &ex);
+    }
+    return data;
+}
+
+static void free_data(DATA *data) {
+    for (int i = 0; i < vmax(data); i++) {
+        example_t *ex = vref(example_t, data, i);
+        for (int a = 0; a < vmax(ex->inst); a++) {
+            aval_t *v = vref(aval_t, ex->inst, a);
+            if (v->kind == SET) free_vec(v->u.set);
+        }
+        free_vec(ex->inst);
+    }
+    free_vec(data);
+}
+
+static void release_concept(concept_t *c) {
+    free_concept(c);
+    if (c->def) safe_free(c->def);
+    safe_free(c);
+}
+
+// ---- schema and ruleset from text ----
+
+// A file in a directory of its own for the readers that take a file name; removed with it.
+struct scratch_file {
+    std::string dir, path;
+    scratch_file(const std::string &name, const std::string &text) {
+        const char *tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a scratch directory");
+        dir = buf.data();
+        path = dir + "/" + name;
+        FILE *fp = fopen(path.c_str(), "w");
+        if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
+            throw std::runtime_error("cannot write the scratch file " + path);
+    }
+    ~scratch_file() {
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+static void load_schema(const std::string &names_text) {
+    scratch_file f("frame.names", names_text);
+    if (!ld_names(f.path.c_str())) {
+        fprintf(stderr, "fatal: the schema has no class list\n");
+        stop_call(1);
+    }
+    stop_on_errors("the schema");
+}
+
+// Reads a ruleset in the hypothesis-file form; its errors, and a ruleset without a default
+// rule, stop the call.
+static concept_t *load_ruleset(const std::string &text) {
+    FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
+    if (!fp) throw std::runtime_error("cannot read the ruleset text");
+    concept_t *c = ld_concept(fp);
+    fclose(fp);
+    stop_on_errors("the ruleset");
+    if (!c->def) {
+        fprintf(stderr, "fatal: the ruleset has no default rule\n");
+        stop_call(1);
+    }
+    return c;
+}
+
+static std::string concept_text(concept_t *c) {
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *fp = open_memstream(&text, &len);
+    if (!fp) throw std::runtime_error("cannot write the ruleset text");
+    fshow_concept(fp, c);
+    fclose(fp);
+    std::string s(text, len);
+    free(text);
+    return s;
+}
+
+// ---- the module's functions ----
+
+// The learner's settings as Python passes them, already checked.
+struct settings_t {
+    int class_ordering, optimizations, simplify, max_sample, min_coverage;
+    double max_decompression, mdl_theory_factor, loss_ratio;
+    int add_redundancy, eq_negations, set_negations, trace_level;
+};
+
+static void apply_settings(const settings_t &s) {
+    Class_ordering = (order_t)s.class_ordering;
+    Optimizations = s.optimizations;
+    Simplify = s.simplify;
+    Max_sample = s.max_sample;
+    Min_coverage = s.min_coverage;
+    Max_decompression = s.max_decompression;
+    MDL_theory_factor = s.mdl_theory_factor;
+    // A false positive weighs loss_ratio times a false negative; the two costs keep the sum 2
+    // that they have at the ratio 1, as the learner program sets them.
+    FP_cost = 2 * s.loss_ratio / (1 + s.loss_ratio);
+    FN_cost = 2 / (1 + s.loss_ratio);
+    Add_redundancy = s.add_redundancy;
+    Eq_negations = s.eq_negations;
+    Set_negations = s.set_negations;
+    set_trace_level(s.trace_level);
+}
+
+static settings_t to_settings(py::dict d) {
+    settings_t s;
+    s.class_ordering = d["class_ordering"].cast<int>();
+    s.optimizations = d["optimizations"].cast<int>();
+    s.simplify = d["simplify"].cast<int>();
+    s.max_sample = d["max_sample"].cast<int>();
+    s.min_coverage = d["min_coverage"].cast<int>();
+    s.max_decompression = d["max_decompression"].cast<double>();
+    s.mdl_theory_factor = d["mdl_theory_factor"].cast<double>();
+    s.loss_ratio = d["loss_ratio"].cast<double>();
+    s.add_redundancy = d["add_redundancy"].cast<int>();
+    s.eq_negations = d["eq_negations"].cast<int>();
+    s.set_negations = d["set_negations"].cast<int>();
+    s.trace_level = d["trace_level"].cast<int>();
+    return s;
+}
+
+// Learns a ruleset: the schema from names_text, the rows from the columns, labels as
+// positions in class_names, the grammar from grammar_text (None: completed from the schema
+// alone), the settings; returns the hypothesis-file text.
+static std::string learn_ruleset(const std::string &names_text, py::list columns, size_t n_rows,
+                                 std::vector<int32_t> labels, std::vector<std::string> class_names,
+                                 py::object weights, py::object grammar_text, py::dict settings) {
+    std::vector<column_t> cols = to_columns(columns);
+    std::vector<float> wts;
+    if (!weights.is_none())
+        for (double w : weights.cast<std::vector<double>>())
+            wts.push_back(number_of_text(repr_text(w)));
+    std::string gram = grammar_text.is_none() ? "" : grammar_text.cast<std::string>();
+    bool has_grammar = !grammar_text.is_none();
+    settings_t s = to_settings(settings);
+    std::string rules;
+    call_result r;
+    run_call(&r, [&] {
+        apply_settings(s);
+        load_schema(names_text);
+        DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
+        if (vmax(data) == 0) fatal("no examples");
+        int ok;
+        if (has_grammar) {
+            scratch_file g("frame.gram", gram);
+            ok = ld_grammar(g.path.c_str(), 0, data);
+        } else {
+            ok = ld_grammar("", 1, data);
+        }
+        if (!ok) fatal("no complete grammar to learn with");
+        if (!model) fatal("the learner is not in this build");
+        srandom(1);
+        concept_t *c = model(data);
+        rules = concept_text(c);
+        release_concept(c);
+        free_data(data);
+    });
+    return rules;
+}
+
+// Classifies the rows with a ruleset: positions of the predicted classes in class_names
+// (-1 for a class outside it).
+static std::vector<int32_t> classify_rows(const std::string &names_text,
+                                          const std::string &rules_text, py::list columns,
+                                          size_t n_rows, std::vector<std::string> class_names) {
+    std::vector<column_t> cols = to_columns(columns);
+    std::vector<int32_t> out(n_rows, -1);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        std::unordered_map<symbol_t *, int32_t> pos;
+        for (size_t k = 0; k < class_names.size(); k++)
+            pos[intern(class_names[k].c_str())] = (int32_t)k;
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        for (int i = 0; i < vmax(data); i++) {
+            symbol_t *cl = classify(c, vref(example_t, data, i)->inst);
+            auto it = pos.find(cl);
+            out[i] = it == pos.end() ? -1 : it->second;
+        }
+        release_concept(c);
+        free_data(data);
+    });
+    return out;
+}
+
+// The schema that names_text defines: the class names, and for each attribute its name, kind
+// ("continuous", "symbolic", "set", "bag" or "ignore") and declared values.
+static py::tuple schema(const std::string &names_text) {
+    std::vector<std::string> classes;
+    std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> attrs;
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        for (int k = 0; k < vmax(Classes); k++)
+            classes.push_back(vref(atom_t, Classes, k)->nom->name);
+        for (int i = 0; i < n_fields(); i++) {
+            attr_def_t *a = vref(attr_def_t, Names, i);
+            const char *kind = a->kind == CONTINUOUS ? "continuous"
+                               : a->kind == SYMBOL   ? "symbolic"
+                               : a->kind == SET      ? (a->isbag ? "bag" : "set")
+                                                     : "ignore";
+            std::vector<std::string> values;
+            for (int k = 0; k < vmax(a->values); k++)
+                values.push_back(vref(symbol_t *, a->values, k)[0]->name);
+            attrs.emplace_back(a->name->name, kind, values);
+        }
+    });
+    return py::make_tuple(classes, attrs);
+}
+
+// The classes that a ruleset's rules and its default name, in order of appearance; stops
+// when the ruleset does not read.
+static std::vector<std::string> ruleset_classes(const std::string &names_text,
+                                                const std::string &rules_text) {
+    std::vector<std::string> seen;
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        auto note = [&](const char *name) {
+            for (const std::string &s : seen)
+                if (s == name) return;
+            seen.push_back(name);
+        };
+        for (int i = 0; i < vmax(c->rules); i++) note(vref(rule_t, c->rules, i)->conseq->name);
+        note(c->def->nom->name);
+        release_concept(c);
+    });
+    return seen;
+}
+
+PYBIND11_MODULE(vintrel_core, m) {
+    m.doc() = "The rule-learning library behind the vintrel package.";
+    Library_error =
+        py::exception<library_stop>(m, "LibraryError", PyExc_ValueError).release().ptr();
+    m.def("fit", &learn_ruleset);
+    m.def("predict", &classify_rows);
+    m.def("schema", &schema);
+    m.def("ruleset_classes", &ruleset_classes);
+    m.def("repr_text", [](double x) { return repr_text(x); });
+    m.def("repr_texts", &repr_texts);
+    m.def("number_of_text", [](const std::string &s) { return number_of_text(s); });
+    m.def("number_symbol_text", &number_symbol_text);
+    m.def("needs_quote", [](const std::string &s) { return needs_quote(s.c_str()) != 0; });
+}
