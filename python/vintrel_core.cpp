@@ -36,32 +36,8 @@
 
 namespace py = pybind11;
 
-// TEMPORARY until the learner and the lexer's number routine land on main.
-void reset_library();
-#pragma weak reset_library
+// TEMPORARY until the model driver lands on main.
 #pragma weak model
-static float lex_number(const char *s) {
-    bool neg = *s == '-';
-    if (neg) s++;
-    float n = 0;
-    for (; *s >= '0' && *s <= '9'; s++) n = n * 10.0f + (float)(*s - '0');
-    if (*s == '.' && s[1] >= '0' && s[1] <= '9') {
-        float place = 1;
-        for (s++; *s >= '0' && *s <= '9'; s++) {
-            place = place / 10.0f;
-            n = n + (float)(*s - '0') * place;
-        }
-    }
-    if (*s == 'e' || *s == 'E') {
-        s++;
-        bool ne = *s == '-';
-        if (*s == '+' || *s == '-') s++;
-        float e = 0;
-        for (; *s >= '0' && *s <= '9'; s++) e = e * 10.0f + (float)(*s - '0');
-        n = (float)((double)n * pow(10.0, ne ? -(double)e : (double)e));
-    }
-    return neg ? -n : n;
-}
 
 // The program frame of the library names its program; the module is the Python package's.
 const char *Program = "vintrel (Python)";
@@ -139,19 +115,7 @@ static void hand_over(const call_result &r) {
 
 // The library's start-up state, before every call.
 static void reset_state() {
-    if (reset_library) {
-        reset_library();
-    } else if (Names && Classes) {
-        // TEMPORARY: the roles the last schema gave its symbols.
-        for (int i = 0; i < vmax(Names); i++) {
-            attr_def_t *a = vref(attr_def_t, Names, i);
-            a->name->kind = OTHER;
-            for (int k = 0; k < vmax(a->values); k++) (*vref(symbol_t *, a->values, k))->kind = OTHER;
-        }
-        for (int k = 0; k < vmax(Classes); k++) vref(atom_t, Classes, k)->nom->kind = OTHER;
-        Names_defined = 0;
-    }
-    total_errors = 0;
+    reset_library();
     set_trace_level(0);
 }
 
@@ -171,7 +135,6 @@ static void run_call(call_result *r, F job) {
             job();
         } catch (const library_stop &) {
             r->stopped = true;
-            if (lex_line() != 0) lex_close();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -232,7 +195,7 @@ static std::string repr_text(T x) {
 
 // The single-precision value that the data reader makes of the text of a number.
 static float number_of_text(const std::string &text) {
-    return lex_number(text.c_str());
+    return lex_number_value(text.c_str(), nullptr);
 }
 
 // The symbol the data reader makes of a number in a symbolic field: its "%g" text.

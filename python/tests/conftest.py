@@ -2,7 +2,6 @@
 a reader of the workbench's data files into frames, and runs of the programs."""
 
 import os
-import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -98,10 +97,6 @@ def read_stem(stem, ext=".data"):
 
 
 def predicted_classes(hyp_predict_output):
-    """The class column of hyp-predict's lines (its summary line left out)."""
-    out = []
-    for line in hyp_predict_output.splitlines():
-        if not line or line.startswith("//") or re.match(r"^[A-Za-z ]*error", line, re.I):
-            continue
-        out.append(line.split()[0])
-    return out
+    """The class column of hyp-predict's lines (its comment lines left out)."""
+    return [line.split()[0] for line in hyp_predict_output.splitlines()
+            if line and not line.startswith("//")]
