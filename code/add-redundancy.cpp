@@ -47,20 +47,23 @@ symbol_t *choose_wildcard(gsym_t *gsym, symbol_t *cl, DATA *data, vec_t *form) {
             best_cvg = p;
             best = s;
         }
-        TRACE(DBUG, pos_field_stat(s, &pp, &pn),
-              printf("// %scvg(%s)=%g (covers  %g/%g)\n", inverted ? "n" : "p", s->name, p, pp,
-                     pn));
+        TRACE(
+            DBUG, pos_field_stat(s, &pp, &pn),
+            printf("// %scvg(%s)=%g (covers  %g/%g)\n", inverted ? "n" : "p", s->name, p, pp, pn));
     }
     return best;
 }
 
-void choose_wildcards(vec_t *form, symbol_t *cl, DATA *data) {
+int choose_wildcards(vec_t *form, symbol_t *cl, DATA *data) {
+    int all_valued = 1;
     for (int i = 0; i < vmax(form); i++) {
         gsym_t *g = vref(gsym_t, form, i);
         if (!contains_wildcard(g) || g->op == OPLE || g->op == OPGE) continue;
         g->value.nom = choose_wildcard(g, cl, data, form);
         g->value.num = 0;
+        if (!g->value.nom) all_valued = 0;
     }
+    return all_valued;
 }
 
 void add_rule_redundancy(rule_t *r, DATA *data) {
@@ -82,13 +85,15 @@ void add_rule_redundancy(rule_t *r, DATA *data) {
         refined = 0;
         for (int i = 0; i < n_designated_refinements() && !refined; i++) {
             vec_t *cand = refinement(i);
-            choose_wildcards(cand, r->conseq, &rule_data);
+            // A condition left without a value (every value stop-listed or none seen) is no
+            // condition: "!= nothing" would hold everywhere, and it cannot be written.
+            int valued = choose_wildcards(cand, r->conseq, &rule_data);
             // Only the constants it chooses matter; under positive coverage the score does not.
             value(cand, r->conseq, &rule_data, r->antec, prev_info, p, n);
             ex_count_t p1, n1;
             count_examples(cand, r->conseq, &rule_data, &p1, &n1);
             int s1 = form_size(cand);
-            if (s1 > s && p1 == p) {
+            if (valued && s1 > s && p1 == p) {
                 n_added++;
                 refined = 1;
                 copy_vec(gsym_t, r->antec, cand);
@@ -102,8 +107,7 @@ void add_rule_redundancy(rule_t *r, DATA *data) {
                 TRACE(LONG, printf("// refined to (%g/%g): ", p1, n1), print_form(r->antec),
                       printf("\n"));
             } else {
-                TRACE(DBUG, printf("// invalid (%g,%g): ", p1, n1), print_form(cand),
-                      printf("\n"));
+                TRACE(DBUG, printf("// invalid (%g,%g): ", p1, n1), print_form(cand), printf("\n"));
             }
         }
     } while (refined && n_added < Max_added_conditions);

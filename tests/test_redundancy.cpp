@@ -87,6 +87,18 @@ TEST_F(Redundancy, AddsWhatEveryCoveredPositiveShares) {
     free_rule(&r);
 }
 
+TEST_F(Redundancy, NoConditionWithoutAValue) {
+    // With negated templates, col != W finds every value of the covered examples stop-listed;
+    // the condition without a value would hold for every example and is not taken.
+    reset_library();
+    Eq_negations = 1;
+    data = load_problem(Names_text, Data_text);
+    rule_t r = rule_of("a", {{"col", OPEQ, "red"}, {"shape", OPEQ, "sq"}});
+    add_rule_redundancy(&r, data);
+    EXPECT_EQ(rule_text(&r), "a 3 2 IF col = red shape = sq .\n");
+    free_rule(&r);
+}
+
 TEST_F(Redundancy, NoConditionThatLosesPartOfAPositive) {
     reset_library();
     data = load_problem(Names_text, std::string(Data_text) + "green, sq, a : 0.5.\n");
