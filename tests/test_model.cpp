@@ -60,6 +60,145 @@ TEST(CountClasses, WeightsPerClassOverwrittenOnEveryCall) {
     EXPECT_EQ(Class_counts[3], 2.5f);
 }
 
+// ---- class order ----
+
+// Classes a, b, c declared in that order, with weights 10, 3 and 7, on one number each.
+DATA *abc_problem() {
+    return load_problem("a, b, c.\nx: continuous.\n",
+                        run_of("a", 0, 10) + run_of("b", 10, 3) + run_of("c", 13, 7));
+}
+
+// The distinct classes of the rules, in order of first appearance, e.g. "b c".
+std::string rule_class_runs(concept_t *c) {
+    std::string s;
+    symbol_t *last = nullptr;
+    for (int i = 0; i < vmax(c->rules); i++) {
+        symbol_t *cl = vref(rule_t, c->rules, i)->conseq;
+        if (cl != last) s += std::string(s.empty() ? "" : " ") + cl->name;
+        last = cl;
+    }
+    return s;
+}
+
+TEST(ModelOrder, EveryOrderingOnTheSameData) {
+    const struct {
+        int ordering;
+        const char *label, *order, *freqs, *runs, *def;
+        strategy_t res;
+    } cases[] = {
+        {INCFREQ, "increasing frequency", "b c a",
+         "// class 0 (b): 3\n// class 1 (c): 7\n// class 2 (a): 10\n", "b c", "a", FIRST},
+        {DECFREQ, "decreasing frequency", "a c b",
+         "// class 0 (a): 10\n// class 1 (c): 7\n// class 2 (b): 3\n", "a c", "b", FIRST},
+        {GIVEN, "given", "a b c", "// class 0 (a): 10\n// class 1 (b): 3\n// class 2 (c): 7\n",
+         "a b", "c", FIRST},
+        {UNORDERED, "given", "a b c", "// class 0 (a): 10\n// class 1 (b): 3\n// class 2 (c): 7\n",
+         "a b c", nullptr, BEST},
+        {7, "?", "a b c", "// class 0 (a): 10\n// class 1 (b): 3\n// class 2 (c): 7\n", "a b", "c",
+         FIRST}, // no such ordering: order kept
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.label);
+        reset_library();
+        DATA *d = abc_problem();
+        Class_ordering = (order_t)k.ordering;
+        set_trace_level(LONG); // the class weights after ordering are traced at this level
+        testing::internal::CaptureStdout();
+        concept_t *c = model(d);
+        std::string out = testing::internal::GetCapturedStdout();
+        set_trace_level(SUMM);
+        EXPECT_NE(out.find(std::string("// classes in ") + k.label + " order:\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(class_order(), k.order);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(vref(atom_t, Classes, i)->nom->index, i);
+        EXPECT_NE(out.find(k.freqs), std::string::npos) << out;
+        EXPECT_EQ(rule_class_runs(c), k.runs);
+        EXPECT_EQ(c->res, k.res);
+        ASSERT_TRUE(c->def);
+        if (k.def) {
+            EXPECT_STREQ(c->def->nom->name, k.def);
+        }
+        free_concept(c);
+    }
+    reset_library();
+}
+
+TEST(ModelOrder, TraceOfTheDefaultOrdering) {
+    reset_library();
+    DATA *d = abc_problem();
+    count_classes(d);
+    set_trace_level(LONG);
+    testing::internal::CaptureStdout();
+    reorder_classes(d);
+    std::string out = testing::internal::GetCapturedStdout();
+    set_trace_level(SUMM);
+    EXPECT_EQ(out, "// classes in increasing frequency order:\n"
+                   "// class b:\t3.000\n// class c:\t7.000\n// class a:\t10.000\n"
+                   "// class frequencies:\n"
+                   "// class 0 (b): 3\n// class 1 (c): 7\n// class 2 (a): 10\n");
+    // A second call starts from the order the first one left.
+    Class_ordering = GIVEN;
+    testing::internal::CaptureStdout();
+    reorder_classes(d);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "// classes in given order:\n"
+              "// class b:\t1.000\n// class c:\t2.000\n// class a:\t3.000\n");
+    reset_library();
+}
+
+TEST(ModelOrder, DescriptionLengthOrderLearnsEveryClassOnce) {
+    reset_library();
+    DATA *d = abc_problem();
+    Class_ordering = MDL;
+    Optimizations = 5;
+    testing::internal::CaptureStdout();
+    concept_t *c = model(d);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Optimizations, 5);
+    // One estimate per class in the given order, then the classes by increasing bits.
+    size_t at = 0;
+    for (const char *cl : {"a", "b", "c"}) {
+        size_t e = out.find(std::string("// estimating cost of rules for class ") + cl + "\n", at);
+        ASSERT_NE(e, std::string::npos) << out;
+        size_t r = out.find(std::string("// class ") + cl + " rules need ", e);
+        ASSERT_NE(r, std::string::npos) << out;
+        at = r;
+    }
+    size_t h = out.find("// classes in description length order:\n", at);
+    ASSERT_NE(h, std::string::npos) << out;
+    for (int i = 1; i < 3; i++) EXPECT_LE(Class_val[i - 1], Class_val[i]);
+    EXPECT_EQ(c->res, FIRST);
+    EXPECT_STREQ(c->def->nom->name, vref(atom_t, Classes, 2)->nom->name);
+    free_concept(c);
+    reset_library();
+}
+
+TEST(ModelOrder, CostWarningOncePerOrderingOfMoreThanTwoClasses) {
+    const struct {
+        double fn, fp;
+        int classes, warnings;
+    } cases[] = {{1, 1, 3, 0}, {2, 1, 3, 1}, {1, 0.5, 3, 1}, {2, 1, 2, 0}};
+    for (const auto &k : cases) {
+        reset_library();
+        DATA *d = k.classes == 3 ? abc_problem()
+                                 : load_problem("a, b.\nx: continuous.\n",
+                                                run_of("a", 0, 4) + run_of("b", 4, 4));
+        FN_cost = k.fn;
+        FP_cost = k.fp;
+        count_classes(d);
+        set_trace_level(NONE);
+        testing::internal::CaptureStderr();
+        reorder_classes(d);
+        std::string err = testing::internal::GetCapturedStderr();
+        set_trace_level(SUMM);
+        EXPECT_EQ(err, k.warnings
+                           ? "warning: loss ratio (-L) only supported for 2-class problems!\n"
+                           : "");
+    }
+    reset_library();
+}
+
 // ---- learning more than once in one process ----
 
 std::string example_stem(const char *name) {
@@ -67,8 +206,9 @@ std::string example_stem(const char *name) {
 }
 
 // Loads the dataset of the stem with the default grammar and returns, as text, everything
-// the library then holds about it: the schema, the grammar and its index, the roles of the
-// symbols the names file introduced.
+// the library then holds about it (the schema, the grammar and its index, the roles of the
+// symbols the names file introduced) and the hypothesis file learned from it, with the
+// learner's traces.
 std::string describe(const std::string &stem) {
     testing::internal::CaptureStdout();
     ld_names((stem + ".names").c_str());
@@ -80,6 +220,9 @@ std::string describe(const std::string &stem) {
     for (int i = 0; i < vmax(Classes); i++) show_symbol(vref(atom_t, Classes, i)->nom);
     for (int i = 0; i < n_fields(); i++) show_symbol(vref(attr_def_t, Names, i)->name);
     printf("\nvalues %d errors %d\n", N_values, total_errors);
+    concept_t *c = model(d);
+    fshow_concept(stdout, c);
+    free_concept(c);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -127,14 +270,18 @@ std::string in_fresh_process(const std::string &stem) {
 
 TEST(ResetLibrary, SecondDatasetSeesAFreshLibrary) {
     std::string weather = example_stem("weather"), mail = example_stem("mail");
-    std::string fresh = in_fresh_process(mail);
+    std::string fresh = in_fresh_process(weather);
+    EXPECT_NE(fresh.find(" IF "), std::string::npos) << fresh; // rules were learned
     reset_library();
-    describe(weather);
-    // Settings changed by a caller go back to their defaults.
-    Value_function = pos_cvg;
+    // The first dataset is learned with settings away from their defaults; redundancy also
+    // installs its value function.
     Class_ordering = MDL;
-    Eq_negations = Set_negations = 1;
     Add_redundancy = Force_independent_rules = 1;
+    Eq_negations = Set_negations = 1;
+    describe(mail);
+    EXPECT_EQ(Value_function, pos_cvg);
+    FN_cost = 2;
+    Optimizations = 0;
     MDL_theory_factor = 0.5;
     total_errors = 3;
     reset_library();
@@ -143,16 +290,18 @@ TEST(ResetLibrary, SecondDatasetSeesAFreshLibrary) {
     EXPECT_EQ(Classes, nullptr);
     EXPECT_EQ(Grammar, nullptr);
     EXPECT_EQ(Class_counts, nullptr);
-    EXPECT_EQ(intern("outlook")->kind, OTHER);
-    EXPECT_EQ(intern("sunny")->index, -1);
-    EXPECT_EQ(intern("play")->kind, OTHER);
-    EXPECT_EQ(intern("body")->kind, OTHER);
+    for (const char *word : {"words", "cheap", "spam", "body", "cond_words"})
+        EXPECT_EQ(intern(word)->kind, OTHER) << word;
     EXPECT_EQ(Value_function, info_gain);
     EXPECT_EQ(Class_ordering, INCFREQ);
     EXPECT_EQ(Eq_negations + Set_negations + Add_redundancy + Force_independent_rules, 0);
+    EXPECT_EQ(FN_cost, 1.0);
+    EXPECT_EQ(Optimizations, 2);
     EXPECT_EQ(MDL_theory_factor, 1.0);
     EXPECT_EQ(total_errors, 0);
-    EXPECT_EQ(describe(mail), fresh);
+    EXPECT_EQ(describe(weather), fresh);
+    reset_library();
+    EXPECT_EQ(describe(weather), fresh); // and again
 }
 
 // A word that was an attribute value of the first dataset is free to be an attribute or a
