@@ -328,23 +328,27 @@ TEST_F(Building, RejectRule) {
     ASSERT_NEAR(saved, 13.4902, 1e-4);
     struct {
         int p, n;
-        double comp, best, max_dec, fp_cost;
+        double comp, best, max_dec, fp_cost, fn_cost;
         const char *reason;
     } cases[] = {
-        {2, 2, 0, 0, 64, 1, "error rate too large"}, // exactly 0.5
-        {3, 2, 0, 0, 64, 1, nullptr},
-        {3, 2, 0, 0, 64, 2, "error rate too large"}, // 4 / 7
-        {0, 0, 0, 0, 64, 1, "too few positive examples"},
-        {0, 2, 0, 0, 64, 1, "too few positive examples"},
-        {3, 0, 0, 100, 64, 1, "description length too large"}, // 13.49 < 100 - 64
-        {0, 0, 0, 100, 64, 1, "description length too large"},
-        {3, 0, 0, 100, 1000, 1, nullptr},
-        {3, 0, 20, 40, 0, 1, "description length too large"}, // 33.49 < 40
-        {3, 0, 30, 30, 0, 1, nullptr},
+        {2, 2, 0, 0, 64, 1, 1, "error rate too large"}, // exactly 0.5
+        {3, 2, 0, 0, 64, 1, 1, nullptr},
+        {3, 2, 0, 0, 64, 2, 1, "error rate too large"}, // 4 / 7
+        {3, 0, 0, 0, 64, 1, 0, nullptr},                // no weighted error at all: 0 / 0
+        {3, 1, 0, 0, 64, 1, 0, "error rate too large"}, // 1 / 1
+        {0, 0, 0, 0, 64, 1, 1, "too few positive examples"},
+        {0, 2, 0, 0, 64, 1, 1, "too few positive examples"},
+        {3, 0, 0, 100, 64, 1, 1, "description length too large"}, // 13.49 < 100 - 64
+        {0, 0, 0, 100, 64, 1, 1, "description length too large"},
+        {3, 0, 0, 100, 1000, 1, 1, nullptr},
+        {3, 0, 20, 40, 0, 1, 1, "description length too large"}, // 33.49 < 40
+        {3, 0, 30, 30, 0, 1, 1, nullptr},
     };
     for (auto &c : cases) {
         Max_decompression = c.max_dec;
         FP_cost = c.fp_cost;
+        FN_cost = c.fn_cost;
+        double saving = relative_compression(form, pos, rules, 0, data); // depends on the costs
         double comp = c.comp, best = c.best;
         int rejected = -1;
         std::string out = traced(
@@ -355,8 +359,8 @@ TEST_F(Building, RejectRule) {
         EXPECT_EQ(out, c.reason ? "// rejected [" + std::string(c.reason) + "] temp<=1 body_conds\n"
                                 : "")
             << label;
-        EXPECT_DOUBLE_EQ(comp, c.comp + saved) << label;
-        EXPECT_DOUBLE_EQ(best, std::max(c.best, c.comp + saved)) << label;
+        EXPECT_DOUBLE_EQ(comp, c.comp + saving) << label;
+        EXPECT_DOUBLE_EQ(best, std::max(c.best, c.comp + saving)) << label;
     }
     double comp = 0, best = 0;
     std::string out =
