@@ -11,6 +11,12 @@
 #include "trace.h"
 #include "memory.h"
 
+// One candidate: a body and its derivation.
+struct antec_t {
+    vec_t *sform; // vector of gsym_t
+    vec_t *deriv; // vector of deriv_step_t
+};
+
 // The candidate pool: records are reused, with their vectors, across calls.
 static vec_t *Slots = nullptr; // vector of antec_t *
 static int N_slots = 0;

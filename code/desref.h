@@ -5,11 +5,6 @@
 
 #include "vintrel.h"
 
-struct antec_t {
-    vec_t *sform; // vector of gsym_t
-    vec_t *deriv; // vector of deriv_step_t
-};
-
 void make_the_universe(symbol_t *cl, vec_t *u);
 void compute_designated_refinements(vec_t *form, vec_t *deriv, int max_priority);
 void compute_designated_generalizations(symbol_t *cl, vec_t *form, vec_t *deriv);

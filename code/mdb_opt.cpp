@@ -13,6 +13,13 @@
 #include "gram.h"
 #include "mdb_names.h"
 
+// One example of the threshold search: its value, its weight and whether it is of the class.
+struct pair_t {
+    float val;
+    float wt;
+    int lab;
+};
+
 static vec_t *Pairs = nullptr; // pair_t of the current threshold search
 
 // Per-value statistics, indexed by the value symbol's index; Table_size entries each.

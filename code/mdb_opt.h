@@ -5,12 +5,6 @@
 
 #include "mdb.h"
 
-struct pair_t {
-    float val;
-    float wt;
-    int lab;
-};
-
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,

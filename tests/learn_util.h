@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <string>
 #include "protos.h"
-#include "test_util.h"
+#include "fixture.h"
 
 // Writes text to a new temporary file and returns its name.
 inline std::string temp_file(const std::string &text, const char *suffix) {

@@ -6,7 +6,7 @@
 #include <vector>
 #include "concept.h"
 #include "mdb_count.h"
-#include "data/ws_fixture.h"
+#include "fixture.h"
 
 using namespace ws;
 

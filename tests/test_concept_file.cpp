@@ -3,7 +3,7 @@
 // error cases (missing IF, counts that are no numbers, input ending inside a rule, long words,
 // no default rule), sizes and release.
 #include <gtest/gtest.h>
-#include "test_util.h"
+#include "fixture.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // Tests of rule conditions: the hypothesis-file condition reader (operators, values, the end of
 // the list, errors, long words), both printers, the read-back of what is shown, the wildcard test.
 #include <gtest/gtest.h>
-#include "test_util.h"
+#include "fixture.h"
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>

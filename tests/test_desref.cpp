@@ -1,6 +1,6 @@
 // Tests of the refinement operator on the default grammar of the worked schema: the listed
 // refinements and generalizations, priorities, start symbols and the derivation invariant.
-#include "data/gr_fixture.h"
+#include "fixture.h"
 
 static gsym_t cond(const char *attr, operator_t op, atom_t value) {
     return {nullptr, intern(attr)->index, op, value};

@@ -1,6 +1,6 @@
 // Tests of grammar completion and indexing: the default grammar of the worked schema, the
 // negation settings, suppressed and ignored attributes, partial grammar files and failures.
-#include "data/gr_fixture.h"
+#include "fixture.h"
 
 using Completion = TcwSchema;
 
@@ -119,7 +119,8 @@ TEST_F(Completion, SuppressedAttributeNamedInTheFileGetsItsTemplates) {
 }
 
 TEST_F(Completion, NoUsableAttributeFailsWithTwoWarnings) {
-    make_schema({{"secret", CONTINUOUS, {}, 1}, {"id", IGNORE, {}, 0}});
+    ws::set_schema({{"secret", CONTINUOUS, {}, 1}, {"id", IGNORE, {}, 0}});
+    ws::set_classes({"pos", "neg"});
     data = make_data();
     testing::internal::CaptureStderr();
     EXPECT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 0);

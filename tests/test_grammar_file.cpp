@@ -1,7 +1,7 @@
 // Tests of the grammar file reader and printer: rule syntax, priority marks, the error
 // recoveries, and printed grammars that read back as the same rules.
 #include <string.h>
-#include "data/gr_fixture.h"
+#include "fixture.h"
 
 class GrammarFile : public TcwSchema {
   protected:

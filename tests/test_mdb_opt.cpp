@@ -7,7 +7,7 @@
 #include "mdb_opt.h"
 #include "value.h"
 #include "trace.h"
-#include "data/ws_fixture.h"
+#include "fixture.h"
 
 using namespace ws;
 

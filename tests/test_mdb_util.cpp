@@ -8,7 +8,7 @@
 #include <vector>
 #include "mdb_util.h"
 #include "fit.h"
-#include "data/ws_fixture.h"
+#include "fixture.h"
 
 using namespace ws;
 

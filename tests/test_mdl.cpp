@@ -11,7 +11,7 @@
 #include "mdb_names.h"
 #include "mdl.h"
 #include "model.h"
-#include "test_util.h"
+#include "fixture.h"
 #include "trace.h"
 
 namespace {

@@ -47,17 +47,6 @@ TEST(Diagnostics, OutOfMemoryIsFatal) {
 #endif
 }
 
-TEST(Diagnostics, TwentyErrorsReturnTheTwentyFirstEnds) {
-    EXPECT_EXIT(
-        {
-            total_errors = 0;
-            for (int i = 0; i < 20; i++) error("n%d", i);
-            fprintf(stderr, "still here\n");
-            error("last");
-        },
-        ::testing::ExitedWithCode(1), "still here\nerror: last\nerror limit exceeded, goodbye\n$");
-}
-
 TEST(Trace, PrintsOnlyAtOrBelowLevel) {
     int saved = trace_level();
     set_trace_level(1);

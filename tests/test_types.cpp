@@ -1,6 +1,6 @@
 // Tests of symbol and atom printing: the quoting rule, number formats and the debugging forms.
 #include <gtest/gtest.h>
-#include "test_util.h"
+#include "fixture.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include "gr_fixture.h"
-#include "ws_fixture.h"
+#include "../fixture.h"
 
 namespace fitfix {
 

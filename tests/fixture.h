@@ -1,0 +1,273 @@
+// The fixtures shared by the unit tests, built by hand without the file readers: schemas,
+// classes, examples, datasets and forms (namespace ws); the schemas color-length-words and
+// temp-color-words (the worked schema, with its dataset and grammar helpers); what a printer
+// writes to a stream.
+#ifndef FIXTURE_H
+#define FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+#include "protos.h"
+
+namespace ws {
+
+// Makes Classes the given class list, in order.
+inline void set_classes(std::initializer_list<const char *> names) {
+    if (!Classes) Classes = new_vec(atom_t);
+    Classes->max = 0;
+    int k = 0;
+    for (const char *nm : names) {
+        atom_t a = {intern(nm), 0};
+        a.nom->kind = CLASS;
+        a.nom->index = k++;
+        ext_vec(atom_t, Classes, &a);
+    }
+}
+
+// Adds one more class at the end of Classes (a class first met in a later file).
+inline symbol_t *add_class(const char *nm) {
+    atom_t a = {intern(nm), 0};
+    a.nom->kind = CLASS;
+    a.nom->index = vmax(Classes);
+    ext_vec(atom_t, Classes, &a);
+    return a.nom;
+}
+
+inline symbol_t *cls(const char *nm) {
+    return intern(nm);
+}
+
+// One attribute of a hand-built schema: its declared values (for a symbolic attribute) and
+// whether it is suppressed.
+struct attr_spec {
+    const char *name;
+    attr_kind_t kind;
+    std::vector<const char *> values = {};
+    int suppressed = 0;
+};
+
+// Makes Names the given attributes, in order, with their declared values; the attributes of
+// an earlier schema lose their role. The schema counts as defined (examples are checked
+// against it).
+inline void set_schema(const std::vector<attr_spec> &attrs) {
+    if (!Names) Names = new_vec(attr_def_t);
+    for (int i = 0; i < vmax(Names); i++) {
+        vref(attr_def_t, Names, i)->name->kind = OTHER;
+        vref(attr_def_t, Names, i)->name->index = -1;
+    }
+    shorten_vecn(attr_def_t, Names, vmax(Names));
+    for (size_t i = 0; i < attrs.size(); i++) {
+        attr_def_t a = {};
+        a.name = intern(attrs[i].name);
+        a.name->kind = ATTRIBUTE;
+        a.name->index = (int)i;
+        a.kind = attrs[i].kind;
+        a.values = new_vec(symbol_t *);
+        for (const char *v : attrs[i].values) {
+            symbol_t *s = intern(v);
+            s->kind = VALUE;
+            int ins;
+            a.value_index = update_symbol_tree(s, a.value_index, vmax(a.values), &ins);
+            ext_vec(symbol_t *, a.values, &s);
+        }
+        a.suppressed = attrs[i].suppressed;
+        ext_vec(attr_def_t, Names, &a);
+    }
+    Names_defined = 1;
+}
+
+// A value symbol: registered with the next value index the first time.
+inline symbol_t *val(const char *nm) {
+    symbol_t *s = intern(nm);
+    if (s->kind == OTHER) {
+        s->kind = VALUE;
+        s->index = N_values++;
+    }
+    return s;
+}
+
+inline aval_t num(double x) {
+    aval_t v = {};
+    v.kind = CONTINUOUS;
+    v.u.num = x;
+    return v;
+}
+
+inline aval_t sym(const char *nm) {
+    aval_t v = {};
+    v.kind = SYMBOL;
+    v.u.nom = val(nm);
+    return v;
+}
+
+inline aval_t set(std::initializer_list<const char *> words) {
+    aval_t v = {};
+    v.kind = SET;
+    v.u.set = new_vec(symbol_t *);
+    for (const char *w : words) {
+        symbol_t *s = val(w);
+        ext_vec(symbol_t *, v.u.set, &s);
+    }
+    return v;
+}
+
+inline aval_t missing() {
+    return aval_t{};
+}
+
+inline example_t example(std::initializer_list<aval_t> values, const char *cl, float wt = 1) {
+    example_t e = {};
+    e.inst = new_vec(aval_t);
+    for (const aval_t &v : values) ext_vec(aval_t, e.inst, &v);
+    e.lab.nom = intern(cl);
+    e.wt = wt;
+    return e;
+}
+
+inline DATA *dataset(std::initializer_list<example_t> exs) {
+    DATA *d = new_vec(example_t);
+    for (const example_t &e : exs) ext_vec(example_t, d, &e);
+    return d;
+}
+
+inline void add(DATA *d, const example_t &e) {
+    ext_vec(example_t, d, &e);
+}
+
+inline example_t &at(DATA *d, int i) {
+    return *vref(example_t, d, i);
+}
+
+// The condition attr op value; a symbol value for symbolic and set attributes.
+inline gsym_t cond(int attr, operator_t op, symbol_t *s, float x = 0) {
+    gsym_t g = {};
+    g.attr_index = attr;
+    g.op = op;
+    g.value.nom = s;
+    g.value.num = x;
+    return g;
+}
+
+inline vec_t *form(std::initializer_list<gsym_t> conds) {
+    vec_t *f = new_vec(gsym_t);
+    for (const gsym_t &g : conds) ext_vec(gsym_t, f, &g);
+    return f;
+}
+
+} // namespace ws
+
+// Captures what print(fp) writes to a stream.
+template <typename F>
+std::string printed(F print) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *fp = open_memstream(&buf, &len);
+    print(fp);
+    fclose(fp);
+    std::string s(buf, len);
+    free(buf);
+    return s;
+}
+
+// Makes Names the schema color (symbolic), length (continuous), words (set), with no values.
+inline void make_schema() {
+    ws::set_schema({{"color", SYMBOL}, {"length", CONTINUOUS}, {"words", SET}});
+}
+
+// The worked schema: temp (continuous), color (red, green, blue), words (set, two words).
+inline void make_tcw_schema(std::vector<ws::attr_spec> extra = {}) {
+    std::vector<ws::attr_spec> a = {{"temp", CONTINUOUS, {}, 0},
+                                    {"color", SYMBOL, {"red", "green", "blue"}, 0},
+                                    {"words", SET, {"cheap", "offer"}, 0}};
+    a.insert(a.end(), extra.begin(), extra.end());
+    ws::set_schema(a);
+    ws::set_classes({"pos", "neg"});
+}
+
+// One example per number; every continuous attribute takes that number, the others are
+// missing. The numbers 10, 20, 20, 30 give three distinct values.
+inline DATA *make_data(std::vector<double> nums = {10, 20, 20, 30}) {
+    DATA *d = new_vec(example_t);
+    for (double x : nums) {
+        example_t ex = {};
+        ex.inst = new_vec(aval_t);
+        for (int i = 0; i < n_fields(); i++) {
+            aval_t v = {};
+            v.kind = continuous_field(i) ? CONTINUOUS : MISSING_VALUE;
+            v.u.num = x;
+            ext_vec(aval_t, ex.inst, &v);
+        }
+        ex.lab.nom = intern("pos");
+        ex.wt = 1;
+        ext_vec(example_t, d, &ex);
+    }
+    return d;
+}
+
+// Writes text to a fresh temporary file and returns its path.
+inline std::string write_temp(const std::string &text) {
+    char path[] = "/tmp/gr_testXXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    FILE *fp = fdopen(fd, "w");
+    fputs(text.c_str(), fp);
+    fclose(fp);
+    return path;
+}
+
+// Loads the grammar text; stderr and the result are returned through the arguments.
+inline int load_grammar_text(const std::string &text, DATA *data, std::string *err = nullptr) {
+    std::string path = write_temp(text);
+    testing::internal::CaptureStderr();
+    int ok = ld_grammar(path.c_str(), 0, data);
+    std::string e = testing::internal::GetCapturedStderr();
+    if (err) *err = e;
+    unlink(path.c_str());
+    return ok;
+}
+
+inline std::string grammar_text() {
+    testing::internal::CaptureStdout();
+    print_grammar();
+    return testing::internal::GetCapturedStdout();
+}
+
+inline std::string indices_text() {
+    testing::internal::CaptureStdout();
+    print_grammar_indices();
+    return testing::internal::GetCapturedStdout();
+}
+
+// The default grammar of the worked schema as the printer writes it.
+inline const char *Default_tcw_grammar = "body --> body_conds.\n"
+                                         "body_conds --> .\n"
+                                         "body_conds --> cond,body_conds.\n"
+                                         "cond --> cond_temp.\n"
+                                         "cond --> cond_color.\n"
+                                         "cond --> cond_words.\n"
+                                         "cond_color --> color='*'.\n"
+                                         "cond_temp --> temp<='*'.\n"
+                                         "cond_temp --> temp>='*'.\n"
+                                         "cond_words --> words ~ '*'.\n";
+
+// The worked schema and its dataset, with the error count and the negation settings reset;
+// load_default() puts the default grammar in place (a missing file, silently).
+class TcwSchema : public testing::Test {
+  protected:
+    void SetUp() override {
+        total_errors = 0;
+        Eq_negations = Set_negations = 0;
+        make_tcw_schema();
+        data = make_data();
+    }
+    void load_default() { ASSERT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 1); }
+    DATA *data = nullptr;
+};
+
+#endif
