@@ -249,6 +249,7 @@ std::string in_fresh_process(const std::string &stem) {
     if (pid == 0) {
         setenv("FRESH_STEM", stem.c_str(), 1);
         setenv("FRESH_OUT", out, 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // as for every test: datasets are kept
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         execl("/proc/self/exe", "test_model", "--gtest_filter=FreshProcess.DISABLED_Describe",
