@@ -1,5 +1,7 @@
 // The library sort: Bentley and McIlroy's engineered quicksort with insertion sort for small
-// arrays, median-of-three or pseudo-median-of-nine pivots and split-end partitioning.
+// arrays, median-of-three or pseudo-median-of-nine pivots and split-end partitioning; its
+// stack depth is at most log2 n, and a range whose partitions pass the depth limit (an input
+// built against the pivot choice) is finished by heapsort, so no input takes quadratic time.
 #include <stdint.h>
 #include <string.h>
 #include "quivsort.h"
@@ -59,15 +61,43 @@ static inline size_t min_size(size_t a, size_t b) {
     return a < b ? a : b;
 }
 
-extern "C" void qsort(void *base, size_t n, size_t es, cmp_f cmp) {
-    char *a = static_cast<char *>(base);
-    // The second recursive call is made by looping, which keeps the order of comparisons.
+long Sort_fallbacks = 0;
+
+// Heapsort of the n items at a: the worst-case n log n finish of a range whose partitions went
+// too deep. Item k's children are items 2k+1 and 2k+2; the largest item rises to the root.
+static void sift_down(char *a, size_t root, size_t n, size_t es, cmp_f cmp, int swaptype) {
+    for (size_t child; (child = 2 * root + 1) < n; root = child) {
+        if (child + 1 < n && cmp(a + child * es, a + (child + 1) * es) < 0) child++;
+        if (cmp(a + root * es, a + child * es) >= 0) return;
+        swap_items(a + root * es, a + child * es, es, swaptype);
+    }
+}
+
+static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
+    Sort_fallbacks++;
+    for (size_t k = n / 2; k-- > 0;) sift_down(a, k, n, es, cmp, swaptype);
+    for (size_t m = n - 1; m > 0; m--) {
+        swap_items(a, a + m * es, es, swaptype);
+        sift_down(a, 0, m, es, cmp, swaptype);
+    }
+}
+
+// Sorts the n items at a; depth is the number of partitions still allowed on the way down.
+// Of the two parts a partition leaves, the smaller is sorted by recursion and the larger by
+// the next round of the loop, so the stack holds at most log2 n calls. The parts are disjoint,
+// so the order in which they are sorted changes neither the comparisons made within each nor
+// the result.
+static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth) {
     for (;;) {
         int swaptype = swap_mode(a, es);
         if (n < 7) {
             for (size_t m = 1; m < n; m++)
                 for (char *pl = a + m * es; pl > a && cmp(pl - es, pl) > 0; pl -= es)
                     swap_items(pl, pl - es, es, swaptype);
+            return;
+        }
+        if (depth-- == 0) {
+            heap_sort(a, n, es, cmp, swaptype);
             return;
         }
         char *pm = a + (n / 2) * es;
@@ -120,9 +150,29 @@ extern "C" void qsort(void *base, size_t n, size_t es, cmp_f cmp) {
         s = min_size(pd - pc, n - 1 - pd);
         vecswap(a + pb * es, a + (n - s) * es, s * es, swaptype);
         size_t left = pb - pa, right = pd - pc;
-        if (left > 1) qsort(a, left, es, cmp);
-        if (right <= 1) return;
-        a += (n - right) * es;
-        n = right;
+        char *right_start = a + (n - right) * es;
+        if (left <= right) {
+            if (left > 1) sort_range(a, left, es, cmp, depth);
+            a = right_start;
+            n = right;
+        } else {
+            if (right > 1) sort_range(right_start, right, es, cmp, depth);
+            n = left;
+        }
+        if (n <= 1) return;
     }
+}
+
+// The partition depth allowed: twice log2 n and ten more, generous enough that ordinary
+// inputs never reach it (random ones go about 1.5 log2 n deep, reversed ones 2 log2 n for small
+// n), so their order of equal items is that of the quicksort alone; inputs built against the
+// pivot choice reach it and are finished in n log n time.
+static int depth_limit(size_t n) {
+    int lg = 0;
+    while (n >>= 1) lg++;
+    return 2 * lg + 10;
+}
+
+extern "C" void qsort(void *base, size_t n, size_t es, cmp_f cmp) {
+    sort_range(static_cast<char *>(base), n, es, cmp, depth_limit(n));
 }

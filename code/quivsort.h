@@ -7,6 +7,10 @@
 
 extern "C" void qsort(void *a, size_t n, size_t es, int (*cmp)(const void *, const void *));
 
+// The number of ranges the sort has finished by heapsort since the start of the process:
+// those whose partitions passed the depth limit (exposed for tests).
+extern long Sort_fallbacks;
+
 // The median of three items as the sort chooses it (exposed for tests).
 char *med3(char *x, char *y, char *z, int (*cmp)(const void *, const void *));
 

@@ -1,11 +1,14 @@
-// Tests of the library sort: the order of equal items in each swap mode, med3 on ties, and
-// agreement with a reference ordering on random keys.
+// Tests of the library sort: the order of equal items in each swap mode, med3 on ties,
+// agreement with a reference ordering on random keys, the fixed order of equal items on large
+// inputs, and the bounds on stack depth and time on inputs crafted against the sort.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <algorithm>
 #include <set>
 #include <vector>
+#include <math.h>
+#include "adversary.h"
 #include "quivsort.h"
 
 namespace {
@@ -143,6 +146,110 @@ TEST(Quivsort, RandomKeysMatchReferenceOrder) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n);
         }
     }
+}
+
+// The order of equal items on large inputs of many shapes is the quicksort's own (the depth
+// limit is never reached on them): pinned by a hash of the resulting order of input positions,
+// as the sort gave it before its depth was bounded.
+TEST(Quivsort, OrderOfEqualItemsOnLargeInputsIsPinned) {
+    const struct {
+        int shape, n, range;
+        uint64_t hash;
+    } cases[] = {
+        {0, 100000, 50, 7100302741093367963u}, {1, 100000, 50, 1599153223148455507u},
+        {2, 100000, 50, 2310475643187363607u}, {3, 100000, 50, 15921325445904042599u},
+        {2, 3000, 3000, 6548907167615399939u}, {2, 777, 10, 10774283520905149883u},
+        {0, 20000, 3, 13906257053332104805u},  {3, 5000, 1000000, 7203613130557665723u},
+    };
+    for (const auto &c : cases) {
+        srandom(11);
+        std::vector<item8> v;
+        for (int i = 0; i < c.n; i++) {
+            // random, sorted, reversed, organ pipe
+            int k = c.shape == 0   ? (int)(random() % c.range)
+                    : c.shape == 1 ? i % c.range
+                    : c.shape == 2 ? (c.n - i) / (c.n / c.range + 1)
+                                   : (i < c.n / 2 ? i : c.n - i) % c.range;
+            v.push_back({k, i});
+        }
+        long before = Sort_fallbacks;
+        qsort(v.data(), v.size(), sizeof v[0], cmp_item8);
+        EXPECT_EQ(Sort_fallbacks, before);
+        uint64_t h = 1469598103934665603u;
+        for (const item8 &x : v) h = (h ^ (uint64_t)x.id) * 1099511628211u;
+        EXPECT_EQ(h, c.hash) << c.shape << " " << c.n;
+    }
+}
+
+// What the sort does on one input: comparisons, and the deepest stack frame a comparison was
+// called from, measured from the caller's frame.
+struct sort_cost {
+    long comparisons = 0;
+    size_t stack = 0;
+};
+sort_cost Cost;
+const char *Stack_top;
+
+bool Descending = false;
+
+int cmp_counted(const void *x, const void *y) {
+    Cost.comparisons++;
+    size_t used = (size_t)(Stack_top - static_cast<const char *>(__builtin_frame_address(0)));
+    if (used > Cost.stack) Cost.stack = used;
+    int a = *static_cast<const int32_t *>(x), b = *static_cast<const int32_t *>(y);
+    int d = a < b ? -1 : a > b;
+    return Descending ? -d : d;
+}
+
+// Sorts the items {key, position} of es bytes with the given keys; returns the cost and checks
+// that the result is in order and holds every item.
+sort_cost sort_keys(const std::vector<int> &keys, size_t es) {
+    size_t n = keys.size();
+    std::vector<int32_t> items(n * es / 4);
+    for (size_t i = 0; i < n; i++) {
+        items[i * es / 4] = keys[i];
+        if (es > 4) items[i * es / 4 + 1] = (int32_t)i;
+    }
+    Cost = sort_cost();
+    Stack_top = static_cast<const char *>(__builtin_frame_address(0));
+    qsort(items.data(), n, es, cmp_counted);
+    std::multiset<int> ref(keys.begin(), keys.end());
+    std::vector<int> sorted(ref.begin(), ref.end()), got;
+    if (Descending) std::reverse(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < n; i++) got.push_back(items[i * es / 4]);
+    EXPECT_EQ(got, sorted);
+    return Cost;
+}
+
+// On an input crafted by McIlroy's adversary against the sort's own comparisons (4-byte keys
+// compared against a copy of the pivot, and 16-byte records in place, each in increasing and
+// in decreasing order as the word ranking sorts), the stack stays within a few kilobytes
+// (log2 n frames: unbounded, the decreasing input went n frames deep and overflowed the stack)
+// and the comparisons within a small multiple of n log2 n (unbounded, about n^2 / 10).
+TEST(Quivsort, AdversaryInputStaysWithinDepthAndTimeBounds) {
+    const size_t n = 100000;
+    const double n_log_n = (double)n * log2((double)n);
+    for (auto [es, descending] :
+         {std::pair<size_t, bool>{4, false}, {4, true}, {16, false}, {16, true}}) {
+        SCOPED_TRACE(es);
+        SCOPED_TRACE(descending);
+        Descending = descending;
+        std::vector<int> crafted = adversary::craft(n, es, descending);
+        long before = Sort_fallbacks;
+        sort_cost c = sort_keys(crafted, es);
+        EXPECT_GT(Sort_fallbacks, before) << "the crafted input reaches the depth limit";
+        EXPECT_LT(c.stack, 64u * 1024);
+        EXPECT_LT((double)c.comparisons, 6 * n_log_n);
+        // The same keys shuffled: the ordinary cost, for comparison.
+        srandom(5);
+        for (size_t i = n - 1; i > 0; i--)
+            std::swap(crafted[i], crafted[(size_t)random() % (i + 1)]);
+        before = Sort_fallbacks;
+        sort_cost shuffled = sort_keys(crafted, es);
+        EXPECT_EQ(Sort_fallbacks, before);
+        EXPECT_LT((double)shuffled.comparisons, 2 * n_log_n);
+    }
+    Descending = false;
 }
 
 } // namespace
