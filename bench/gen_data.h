@@ -64,6 +64,33 @@ inline void write_dataset(const std::string &stem, long n, unsigned seed = 1) {
     write_examples(stem + ".data", n, seed);
 }
 
+// A plain table of 20 attributes: ten symbolic (12 values each) and ten continuous (one
+// decimal), alternating, three classes, each field missing with probability 1/50. Examples
+// look like "v3, 51.7, v11, 3.5, ..., c1." (about 110 bytes); the same n and seed give the
+// same files.
+inline void write_table_dataset(const std::string &stem, long n, unsigned seed = 1) {
+    FILE *fp = fopen((stem + ".names").c_str(), "w");
+    fputs("c0, c1, c2.\n", fp);
+    for (int i = 0; i < N_symbolic; i++) fprintf(fp, "s%d: symbolic.\nx%d: continuous.\n", i, i);
+    fclose(fp);
+    fp = fopen((stem + ".data").c_str(), "w");
+    srandom(seed);
+    for (long e = 0; e < n; e++) {
+        for (int i = 0; i < N_symbolic; i++) {
+            if (missing())
+                fputs("?, ", fp);
+            else
+                fprintf(fp, "v%ld, ", random() % N_sym_values);
+            if (missing())
+                fputs("?, ", fp);
+            else
+                fprintf(fp, "%ld.%ld, ", random() % 100, random() % 10);
+        }
+        fprintf(fp, "%s.\n", Classes[random() % 3]);
+    }
+    fclose(fp);
+}
+
 } // namespace gen_data
 
 #endif

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <string>
 #include "lex.h"
 #include "error.h"
@@ -11,7 +12,6 @@
 
 static FILE *lex_fp = nullptr;
 static std::string lex_filename;
-static int lex_ch = EOF;
 static int &lex_lineno = Input_pos.line; // published for the located reports
 static atom_t token = {nullptr, 0};
 // Standard input is closed by lex_close; a later open of it reads an empty input.
@@ -20,6 +20,17 @@ static bool Stdin_closed = false;
 // The token text. It starts at 1024 bytes and doubles whenever a token needs more.
 static char *Text = nullptr;
 static size_t Text_cap = 0;
+
+// The input is read in blocks into Buf. P points at the lookahead, the next character not
+// yet consumed, and End just past the last character read, where a zero byte is kept as a
+// sentinel: it belongs to no character class, so the scanning loops stop at End without a
+// bounds test and only then ask for more input. P == End with nothing left is end of input.
+static const size_t Block = 1 << 18;
+static unsigned char No_input[1] = {0};
+static unsigned char *Buf = nullptr;
+static unsigned char *P = No_input, *End = No_input;
+static bool At_eof = true;
+static long long Dropped = 0; // bytes of the input consumed and dropped from Buf
 
 // Character classes of the POSIX locale, indexed by character + 1 (so EOF is 0).
 enum { C_SPACE = 1, C_ALPHA = 2, C_DIGIT = 4, C_PUNCT = 8, C_RUN = 16, C_WORD = 32, C_NAME = 64 };
@@ -54,8 +65,26 @@ static inline int char_class(int ch) {
     return Classes_of_chars.c[ch + 1];
 }
 
-static inline int next_char() {
-    return lex_fp ? getc_unlocked(lex_fp) : EOF;
+// Reads the next block of input after the characters still unconsumed (from P to End),
+// which move to the front of Buf; false when nothing more came. At most one unconsumed
+// character is kept (the period whose next character a number looks at).
+static bool more() {
+    if (At_eof) return false;
+    size_t keep = (size_t)(End - P);
+    Dropped += P - Buf;
+    memmove(Buf, P, keep);
+    P = Buf;
+    size_t got = lex_fp ? fread(Buf + keep, 1, Block, lex_fp) : 0;
+    End = Buf + keep + got;
+    *End = 0;
+    if (got == 0) At_eof = true;
+    return got > 0;
+}
+
+// The lookahead after making sure that the character after it is in Buf too.
+static inline const unsigned char *with_next() {
+    if (P + 1 >= End) more();
+    return P;
 }
 
 static void grow_text(size_t need) {
@@ -70,33 +99,32 @@ static void grow_text(size_t need) {
     Text_cap = cap;
 }
 
-// Appends to the len characters already in Text (whose hash is h) the run of characters of
-// the classes in mask that starts at the lookahead, and returns the interned text. A
-// lookahead of the run is a character, so the input is open while the loop runs.
-static atom_t *run_token(int mask, size_t len, uint32_t h) {
-    FILE *fp = lex_fp;
-    char *text = Text;
-    size_t cap = Text_cap;
-    int ch = lex_ch;
-    while (char_class(ch) & mask) {
-        if (len + 1 >= cap) {
-            grow_text(len + 2);
-            text = Text;
-            cap = Text_cap;
-        }
-        text[len++] = (char)ch;
-        h = intern_hash_step(h, (char)ch);
-        ch = getc_unlocked(fp);
+// Appends the characters from P to p to the len characters in Text.
+static void add_text(size_t &len, const unsigned char *p) {
+    size_t n = (size_t)(p - P);
+    if (len + n >= Text_cap) grow_text(len + n + 1);
+    memcpy(Text + len, P, n);
+    len += n;
+    P = const_cast<unsigned char *>(p);
+}
+
+// The run of characters of the classes in mask that starts at the lookahead, interned.
+static atom_t *run_token(int mask) {
+    size_t len = 0;
+    uint32_t h = 0;
+    for (;;) {
+        const unsigned char *p = P;
+        while (char_class(*p) & mask) h = intern_hash_step(h, (char)*p++);
+        add_text(len, p);
+        if (p < End || !more()) break;
     }
-    text[len] = '\0';
-    lex_ch = ch;
-    token.nom = intern_hashed(text, h);
+    Text[len] = '\0';
+    token.nom = intern_hashed(Text, h);
     return &token;
 }
 
 static atom_t *one_char_token() {
-    token.nom = intern_char((char)lex_ch);
-    lex_ch = next_char();
+    token.nom = intern_char((char)*P++);
     return &token;
 }
 
@@ -104,40 +132,60 @@ static atom_t *one_char_token() {
 // a newline or end of input ends the name early, with an error, and stays as lookahead.
 static atom_t *quoted_token() {
     size_t len = 0;
-    int ch = next_char();
-    while (ch != '\'' && ch != '\n' && ch != EOF) {
-        if (len + 1 >= Text_cap) grow_text(len + 2);
-        Text[len++] = (char)ch;
-        ch = next_char();
+    P++;
+    int ch;
+    for (;;) {
+        const unsigned char *p = P;
+        while (p < End && *p != '\'' && *p != '\n') p++;
+        add_text(len, p);
+        if (p < End) {
+            ch = *p;
+            break;
+        }
+        if (!more()) {
+            ch = EOF;
+            break;
+        }
     }
     Text[len] = '\0';
-    if (ch == '\'') {
-        ch = next_char();
-    } else {
+    if (ch == '\'')
+        P++;
+    else
         lex_error("missing close quote for '%8s...'", Text);
-    }
-    lex_ch = ch;
     token.nom = intern(Text);
     return &token;
 }
 
-// Skips white space, counting newlines; returns the lookahead. A white-space lookahead is a
-// character, so the input is open while the loop runs.
-static inline int skip_space() {
-    int ch = lex_ch;
-    if (!(char_class(ch) & C_SPACE)) return ch;
-    FILE *fp = lex_fp;
-    do {
-        if (ch == '\n') lex_lineno++;
-        ch = getc_unlocked(fp);
-    } while (char_class(ch) & C_SPACE);
-    lex_ch = ch;
-    return ch;
+// Skips a comment up to, not including, the next newline.
+static void skip_comment() {
+    for (;;) {
+        void *nl = memchr(P, '\n', (size_t)(End - P));
+        if (nl) {
+            P = static_cast<unsigned char *>(nl);
+            return;
+        }
+        P = End;
+        if (!more()) return;
+    }
 }
 
+// Skips white space, counting newlines; returns the lookahead, or EOF at end of input.
+static inline int skip_space() {
+    for (;;) {
+        const unsigned char *p = P;
+        int lines = 0;
+        while (char_class(*p) & C_SPACE) lines += *p++ == '\n';
+        lex_lineno += lines;
+        P = const_cast<unsigned char *>(p);
+        if (p < End) return *p;
+        if (!more()) return EOF;
+    }
+}
+
+// The lookahead is a character that no token may start with: reported and skipped.
 static void illegal_char() {
-    error("illegal char %c at line %d", lex_ch, lex_lineno);
-    lex_ch = next_char();
+    error("illegal char %c at line %d", *P, lex_lineno);
+    P++;
 }
 
 static inline bool is_digit(int ch) {
@@ -185,15 +233,15 @@ static float scan_number(In &in) {
     return n;
 }
 
-// The open input as a source for scan_number; the lookahead is the current character.
-struct stream_input {
-    int cur() { return lex_ch; }
-    int next() { return lex_ch = next_char(); }
-    int after() {
-        int a = next_char();
-        if (a != EOF) ungetc(a, lex_fp);
-        return a;
+// The input buffer as a source for scan_number; the lookahead is the current character,
+// and the sentinel at the end of the input ends the number.
+struct buffer_input {
+    int cur() { return *P; }
+    int next() {
+        if (++P == End) more();
+        return *P;
     }
+    int after() { return with_next()[1]; }
 };
 
 // A zero-terminated text as a source for scan_number; the terminator ends the number.
@@ -205,7 +253,7 @@ struct text_input {
 };
 
 static atom_t *number_token(bool negative) {
-    stream_input in;
+    buffer_input in;
     float n = scan_number(in);
     token.num = negative ? -n : n;
     return &token;
@@ -229,15 +277,21 @@ int lex_open(const char *name) {
     if (name) {
         fp = fopen(name, "r");
         if (!fp) return 0;
-        setvbuf(fp, nullptr, _IOFBF, 1 << 16);
     } else {
         fp = Stdin_closed ? nullptr : stdin;
     }
     lex_fp = fp;
     lex_filename = name ? name : "standard input";
     Input_pos.file = lex_filename.c_str();
-    lex_ch = next_char();
     lex_lineno = 1;
+    if (!Text) grow_text(1024);
+    // Room for one block, the one character kept over from the block before and the sentinel.
+    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Block + 2, 1));
+    P = End = Buf;
+    *End = 0;
+    Dropped = 0;
+    At_eof = false;
+    more();
     return 1;
 }
 
@@ -248,36 +302,42 @@ void lex_close() {
         fclose(lex_fp);
     }
     lex_fp = nullptr;
-    lex_ch = EOF;
+    P = End = No_input;
+    At_eof = true;
+}
+
+long long lex_offset() {
+    return P == No_input ? 0 : Dropped + (P - Buf);
+}
+
+long long lex_input_size() {
+    struct stat st;
+    if (!lex_fp || fstat(fileno(lex_fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return (long long)st.st_size;
 }
 
 atom_t *lex() {
-    if (!Text) grow_text(1024);
     token.nom = nullptr;
     token.num = 0;
     for (;;) {
         int ch = skip_space();
         if (ch == EOF) return nullptr;
         int k = char_class(ch);
-        if ((k & C_ALPHA) || ch == '_') return run_token(C_NAME, 0, 0);
+        if ((k & C_ALPHA) || ch == '_') return run_token(C_NAME);
         if (k & C_DIGIT) return number_token(false);
         switch (ch) {
         case '\'':
             return quoted_token();
         case '%':
-            while (ch != '\n' && ch != EOF) ch = next_char();
-            lex_ch = ch;
+            skip_comment();
             continue;
         case '-':
-            ch = next_char();
-            if (char_class(ch) & C_DIGIT) {
-                lex_ch = ch;
+            if (char_class(with_next()[1]) & C_DIGIT) {
+                P++;
                 return number_token(true);
             }
             // The "-" starts a punctuation run.
-            lex_ch = ch;
-            Text[0] = '-';
-            return run_token(C_RUN, 1, intern_hash_step(0, '-'));
+            return run_token(C_RUN);
         case ',':
         case '.':
         case '(':
@@ -285,13 +345,12 @@ atom_t *lex() {
         case '?':
             return one_char_token();
         }
-        if (k & C_PUNCT) return run_token(C_RUN, 0, 0);
+        if (k & C_PUNCT) return run_token(C_RUN);
         illegal_char();
     }
 }
 
 atom_t *lex_word() {
-    if (!Text) grow_text(1024);
     token.nom = nullptr;
     token.num = 0;
     for (;;) {
@@ -299,7 +358,7 @@ atom_t *lex_word() {
         if (ch == EOF) return nullptr;
         if (ch == '.' || ch == ',') return one_char_token();
         if (ch == '\'') return quoted_token();
-        if (char_class(ch) & C_WORD) return run_token(C_WORD, 0, 0);
+        if (char_class(ch) & C_WORD) return run_token(C_WORD);
         illegal_char();
     }
 }

@@ -15,6 +15,8 @@ void lex_verify(const atom_t *tok, const symbol_t *s);
 atom_t *last_lex();
 int lex_line();
 const char *lex_file();
+long long lex_offset();     // bytes of the open input consumed so far
+long long lex_input_size(); // size of the open input if it is a regular file, else -1
 
 // The value that the full-mode reader gives the number written as text: an optional "-",
 // digits, an optional fraction (a period and digits), an optional exponent ("e" or "E", an

@@ -24,7 +24,8 @@ struct attr_def_t {
     int suppressed;
 };
 
-struct aval_t {
+// Packed to 12 bytes (4-byte aligned): a dataset holds one per attribute per example.
+struct __attribute__((packed, aligned(4))) aval_t {
     attr_kind_t kind;
     union {
         double num;
@@ -33,6 +34,8 @@ struct aval_t {
     } u;
 };
 
+// The value vectors and set vectors of a dataset read by ld_data are full (capacity equal to
+// count) and live in the loader's blocks: they are never grown or freed.
 struct example_t {
     vec_t *inst; // vector of aval_t, one per attribute
     atom_t lab;

@@ -1,8 +1,8 @@
 // The data-file reader: examples read by the schema or, without one, taken as they come;
 // every example is checked against the schema before it joins the dataset. Also the writers.
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <charconv>
 #include <cmath>
 #include <vector>
 #include "mdb_load.h"
@@ -10,6 +10,7 @@
 #include "error.h"
 #include "intern.h"
 #include "lex.h"
+#include "memory.h"
 #include "time.h"
 #include "trace.h"
 #include "types.h"
@@ -53,20 +54,11 @@ static int is_missing_mark(const atom_t *t) {
     return t->nom == Qmark && Qmark->kind == MISSING_MARK;
 }
 
-// Writes x as "%g" does (six significant digits, the shorter of the fixed and the exponent
-// form, no trailing zeros) into buf and returns the length; to_chars with the general
-// format and precision 6 gives the same text, much faster.
-static int g_text(char *buf, size_t size, double x) {
-    std::to_chars_result r = std::to_chars(buf, buf + size - 1, x, std::chars_format::general, 6);
-    *r.ptr = '\0';
-    return (int)(r.ptr - buf);
-}
-
 // A symbol token, or the symbol of a number token's "%g" text.
 static symbol_t *as_symbol(const atom_t *t) {
     if (t->nom) return t->nom;
-    char buf[64];
-    g_text(buf, sizeof buf, (double)t->num);
+    char buf[Format_g_size];
+    format_g(buf, (double)t->num);
     return intern(buf);
 }
 
@@ -220,28 +212,89 @@ example_t *ld_unconstrained_example(atom_t *tok) {
     }
 }
 
-// Appends a copy of the reader's record that owns value and set vectors of its own, each
-// sized exactly to its contents.
-static void append_copy(DATA *data, const example_t *ex) {
+// ---- example storage ----
+// The examples' value vectors and set vectors are carved out of large blocks, one stretch per
+// example: the value vector's header and values, then each set's header and members. No
+// stretch is ever grown or freed (a dataset's vectors live as long as the process), so
+// loading costs no allocation per example and the values of neighbouring examples are
+// neighbours in memory.
+static const size_t Block_bytes = 4u << 20;
+static char *Block = nullptr;
+static size_t Block_left = 0;
+
+static size_t round8(size_t n) {
+    return (n + 7) & ~(size_t)7;
+}
+
+// bytes (a multiple of 8) of zeroed storage; an example too large for a block gets its own.
+static char *take_storage(size_t bytes) {
+    if (bytes > Block_bytes / 8) return static_cast<char *>(safe_calloc(1, bytes));
+    if (bytes > Block_left) {
+        Block = static_cast<char *>(safe_calloc(1, Block_bytes));
+        Block_left = Block_bytes;
+    }
+    char *p = Block;
+    Block += bytes;
+    Block_left -= bytes;
+    return p;
+}
+
+// A full vector of n items of item_sz bytes copied from src, placed at *at, which moves on.
+static vec_t *place_vec(char **at, const void *src, int n, int item_sz) {
+    vec_t *v = reinterpret_cast<vec_t *>(*at);
+    size_t bytes = (size_t)n * (size_t)item_sz;
+    *at += round8(sizeof(vec_t) + bytes);
+    v->space_sz = n;
+    v->max = n;
+    v->item_sz = item_sz;
+    v->space = n ? reinterpret_cast<char *>(v + 1) : nullptr;
+    if (n) memcpy(v->space, src, bytes);
+    return v;
+}
+
+// A copy of the reader's record whose value and set vectors are its own, each sized exactly
+// to its contents.
+static example_t stored_copy(const example_t *ex) {
+    int n = vmax(ex->inst);
+    const aval_t *src = static_cast<const aval_t *>(ex->inst->space);
+    size_t bytes = round8(sizeof(vec_t) + (size_t)n * sizeof(aval_t));
+    for (int i = 0; i < n; i++)
+        if (src[i].kind == SET)
+            bytes += round8(sizeof(vec_t) + (size_t)vmax(src[i].u.set) * sizeof(symbol_t *));
+    char *at = take_storage(bytes);
     example_t c;
     memset(&c, 0, sizeof c);
-    int n = vmax(ex->inst);
-    c.inst = new_vecn(aval_t, n);
-    if (n) memcpy(c.inst->space, ex->inst->space, (size_t)n * sizeof(aval_t));
-    c.inst->max = n;
-    aval_t *v = vbase<aval_t>(c.inst);
+    c.inst = place_vec(&at, src, n, (int)sizeof(aval_t));
+    aval_t *v = static_cast<aval_t *>(c.inst->space);
     for (int i = 0; i < n; i++) {
         if (v[i].kind != SET) continue;
-        vec_t *src = v[i].u.set;
-        int m = vmax(src);
-        vec_t *set = new_vecn(symbol_t *, m);
-        if (m) memcpy(set->space, src->space, (size_t)m * sizeof(symbol_t *));
-        set->max = m;
-        v[i].u.set = set;
+        vec_t *set = v[i].u.set;
+        v[i].u.set = place_vec(&at, set->space, vmax(set), (int)sizeof(symbol_t *));
     }
     c.lab = ex->lab;
     c.wt = ex->wt;
-    ext_vec(example_t, data, &c);
+    return c;
+}
+
+// Room for more examples in a full dataset. For an input of known size the share read so
+// far tells how many examples the whole input holds, so the dataset grows about once, to a
+// little more than that (pages never touched cost no memory); it grows by a quarter at
+// least, and doubles while too little has been read to tell.
+static void make_room(DATA *data, long long size, long long offset) {
+    int count = vmax(data);
+    long long cap = 2LL * (count > 0 ? count : 4);
+    if (size > 0 && offset > 0 && count >= 256) {
+        long long est = (long long)((double)count * (double)size / (double)offset);
+        cap = est + est / 32 + 64;
+        if (cap < count + count / 4) cap = count + count / 4;
+    }
+    if (cap > INT32_MAX) cap = INT32_MAX;
+    if (cap <= count) fatal("out of memory");
+    void *space = safe_calloc((size_t)cap, sizeof(example_t));
+    if (count) memcpy(space, data->space, (size_t)count * sizeof(example_t));
+    safe_free(data->space);
+    data->space = space;
+    data->space_sz = (int32_t)cap;
 }
 
 // The first token of each example is read in word mode when the first attribute is
@@ -263,11 +316,15 @@ DATA *ld_data(const char *file) {
     }
     DATA *data = new_vec(example_t);
     Negative_weight_seen = 0;
+    long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
     atom_t *tok;
     while ((tok = word_first ? lex_word() : lex())) {
         example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
-        if (!Cut_off && verify_infer_names(ex)) append_copy(data, ex);
+        if (Cut_off || !verify_infer_names(ex)) continue;
+        if (vmax(data) == data->space_sz) make_room(data, size, lex_offset());
+        example_t c = stored_copy(ex);
+        ext_vec(example_t, data, &c);
     }
     lex_close();
     TRACE(SUMM, printf("// loaded %d examples %d features %d values in %.2f sec\n", vmax(data),
@@ -275,40 +332,101 @@ DATA *ld_data(const char *file) {
     return data;
 }
 
-void fprint_aval(FILE *fp, aval_t *av) {
+// ---- writing ----
+// Each example's line is built in one buffer and written with one unlocked call.
+
+struct line_t {
+    char *text = nullptr;
+    size_t len = 0, cap = 0;
+    void need(size_t n) {
+        if (len + n <= cap) return;
+        size_t c = cap ? cap : 1024;
+        while (c < len + n) c *= 2;
+        char *t = static_cast<char *>(safe_calloc(c, 1));
+        if (len) memcpy(t, text, len);
+        safe_free(text);
+        text = t;
+        cap = c;
+    }
+    void put(char c) {
+        need(1);
+        text[len++] = c;
+    }
+    void put(const char *s, size_t n) {
+        need(n);
+        memcpy(text + len, s, n);
+        len += n;
+    }
+};
+static line_t Line;
+
+static void put_symbol(line_t &l, const symbol_t *s) {
+    size_t n = strlen(s->name);
+    if (needs_quote(s->name)) {
+        l.need(n + 2);
+        l.put('\'');
+        l.put(s->name, n);
+        l.put('\'');
+    } else {
+        l.put(s->name, n);
+    }
+}
+
+static void put_number(line_t &l, double x) {
+    l.need(Format_g_size);
+    l.len += (size_t)format_g(l.text + l.len, x);
+}
+
+static void put_aval(line_t &l, const aval_t *av) {
     switch (av->kind) {
     case SYMBOL:
-        fprint_symbol(fp, av->u.nom);
+        put_symbol(l, av->u.nom);
         break;
-    case CONTINUOUS: {
-        char buf[64];
-        fwrite(buf, 1, (size_t)g_text(buf, sizeof buf, av->u.num), fp);
+    case CONTINUOUS:
+        put_number(l, av->u.num);
         break;
-    }
     case MISSING_VALUE:
-        fputc('?', fp);
+        l.put('?');
         break;
     case SET: {
         symbol_t **m = vbase<symbol_t *>(av->u.set);
         for (int k = 0; k < vmax(av->u.set); k++) {
-            if (k) fputc(' ', fp);
-            fprint_symbol(fp, m[k]);
+            if (k) l.put(' ');
+            put_symbol(l, m[k]);
         }
         break;
     }
     default:
-        fputs("???", fp);
+        l.put("???", 3);
     }
 }
 
-void fprint_example(FILE *fp, example_t *ex) {
-    aval_t *v = vbase<aval_t>(ex->inst);
+static void put_example(line_t &l, example_t *ex) {
+    const aval_t *v = vbase<aval_t>(ex->inst);
     for (int i = 0; i < vmax(ex->inst); i++) {
-        fprint_aval(fp, &v[i]);
-        fputc(',', fp);
+        put_aval(l, &v[i]);
+        l.put(',');
     }
-    fprint_atom(fp, &ex->lab);
-    fputs(".\n", fp);
+    if (ex->lab.nom)
+        put_symbol(l, ex->lab.nom);
+    else
+        put_number(l, (double)ex->lab.num);
+    l.put(".\n", 2);
+}
+
+static void write_line(FILE *fp, line_t &l) {
+    fwrite_unlocked(l.text, 1, l.len, fp);
+    l.len = 0;
+}
+
+void fprint_aval(FILE *fp, aval_t *av) {
+    put_aval(Line, av);
+    write_line(fp, Line);
+}
+
+void fprint_example(FILE *fp, example_t *ex) {
+    put_example(Line, ex);
+    write_line(fp, Line);
 }
 
 void fprint_data(FILE *fp, DATA *data) {

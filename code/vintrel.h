@@ -27,8 +27,10 @@ struct symbol_t {
     int32_t index;
 };
 
-// A symbol (nom set, num 0) or a number (nom null).
-struct atom_t {
+// A symbol (nom set, num 0) or a number (nom null). Packed to 12 bytes (4-byte aligned), so
+// that an example record takes 24 bytes; members are read and written directly, never
+// through their address.
+struct __attribute__((packed, aligned(4))) atom_t {
     symbol_t *nom;
     float num;
 };
