@@ -62,16 +62,16 @@ PY
 # The error of stem.hyp on stem.test, from hyp-eval's matrix: the examples of each rule's row
 # outside its own class's column are errors.
 hyp_error() {
-  "$bin/hyp-eval" -v 0 "$1" | awk '
-    /^rule/ { for (i = 3; i < NF; i++) col[i] = $i; next }
-    NF > 3 { for (i = 3; i < NF; i++) { tot += $i; if (col[i] != $2) bad += $i } }
+  "$bin/hyp-eval" "$1" | awk '
+    $1 == "rule" && $2 == "conseq" { for (i = 3; i < NF; i++) col[i] = $i; seen = 1; next }
+    seen && $1 ~ /^[0-9]+$/ { for (i = 3; i < NF; i++) { tot += $i; if (col[i] != $2) bad += $i } }
     END { printf "%.4f", tot ? bad / tot : 0 }'
 }
 
 # Runs a command under /usr/bin/time; prints "cpu wall peak_mb" and keeps its stdout in $work/out.
 measure() {
   /usr/bin/time -f "%U %S %e %M" -o "$work/time" "$@" >"$work/out"
-  awk '{ printf "%.2f %.2f %.0f", $1 + $2, $3, $4 / 1024 }' "$work/time"
+  awk '{ printf "%.2f %.2f %.0f\n", $1 + $2, $3, $4 / 1024 }' "$work/time"
 }
 
 printf "%-9s %-8s %9s %9s %8s %8s\n" size learner cpu_s wall_s peak_mb error
@@ -90,7 +90,7 @@ for n in "${sizes[@]}"; do
   printf "%-9s %-8s %9s %9s %8s %8s\n" "$n" sklearn "$scpu" "$swall" "$smb" "$serr"
   awk -v o="$cpu" -v r="$rcpu" -v s="$scpu" 'BEGIN {
     printf "          ratios: vintrel/rpart %.2f  vintrel/sklearn %.2f  (peers: fit only; vintrel: load and learn)\n",
-      r > 0 ? o / r : 0, s > 0 ? o / s : 0 }'
+      (r > 0 ? o / r : 0), (s > 0 ? o / s : 0) }'
   rm -f "$stem".*
 done
 first=${sizes[0]} last=${sizes[${#sizes[@]}-1]}
@@ -98,5 +98,5 @@ if [ "$first" != "$last" ]; then
   awk -v a="${ours[$first]}" -v b="${ours[$last]}" -v n0="$first" -v n1="$last" 'BEGIN {
     k = n1 / n0; l = log(n1) / log(n0)
     printf "vintrel cpu growth %s -> %s: x%.1f (n: x%.0f, n log^2 n: x%.1f)\n", n0, n1,
-      a > 0 ? b / a : 0, k, k * l * l }'
+      (a > 0 ? b / a : 0), k, k * l * l }'
 fi

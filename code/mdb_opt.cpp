@@ -20,8 +20,6 @@ struct pair_t {
     int lab;
 };
 
-static vec_t *Pairs = nullptr; // pair_t of the current threshold search
-
 // Per-value statistics, indexed by the value symbol's index; Table_size entries each.
 static int Table_size = 0;
 static ex_count_t *Nump = nullptr;
@@ -55,21 +53,98 @@ static void warn_once(int *flag, const char *fmt, int a) {
     warning(fmt, a >= 0 && a < n_fields() ? field_name(a) : "?");
 }
 
-static void fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg) {
-    if (!Pairs) Pairs = new_vecn(pair_t, vmax(data) > 0 ? vmax(data) : 1);
-    Pairs->max = 0;
-    *num_pos = *num_neg = 0;
+// The pairs of the current threshold search and the scratch space of their radix sort, with
+// room for Pair_room pairs each.
+static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
+static int Pair_room = 0;
+
+static void make_pair_room(int n) {
+    if (n <= Pair_room) return;
+    safe_free(Pairs);
+    safe_free(Pair_scratch);
+    Pair_room = n;
+    Pairs = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
+    Pair_scratch = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
+}
+
+// Fills Pairs with the examples of data that have a number for attribute a, in data order;
+// returns their number. *any_order is set when the sweep over the sorted pairs gives the same
+// result whatever the order of pairs with equal values: every weight is a whole number and
+// their magnitudes add up to at most 2^24, so every partial sum of weights is exact in single
+// precision and independent of the order of addition; and no value is a NaN or a negative zero,
+// the two values that compare equal to a value of another bit pattern.
+static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg,
+                      int *any_order) {
+    make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
+    ex_count_t pos = 0, neg = 0;
+    double magnitude = 0;
+    int whole = 1, plain = 1, np = 0;
     example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < vmax(data); i++) {
+    for (int i = 0, m = vmax(data); i < m; i++) {
         aval_t *v = field_of(&ex[i], a);
         if (!v || v->kind != CONTINUOUS) continue; // missing, or not a number at all
         pair_t pr = {(float)v->u.num, ex[i].wt, ex[i].lab.nom == cl && cl};
-        ext_vec(pair_t, Pairs, &pr);
+        Pairs[np++] = pr;
         if (pr.lab)
-            *num_pos += pr.wt;
+            pos += pr.wt;
         else
-            *num_neg += pr.wt;
+            neg += pr.wt;
+        whole &= pr.wt == truncf(pr.wt);
+        magnitude += fabs((double)pr.wt);
+        plain &= !isnan(pr.val) && !(pr.val == 0 && signbit(pr.val));
     }
+    *num_pos = pos;
+    *num_neg = neg;
+    *any_order = whole && plain && magnitude <= 16777216.0;
+    return np;
+}
+
+// The order-preserving unsigned key of a float that is no NaN: negative numbers reversed below
+// the positive ones.
+static inline uint32_t float_key(float f) {
+    uint32_t b;
+    memcpy(&b, &f, sizeof b);
+    return b & 0x80000000u ? ~b : b | 0x80000000u;
+}
+
+// Sorts n pairs by value with three stable counting passes of 11, 11 and 10 bits of the key.
+static void radix_sort_pairs(pair_t *pr, pair_t *scratch, int n) {
+    static const int Shift[3] = {0, 11, 22};
+    static int count[3][2048];
+    memset(count, 0, sizeof count);
+    for (int i = 0; i < n; i++) {
+        uint32_t k = float_key(pr[i].val);
+        for (int p = 0; p < 3; p++) count[p][(k >> Shift[p]) & 2047]++;
+    }
+    pair_t *from = pr, *to = scratch;
+    for (int p = 0; p < 3; p++) {
+        int sum = 0;
+        for (int b = 0; b < 2048; b++) {
+            int c = count[p][b];
+            count[p][b] = sum;
+            sum += c;
+        }
+        for (int i = 0; i < n; i++)
+            to[count[p][(float_key(from[i].val) >> Shift[p]) & 2047]++] = from[i];
+        pair_t *t = from;
+        from = to;
+        to = t;
+    }
+    // After an odd number of passes the sorted pairs are in the scratch space.
+    memcpy(pr, from, (size_t)n * sizeof(pair_t));
+}
+
+// Below this many pairs the library sort is as quick as the counting passes.
+static const int Radix_min = 256;
+
+// Orders the pairs by value. When the order of equal values cannot change the sweep, any
+// sort by value will do and the counting sort is used; otherwise the library sort, whose order
+// of equal values is part of the result.
+static void sort_pairs(pair_t *pr, int np, int any_order) {
+    if (any_order && np >= Radix_min)
+        radix_sort_pairs(pr, Pair_scratch, np);
+    else
+        qsort(pr, np, sizeof(pair_t), pair_cmp);
 }
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
@@ -84,10 +159,10 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         return 0;
     }
     ex_count_t num_pos, num_neg;
-    fill_pairs(a, cl, data, &num_pos, &num_neg);
-    int np = vmax(Pairs);
-    pair_t *pr = vbase<pair_t>(Pairs);
-    qsort(pr, np, sizeof(pair_t), pair_cmp);
+    int any_order;
+    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order);
+    pair_t *pr = Pairs;
+    sort_pairs(pr, np, any_order);
 
     if (num_neg == 0) {
         *pos = num_pos;
@@ -301,8 +376,10 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
 }
 
 void reset_field_stats() {
-    if (Pairs) free_vec(Pairs);
-    Pairs = nullptr;
+    safe_free(Pairs);
+    safe_free(Pair_scratch);
+    Pairs = Pair_scratch = nullptr;
+    Pair_room = 0;
     safe_free(Nump);
     safe_free(Numn);
     safe_free(Lastx);

@@ -3,6 +3,7 @@
 // tables that must grow when values are registered after the first statistics.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <map>
 #include <string>
 #include "mdb_opt.h"
 #include "value.h"
@@ -94,6 +95,47 @@ TEST_F(MdbOpt, ThresholdEqualValuesAndTrace) {
              "// threshold is 2.5 [val=%g, 2/1]\n",
              v1, v2, v2);
     EXPECT_EQ(out, want);
+}
+
+// The best threshold over thousands of examples with negative values and many equal ones,
+// against every candidate counted directly: whole weights (where any sort by value gives the
+// same sweep) and halves (where the library sort orders the pairs) alike.
+TEST_F(MdbOpt, ThresholdOnManyExamplesMatchesDirectCounts) {
+    for (float unit : {1.0f, 1.5f}) {
+        DATA *d = dataset({});
+        for (int i = 0; i < 3000; i++) {
+            double x = (double)((i * 7919) % 401 - 200) * 0.37;
+            if (i % 97 == 0) x = 1e30 * (i % 2 ? 1 : -1);
+            add(d, nx(x, (i * 31) % 7 < 3 ? "pos" : "neg", unit * (float)(1 + i % 3)));
+        }
+        std::map<float, std::pair<double, double>> at_value; // weights of pos and neg
+        double allp = 0, alln = 0;
+        for (int i = 0; i < vmax(d); i++) {
+            example_t &e = at(d, i);
+            float v = (float)vbase<aval_t>(e.inst)[0].u.num;
+            (e.lab.nom == pos ? at_value[v].first : at_value[v].second) += e.wt;
+            (e.lab.nom == pos ? allp : alln) += e.wt;
+        }
+        double old = information((ex_count_t)allp, (ex_count_t)alln);
+        for (int ge : {0, 1}) {
+            double best_val = -INFINITY, below_p = 0, below_n = 0;
+            float want = 0;
+            ex_count_t want_p = 0, want_n = 0;
+            for (auto &[v, w] : at_value) {
+                double p = ge ? allp - below_p : below_p + w.first;
+                double n = ge ? alln - below_n : below_n + w.second;
+                double val = info_gain(nullptr, old, allp, alln, p, n);
+                if (val >= best_val) best_val = val, want = v, want_p = p, want_n = n;
+                below_p += w.first;
+                below_n += w.second;
+            }
+            gsym_t g = cond(0, ge ? OPGE : OPLE, nullptr);
+            ex_count_t p, n;
+            EXPECT_EQ(best_threshold(&g, pos, d, old, allp, alln, &p, &n), want) << unit << ge;
+            EXPECT_EQ(p, want_p);
+            EXPECT_EQ(n, want_n);
+        }
+    }
 }
 
 TEST_F(MdbOpt, SymbolSearchAndNegation) {
