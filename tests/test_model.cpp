@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <string>
 #include "learn_util.h"
+#include "../bench/gen_learn.h"
 
 namespace {
 
@@ -223,7 +224,14 @@ std::string describe(const std::string &stem) {
     concept_t *c = model(d);
     fshow_concept(stdout, c);
     free_concept(c);
-    return testing::internal::GetCapturedStdout();
+    // The loader's progress line tells the time it took: the only line that may differ.
+    std::string out = testing::internal::GetCapturedStdout(), kept;
+    for (size_t at = 0, nl; at < out.size(); at = nl + 1) {
+        nl = out.find('\n', at);
+        if (nl == std::string::npos) nl = out.size();
+        if (out.compare(at, 10, "// loaded ") != 0) kept += out.substr(at, nl + 1 - at);
+    }
+    return kept;
 }
 
 // The child's side of in_fresh_process: run only in a process started for it, where the
@@ -303,6 +311,22 @@ TEST(ResetLibrary, SecondDatasetSeesAFreshLibrary) {
     EXPECT_EQ(describe(weather), fresh);
     reset_library();
     EXPECT_EQ(describe(weather), fresh); // and again
+}
+
+// Every bundled example and a generated problem: two fresh processes write the same
+// hypothesis file, and so does this process after a reset, whatever it learned before.
+TEST(ResetLibrary, FreshProcessesAndResetProcessAgree) {
+    std::string gen = "/tmp/model_gen_" + std::to_string(getpid());
+    ASSERT_TRUE(gen_learn::write_problem(gen, 2000, 3, false));
+    for (const std::string &stem : {example_stem("weather"), example_stem("mail"), gen}) {
+        SCOPED_TRACE(stem);
+        std::string first = in_fresh_process(stem);
+        EXPECT_EQ(in_fresh_process(stem), first);
+        reset_library();
+        EXPECT_EQ(describe(stem), first);
+    }
+    for (const char *ext : {".names", ".data", ".test"}) unlink((gen + ext).c_str());
+    reset_library();
 }
 
 // A word that was an attribute value of the first dataset is free to be an attribute or a

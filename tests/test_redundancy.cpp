@@ -177,20 +177,35 @@ TEST_F(Redundancy, WildcardValueByPositiveCoverage) {
 // ---- extended rules ----
 
 TEST_F(Redundancy, ExtendedRulesReadBackAsTheSameShape) {
-    for (strategy_t res : {FIRST, BEST}) {
-        concept_t *c = concept_of(
-            res, {rule_of("a", {{"col", OPEQ, "red"}}), rule_of("c", {{"shape", OPEQ, "ci"}})});
+    const struct {
+        strategy_t res;
+        const char *last; // the extension of the rule for c
+    } cases[] = {
+        // Ordered: the circles that red and green leave are all c's.
+        {FIRST, "c 3 0 IF shape = ci .\n"},
+        // Unordered: c's rules start on all the data, where a green circle is a b.
+        {BEST, "c 3 0 IF shape = ci col = blue .\n"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.last);
+        concept_t *c = concept_of(k.res, {rule_of("a", {{"col", OPEQ, "red"}}),
+                                          rule_of("b", {{"col", OPEQ, "green"}}),
+                                          rule_of("c", {{"shape", OPEQ, "ci"}})});
         count_concept(c, data);
         std::string before = hyp_text(c);
         char *buf = nullptr;
         size_t len = 0;
         FILE *fp = open_memstream(&buf, &len);
+        set_trace_level(LONG);
+        testing::internal::CaptureStdout();
         extend_rules(fp, c, data);
+        std::string out = testing::internal::GetCapturedStdout();
+        set_trace_level(SUMM);
         fclose(fp);
         EXPECT_EQ(hyp_text(c), before); // the concept itself is unchanged
+        EXPECT_EQ(out.find("// class offsets: 0 1 2\n") != std::string::npos, k.res == BEST) << out;
         std::string text(buf, len);
-        // The circles include a green b: the extension excludes it.
-        EXPECT_NE(text.find("c 3 0 IF shape = ci col = blue .\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(k.last), std::string::npos) << text;
         fp = fmemopen(buf, len, "r");
         concept_t *back = ld_concept(fp);
         fclose(fp);
