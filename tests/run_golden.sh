@@ -4,7 +4,8 @@
 # A case directory holds: args (the argument line, shell words), optional stdin, the input files,
 # and the expectations: stdout, stderr, status (each absent means empty / 0) and expect/ (files
 # that must exist in the working directory afterwards, byte for byte). CPU times in the loader's
-# progress lines are written as "in T sec" in the expectations.
+# progress lines are written as "in T sec" in the expectations, and those of cross-validation as
+# "training took T sec" and "Average time:  T  +/- T".
 set -u
 bin=$1 prog=$2 case=$3
 work=$(mktemp -d)
@@ -20,7 +21,9 @@ cd "$work" || exit 2
 eval "set -- $args"
 "$bin/$prog" "$@" <"$in" >"$work/.out" 2>"$work/.err"
 status=$?
-sed -E -i 's/ in [0-9]+\.[0-9]+ sec$/ in T sec/' "$work/.out"
+sed -E -i -e 's/ in [0-9]+\.[0-9]+ sec$/ in T sec/' \
+  -e 's/^\/\/ training took [0-9]+\.[0-9]+ sec$/\/\/ training took T sec/' \
+  -e 's/^Average time:  [0-9]+\.[0-9]+  \+\/- [0-9]+\.[0-9]+$/Average time:  T  +\/- T/' "$work/.out"
 fail=0
 want_status=0
 [ -f "$case/status" ] && want_status=$(cat "$case/status")
