@@ -322,8 +322,8 @@ static FILE *open_output_or_die(const char *file) {
 }
 
 // Learns once from data, writes stem.hyp (and with -E stem.ext.hyp) and with -t tests the
-// ruleset on stem.test. Both outputs are opened before either is written, so that an output
-// that cannot be made leaves the other untouched.
+// ruleset on stem.test. The files are committed only once everything else has succeeded (the
+// test examples read, standard output written), so a failed run leaves the old files.
 static void learn(const run_t *run, DATA *data) {
     settings_t as_given;
     save_settings(&as_given);
@@ -339,13 +339,16 @@ static void learn(const run_t *run, DATA *data) {
         restore_settings(&as_given);
         extend_rules(ext, c, data);
     }
+    double test_error = 0;
+    if (run->test) {
+        DATA *test = ld_data(add_ext(run->stem, ".test"));
+        if (!test || vmax(test) == 0) fatal("no test examples");
+        test_error = error_rate(c, test);
+    }
     check_stdout();
     commit_output(out, "concept file");
     if (ext) commit_output(ext, ext_file);
-    if (!run->test) return;
-    DATA *test = ld_data(add_ext(run->stem, ".test"));
-    if (!test || vmax(test) == 0) fatal("no test examples");
-    printf("Error rate on test data is %g%%\n", 100.0 * error_rate(c, test));
+    if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }
 
 int main(int argc, char **argv) {

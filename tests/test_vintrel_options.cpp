@@ -33,8 +33,9 @@ struct run_result {
     bool wrote_hyp;
 };
 
-// Runs vintrel with args in a fresh directory that holds the small dataset w (14 examples).
-run_result run_vintrel(const std::string &args) {
+// Runs vintrel with args in a fresh directory that holds the small dataset w (14 examples),
+// and the test file w.test when test_text is given.
+run_result run_vintrel(const std::string &args, const char *test_text = nullptr) {
     char dir[] = "/tmp/vintrel-opt-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     std::string d = dir;
@@ -44,6 +45,7 @@ run_result run_vintrel(const std::string &args) {
         data += std::string(i % 3 ? "red, " : "blue, ") + std::to_string(i) +
                 (i % 3 ? ", yes.\n" : ", no.\n");
     spill(d + "/w.data", data);
+    if (test_text) spill(d + "/w.test", test_text);
     std::string cmd = "cd " + d + " && " BIN_DIR "/vintrel " + args + " </dev/null >out 2>err";
     int rc = system(cmd.c_str());
     run_result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(d + "/out"), slurp(d + "/err"),
@@ -116,15 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
 struct bad_case {
     const char *args;
     const char *want_err;
+    const char *test_text = nullptr; // w.test, when there is one
 };
 
 class VintrelBadValues : public ::testing::TestWithParam<bad_case> {};
 
-// Nothing is learned or written: no ruleset file, and for a bad option value not even the
-// loader's progress lines.
+// No ruleset file is written, and for a bad option value not even the loader's progress lines
+// appear. A test file without examples is found only after learning, but still before stem.hyp
+// is committed.
 TEST_P(VintrelBadValues, FatalBeforeAnythingIsWritten) {
     const bad_case &c = GetParam();
-    run_result r = run_vintrel(c.args);
+    run_result r = run_vintrel(c.args, c.test_text);
     EXPECT_EQ(r.err, c.want_err);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.wrote_hyp);
@@ -168,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "fatal: can't open grammar file missing.gram: No such file or directory\n"},
         bad_case{"-t w", "fatal: can't open test file w.test: No such file or directory\n"},
         bad_case{"none", "warning: can't open names file none.names\nfatal: no examples\n"},
-        bad_case{"-s w", "fatal: no examples\n"}));
+        bad_case{"-s w", "fatal: no examples\n"},
+        bad_case{"-v0 -t w", "fatal: no test examples\n", ""},
+        bad_case{"-v0 -t -E w", "fatal: no test examples\n", "\n\n"}));
 
 } // namespace
