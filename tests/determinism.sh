@@ -4,7 +4,7 @@
 # output), on every dataset under examples/ and on generated data.
 # usage: determinism.sh SOURCE_DIR BIN_DIR
 set -u
-src=$1 bin=$2
+src=$(cd "$1" && pwd) bin=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -15,7 +15,9 @@ twice() {
   local name; name=$(basename "$stem")
   for run in 1 2; do
     mkdir -p "$work/$run"
-    cp "$stem".* "$work/$run/"
+    for ext in names data test gram; do
+      [ -f "$stem.$ext" ] && cp "$stem.$ext" "$work/$run/"
+    done
     (cd "$work/$run" && "$bin/vintrel" "$@" "$name" 2>&1 |
        sed -E 's/ [0-9]+\.[0-9]+ sec$/ T sec/; s/^Average time: .*/Average time: T/') >"$work/$run.out"
   done
