@@ -3,8 +3,14 @@
 // error rate of each run, its running average and a summary with standard errors.
 // Every fold holds at least one example: a fold count above the number of examples is
 // lowered to it, and a dataset without examples is not cross-validated.
+#include <errno.h>
 #include <math.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "crossval.h"
 #include "error.h"
 #include "mdb_util.h"
@@ -27,52 +33,263 @@ static void print_banner(const char *fill, const char *title) {
     fflush(stdout);
 }
 
-void cross_validate(int folds, DATA *train_data, training_f train, test_f test) {
-    int n = vmax(train_data);
+// The number of runs for folds folds (0: one per example) over n examples, with the warnings;
+// 0 when there is nothing to cross-validate.
+static int run_count(int folds, int n) {
     if (folds == 0) folds = n;
     if (n == 0 || folds < 0) {
         warning("nothing to cross-validate: %d examples, %d folds", n, folds);
-        return;
+        return 0;
     }
     if (folds > n) {
         warning("%d folds for %d examples; using %d", folds, n, n);
         folds = n;
     }
-    int m = n / folds;
-    TRACE(SUMM, printf("// will use %d of %d examples for testing\n", m, n));
+    return folds;
+}
 
-    double *errs = static_cast<double *>(safe_calloc((size_t)folds, sizeof(double)));
-    double *times = static_cast<double *>(safe_calloc((size_t)folds, sizeof(double)));
-    double err_tot = 0, time_tot = 0;
+// The tables and running totals of one cross-validation.
+struct cv_totals_t {
+    double *errs, *times;
+    double err_tot, time_tot;
+};
+
+static void print_run_banner(int i) {
+    char title[32];
+    snprintf(title, sizeof title, " run %2d ", i + 1);
+    print_banner("-------------------------", title);
+}
+
+// Trains on the training part and tests on the holdout part of run i; *tm gets the training
+// time. Returns the error rate in percent.
+static double train_and_test(int i, DATA *train_part, DATA *holdout, training_f train, test_f test,
+                             double *tm) {
+    start_clock();
+    TRACE(SUMM, printf("// timing training %d...\n", i + 1));
+    train(train_part);
+    *tm = elapsed_time();
+    TRACE(SUMM, printf("// training took %.2f sec\n", *tm));
+    return test(holdout) * 100.0;
+}
+
+static void record_run(cv_totals_t *t, int i, double err, double tm) {
+    printf("Error rate on holdout data is %g%%\n", err);
+    printf("Running average of error rate is %g%%\n", (t->err_tot + err) / (i + 1));
+    fflush(stdout);
+    t->errs[i] = err;
+    t->times[i] = tm;
+    t->err_tot += err;
+    t->time_tot += tm;
+}
+
+static void print_summary(const cv_totals_t *t, int folds) {
+    print_banner("============================", " statistical summary ");
+    printf("Average error: %.2f%% +/- %.2f%%     <<\n", t->err_tot / folds,
+           std_err(t->errs, t->err_tot, folds));
+    printf("Average time:  %.2f  +/- %.2f\n", t->time_tot / folds,
+           std_err(t->times, t->time_tot, folds));
+    fflush(stdout);
+}
+
+// Everything before the first run: the run count, the trace line, the tables and the
+// arrangement of the dataset. Returns the run count, 0 when there is nothing to do.
+static int begin_runs(int folds, DATA *train_data, cv_totals_t *t) {
+    int n = vmax(train_data);
+    folds = run_count(folds, n);
+    if (folds == 0) return 0;
+    TRACE(SUMM, printf("// will use %d of %d examples for testing\n", n / folds, n));
+    t->errs = static_cast<double *>(safe_calloc((size_t)folds, sizeof(double)));
+    t->times = static_cast<double *>(safe_calloc((size_t)folds, sizeof(double)));
+    t->err_tot = t->time_tot = 0;
+    stratify_and_shuffle_data(train_data, folds);
+    return folds;
+}
+
+static void end_runs(cv_totals_t *t, int folds) {
+    print_summary(t, folds);
+    safe_free(t->errs);
+    safe_free(t->times);
+}
+
+void cross_validate(int folds, DATA *train_data, training_f train, test_f test) {
+    cv_totals_t t;
+    folds = begin_runs(folds, train_data, &t);
+    if (folds == 0) return;
+    int n = vmax(train_data), m = n / folds;
     DATA *train_part = new_data(n - m);
     DATA *holdout = new_data(m);
-    stratify_and_shuffle_data(train_data, folds);
     for (int i = 0; i < folds; i++) {
         ith_stratified_partition(train_data, i, folds, train_part, holdout);
-        char title[32];
-        snprintf(title, sizeof title, " run %2d ", i + 1);
-        print_banner("-------------------------", title);
-        start_clock();
-        TRACE(SUMM, printf("// timing training %d...\n", i + 1));
-        train(train_part);
-        double tm = elapsed_time();
-        TRACE(SUMM, printf("// training took %.2f sec\n", tm));
-        double err = test(holdout) * 100.0;
-        printf("Error rate on holdout data is %g%%\n", err);
-        printf("Running average of error rate is %g%%\n", (err_tot + err) / (i + 1));
-        fflush(stdout);
-        errs[i] = err;
-        times[i] = tm;
-        err_tot += err;
-        time_tot += tm;
+        print_run_banner(i);
+        double tm;
+        double err = train_and_test(i, train_part, holdout, train, test, &tm);
+        record_run(&t, i, err, tm);
     }
-    print_banner("============================", " statistical summary ");
-    printf("Average error: %.2f%% +/- %.2f%%     <<\n", err_tot / folds,
-           std_err(errs, err_tot, folds));
-    printf("Average time:  %.2f  +/- %.2f\n", time_tot / folds, std_err(times, time_tot, folds));
-    fflush(stdout);
-    safe_free(errs);
-    safe_free(times);
+    end_runs(&t, folds);
     free_vec(train_part);
     free_vec(holdout);
+}
+
+// ---- runs in worker processes ----
+//
+// Each run is one forked worker. The worker makes its own partition of the arrangement the
+// parent made, trains and tests with its standard output and standard error going to files of
+// its own, and writes its result record to a third. The parent replays the runs in run order:
+// the banner, the worker's standard output, its standard error, then the run's lines and the
+// running average from the worker's exact numbers. A worker that does not end normally with a
+// whole record ends the cross-validation with a fatal error naming its run.
+
+struct run_result_t {
+    uint32_t magic;
+    int errors; // errors the worker counted
+    double err, tm;
+};
+static const uint32_t Result_magic = 0x43565231;
+
+struct worker_t {
+    pid_t pid; // 0 once the worker has been waited for
+    int status;
+    FILE *out, *err, *res;
+};
+
+static FILE *run_file(int i) {
+    FILE *fp = tmpfile();
+    if (!fp) fatal("can't make a file for cross-validation run %d: %s", i + 1, strerror(errno));
+    return fp;
+}
+
+[[noreturn]] static void work_on_run(int i, int folds, DATA *train_data, training_f train,
+                                     test_f test, const worker_t *w) {
+    if (dup2(fileno(w->out), STDOUT_FILENO) < 0 || dup2(fileno(w->err), STDERR_FILENO) < 0)
+        _exit(125);
+    int errors_before = total_errors;
+    int n = vmax(train_data), m = n / folds;
+    DATA *train_part = new_data(n - m);
+    DATA *holdout = new_data(m);
+    ith_stratified_partition(train_data, i, folds, train_part, holdout);
+    run_result_t r;
+    memset(&r, 0, sizeof r);
+    r.err = train_and_test(i, train_part, holdout, train, test, &r.tm);
+    r.errors = total_errors - errors_before;
+    r.magic = Result_magic;
+    if (fflush(stdout) || ferror(stdout) || fflush(stderr)) _exit(125);
+    const char *p = reinterpret_cast<const char *>(&r);
+    for (size_t left = sizeof r; left > 0;) {
+        ssize_t k = write(fileno(w->res), p, left);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) _exit(125);
+        p += k;
+        left -= (size_t)k;
+    }
+    _exit(0);
+}
+
+static worker_t start_worker(int i, int folds, DATA *train_data, training_f train, test_f test) {
+    worker_t w = {0, 0, run_file(i), run_file(i), run_file(i)};
+    fflush(stdout);
+    fflush(stderr);
+    w.pid = fork();
+    if (w.pid < 0) fatal("can't start cross-validation run %d: %s", i + 1, strerror(errno));
+    if (w.pid == 0) work_on_run(i, folds, train_data, train, test, &w);
+    return w;
+}
+
+static void close_worker_files(worker_t *w) {
+    fclose(w->out);
+    fclose(w->err);
+    fclose(w->res);
+}
+
+// Ends the workers still running (none of whose results will be used) and waits for them.
+static void stop_workers(worker_t *w, int from, int to) {
+    for (int i = from; i < to; i++) {
+        if (w[i].pid > 0) {
+            kill(w[i].pid, SIGKILL);
+            while (waitpid(w[i].pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        close_worker_files(&w[i]);
+    }
+}
+
+static void copy_file(FILE *from, FILE *to) {
+    char buf[65536];
+    rewind(from);
+    for (size_t k; (k = fread(buf, 1, sizeof buf, from)) > 0;) fwrite(buf, 1, k, to);
+    fflush(to);
+}
+
+// Waits without blocking for the workers from..to-1 still running; returns how many still are.
+static int poll_workers(worker_t *w, int from, int to) {
+    int running = 0;
+    for (int i = from; i < to; i++) {
+        if (w[i].pid == 0) continue;
+        pid_t k = waitpid(w[i].pid, &w[i].status, WNOHANG);
+        if (k < 0 && errno != EINTR)
+            fatal("can't wait for cross-validation run %d: %s", i + 1, strerror(errno));
+        if (k == w[i].pid)
+            w[i].pid = 0;
+        else
+            running++;
+    }
+    return running;
+}
+
+// Why a worker's run failed, or null when it ended normally with a whole result in *r.
+static const char *failure(int status, worker_t *w, run_result_t *r, char *why, size_t size) {
+    if (WIFSIGNALED(status)) {
+        snprintf(why, size, "killed by signal %d (%s)", WTERMSIG(status),
+                 strsignal(WTERMSIG(status)));
+        return why;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        snprintf(why, size, "exit status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return why;
+    }
+    rewind(w->res);
+    if (fread(r, 1, sizeof *r, w->res) != sizeof *r || r->magic != Result_magic) {
+        snprintf(why, size, "no complete result");
+        return why;
+    }
+    return nullptr;
+}
+
+void cross_validate_jobs(int folds, DATA *train_data, training_f train, test_f test, int jobs) {
+    if (jobs <= 1) {
+        cross_validate(folds, train_data, train, test);
+        return;
+    }
+    cv_totals_t t;
+    folds = begin_runs(folds, train_data, &t);
+    if (folds == 0) return;
+    worker_t *w = static_cast<worker_t *>(safe_calloc((size_t)folds, sizeof(worker_t)));
+    // Runs start in order, at most jobs at a time and at most 2 * jobs beyond the next run to
+    // replay (which bounds the files open at once); each finished run is replayed in order.
+    int started = 0;
+    for (int i = 0; i < folds; i++) {
+        for (;;) {
+            int running = poll_workers(w, i, started);
+            for (; running < jobs && started < folds && started < i + 2 * jobs; running++) {
+                w[started] = start_worker(started, folds, train_data, train, test);
+                started++;
+            }
+            if (w[i].pid == 0) break;
+            usleep(2000);
+        }
+        int status = w[i].status;
+        print_run_banner(i);
+        copy_file(w[i].out, stdout);
+        copy_file(w[i].err, stderr);
+        run_result_t r;
+        char why[96];
+        if (failure(status, &w[i], &r, why, sizeof why)) {
+            stop_workers(w, i, started);
+            fatal("cross-validation run %d failed: %s", i + 1, why);
+        }
+        close_worker_files(&w[i]);
+        total_errors += r.errors;
+        record_run(&t, i, r.err, r.tm);
+    }
+    end_runs(&t, folds);
+    safe_free(w);
 }

@@ -3,11 +3,15 @@
 // counts that have no examples to fill them.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 #include "crossval.h"
+#include "error.h"
 #include "intern.h"
 #include "mdb_names.h"
 #include "trace.h"
@@ -169,6 +173,85 @@ TEST(CrossValidate, NothingToCrossValidate) {
         EXPECT_EQ(cross_validated(c.folds, examples(c.n, 0), &err), "") << c.folds;
         EXPECT_EQ(err, c.warning);
         EXPECT_TRUE(Train_sizes.empty() && Holdout_sizes.empty()) << "no run";
+    }
+}
+
+// Training and test functions that depend only on the parts they are given, as the runs in
+// worker processes require: the training prints the size of its part and warns on odd sizes,
+// and the error rate is the share of class x in the holdout part.
+void print_training(DATA *train) {
+    printf("trained on %d\n", vmax(train));
+    if (vmax(train) % 2) fprintf(stderr, "warning: odd part\n");
+}
+
+double share_of_x(DATA *holdout) {
+    int x = 0;
+    for (int i = 0; i < vmax(holdout); i++)
+        x += vref(example_t, holdout, i)->lab.nom == intern("x");
+    return vmax(holdout) ? (double)x / vmax(holdout) : 0;
+}
+
+std::string masked(std::string out) {
+    out = std::regex_replace(out, std::regex("took [0-9.]+ sec"), "took T sec");
+    return std::regex_replace(out, std::regex("time:  [0-9.]+  \\+/- [0-9.]+"), "time:  T");
+}
+
+// Output of one cross-validation with jobs workers (0: in this process); err gets stderr.
+std::string in_workers(int folds, int n, int jobs, std::string *err) {
+    DATA *d = examples(n, n / 3);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    if (jobs == 0)
+        cross_validate(folds, d, print_training, share_of_x);
+    else
+        cross_validate_jobs(folds, d, print_training, share_of_x, jobs);
+    std::string out = testing::internal::GetCapturedStdout();
+    *err = testing::internal::GetCapturedStderr();
+    return masked(out);
+}
+
+TEST(CrossValidateJobs, WorkersPrintWhatOneProcessPrints) {
+    const struct { int folds, n; } cases[] = {{3, 10}, {10, 37}, {0, 9}, {5, 3}, {1, 4}};
+    for (const auto &c : cases) {
+        std::string serial_err;
+        std::string serial = in_workers(c.folds, c.n, 0, &serial_err);
+        EXPECT_NE(serial.find("trained on"), std::string::npos);
+        for (int jobs : {1, 2, 4, 50}) {
+            std::string err;
+            EXPECT_EQ(in_workers(c.folds, c.n, jobs, &err), serial) << c.folds << " " << jobs;
+            EXPECT_EQ(err, serial_err) << c.folds << " " << jobs;
+        }
+    }
+}
+
+// How the training of the run with a part of 6 examples (the third of 3 runs over 10) ends.
+int Failure_mode;
+void failing_training(DATA *train) {
+    if (vmax(train) != 6) return;
+    printf("training run 3\n");
+    fflush(stdout);
+    if (Failure_mode == 0) raise(SIGKILL);
+    if (Failure_mode == 1) exit(3);
+    if (Failure_mode == 2) _exit(0);
+    fatal("no memory for run 3");
+}
+
+TEST(CrossValidateJobs, AWorkerThatFailsEndsTheRunNamingIt) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const struct {
+        int mode;
+        const char *message;
+    } cases[] = {{0, "fatal: cross-validation run 3 failed: killed by signal 9"},
+                 {1, "fatal: cross-validation run 3 failed: exit status 3"},
+                 {2, "fatal: cross-validation run 3 failed: no complete result"},
+                 {3, "fatal: no memory for run 3\nfatal: cross-validation run 3 failed: exit "
+                     "status 1"}};
+    for (const auto &c : cases) {
+        Failure_mode = c.mode;
+        for (int jobs : {2, 3}) {
+            EXPECT_EXIT(cross_validate_jobs(3, examples(10, 4), failing_training, share_of_x, jobs),
+                        testing::ExitedWithCode(1), c.message);
+        }
     }
 }
 
