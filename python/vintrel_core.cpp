@@ -13,7 +13,9 @@
 #include <string.h>
 #include <unistd.h>
 #include <charconv>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,8 +70,13 @@ struct captured_output {
         fflush(stdout);
         fflush(stderr);
         out = open_memstream(&out_text, &out_len);
-        err = open_memstream(&err_text, &err_len);
-        if (!out || !err) throw std::runtime_error("cannot collect the library's output");
+        err = out ? open_memstream(&err_text, &err_len) : nullptr;
+        if (!err) {
+            if (out) fclose(out);
+            free(out_text);
+            out = nullptr;
+            throw std::runtime_error("cannot collect the library's output");
+        }
         saved_out = stdout;
         saved_err = stderr;
         stdout = out;
@@ -268,6 +275,14 @@ static void convert_numbers(py::array_t<T> a, column_t *c) {
     }
 }
 
+// The items of a one-dimensional array (or sequence), converted to T.
+template <typename T>
+static std::vector<T> array_items(py::handle h) {
+    auto a = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(h);
+    if (!a || a.ndim() != 1) throw std::invalid_argument("a column must be one-dimensional");
+    return std::vector<T>(a.data(), a.data() + a.shape(0));
+}
+
 static column_t to_column(py::tuple t) {
     column_t c;
     std::string kind = t[0].cast<std::string>();
@@ -282,22 +297,53 @@ static column_t to_column(py::tuple t) {
             convert_numbers<double>(a.cast<py::array_t<double, py::array::forcecast>>(), &c);
     } else if (kind == "s") {
         c.kind = SYMBOL;
-        c.codes = t[1].cast<std::vector<int32_t>>();
+        c.codes = array_items<int32_t>(t[1]);
         c.names = t[2].cast<std::vector<std::string>>();
     } else if (kind == "t") {
         c.kind = SET;
-        c.offsets = t[1].cast<std::vector<int64_t>>();
-        c.codes = t[2].cast<std::vector<int32_t>>();
-        c.missing = t[3].cast<std::vector<uint8_t>>();
+        c.offsets = array_items<int64_t>(t[1]);
+        c.codes = array_items<int32_t>(t[2]);
+        c.missing = array_items<uint8_t>(t[3]);
         c.names = t[4].cast<std::vector<std::string>>();
     }
     return c;
 }
 
-static std::vector<column_t> to_columns(py::list cols) {
+// Whether a column has one value per row and every code and run lies inside its tables.
+static bool column_fits(const column_t &c, size_t n) {
+    auto codes_fit = [&] {
+        for (int32_t k : c.codes)
+            if (k < -1 || k >= (int32_t)c.names.size() || (c.kind == SET && k < 0)) return false;
+        return true;
+    };
+    if (c.kind == CONTINUOUS) return c.num.size() == n;
+    if (c.kind == SYMBOL) return c.codes.size() == n && codes_fit();
+    if (c.offsets.size() != n + 1 || c.missing.size() != n || c.offsets[0] != 0) return false;
+    for (size_t i = 0; i < n; i++)
+        if (c.offsets[i + 1] < c.offsets[i]) return false;
+    return c.offsets[n] == (int64_t)c.codes.size() && codes_fit();
+}
+
+// The columns of the non-ignored attributes of the current schema, in attribute order.
+static std::vector<column_t> to_columns(py::list cols, size_t n_rows) {
     std::vector<column_t> v;
-    for (py::handle h : cols) v.push_back(to_column(h.cast<py::tuple>()));
+    for (py::handle h : cols) {
+        v.push_back(to_column(h.cast<py::tuple>()));
+        if (v.back().kind == IGNORE || !column_fits(v.back(), n_rows))
+            throw std::invalid_argument("a column does not fit the rows or its tables");
+    }
     return v;
+}
+
+// Whether the columns match the kinds of the schema's attributes.
+static bool columns_match_schema(const std::vector<column_t> &cols) {
+    size_t k = 0;
+    for (int a = 0; a < n_fields(); a++) {
+        attr_kind_t kind = vref(attr_def_t, Names, a)->kind;
+        if (kind == IGNORE) continue;
+        if (k >= cols.size() || cols[k++].kind != kind) return false;
+    }
+    return k == cols.size();
 }
 
 // The value of attribute a (kind taken from the schema) in row i of its column.
@@ -330,6 +376,7 @@ static aval_t value_of(const attr_def_t *a, column_t *c, size_t i) {
 static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector<int32_t> *labels,
                         const std::vector<std::string> *class_names,
                         const std::vector<float> *weights) {
+    if (!columns_match_schema(cols)) fatal("the columns do not match the schema's attributes");
     for (column_t &c : cols)
         for (const std::string &s : c.names) c.symbols.push_back(intern(s.c_str()));
     std::vector<symbol_t *> class_syms;
@@ -482,13 +529,18 @@ static settings_t to_settings(py::dict d) {
 // positions in class_names, the grammar from grammar_text (None: completed from the schema
 // alone), the settings; returns the hypothesis-file text.
 static std::string learn_ruleset(const std::string &names_text, py::list columns, size_t n_rows,
-                                 std::vector<int32_t> labels, std::vector<std::string> class_names,
+                                 py::object label_codes, std::vector<std::string> class_names,
                                  py::object weights, py::object grammar_text, py::dict settings) {
-    std::vector<column_t> cols = to_columns(columns);
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    std::vector<int32_t> labels = array_items<int32_t>(label_codes);
     std::vector<float> wts;
     if (!weights.is_none())
-        for (double w : weights.cast<std::vector<double>>())
-            wts.push_back(number_of_text(repr_text(w)));
+        for (double w : array_items<double>(weights)) wts.push_back(number_of_text(repr_text(w)));
+    if (labels.size() != n_rows || (!wts.empty() && wts.size() != n_rows))
+        throw std::invalid_argument("labels and weights must have one entry per row");
+    for (int32_t k : labels)
+        if (k < 0 || (size_t)k >= class_names.size())
+            throw std::invalid_argument("a label code lies outside the class list");
     std::string gram = grammar_text.is_none() ? "" : grammar_text.cast<std::string>();
     bool has_grammar = !grammar_text.is_none();
     settings_t s = to_settings(settings);
@@ -522,7 +574,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
 static std::vector<int32_t> classify_rows(const std::string &names_text,
                                           const std::string &rules_text, py::list columns,
                                           size_t n_rows, std::vector<std::string> class_names) {
-    std::vector<column_t> cols = to_columns(columns);
+    std::vector<column_t> cols = to_columns(columns, n_rows);
     std::vector<int32_t> out(n_rows, -1);
     call_result r;
     run_call(&r, [&] {

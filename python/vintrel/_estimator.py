@@ -150,9 +150,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         class_names, attrs = _frame.frame_schema(X, classes)
         names = _frame.names_text(class_names, attrs)
         columns = _frame.library_columns(X, attrs)
-        rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32).tolist(),
-                         class_names, None if weights is None else weights.tolist(),
-                         self.grammar, settings)
+        rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32), class_names,
+                         weights, self.grammar, settings)
         self.classes_ = classes
         self.names_ = names
         self.rules_ = rules
