@@ -38,9 +38,6 @@
 
 namespace py = pybind11;
 
-// TEMPORARY until the model driver lands on main.
-#pragma weak model
-
 // The program frame of the library names its program; the module is the Python package's.
 const char *Program = "vintrel (Python)";
 const char *Help_str[] = {nullptr};
@@ -154,8 +151,8 @@ static void run_call(call_result *r, F job) {
 
 // A counted error while reading what Python handed over is a stop as well: the input does
 // not mean what it says.
-static void stop_on_errors(const char *what) {
-    if (total_errors > 0) {
+static void stop_on_errors(const char *what, int errors_before = 0) {
+    if (total_errors > errors_before) {
         fprintf(stderr, "fatal: %s holds errors\n", what);
         stop_call(1);
     }
@@ -551,7 +548,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         load_schema(names_text);
         DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
         if (vmax(data) == 0) fatal("no examples");
-        int ok;
+        int ok, errors = total_errors;
         if (has_grammar) {
             scratch_file g("frame.gram", gram);
             ok = ld_grammar(g.path.c_str(), 0, data);
@@ -559,7 +556,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
             ok = ld_grammar("", 1, data);
         }
         if (!ok) fatal("no complete grammar to learn with");
-        if (!model) fatal("the learner is not in this build");
+        stop_on_errors("the grammar", errors);
         srandom(1);
         concept_t *c = model(data);
         rules = concept_text(c);

@@ -34,19 +34,6 @@ def run(name, *args, cwd=None):
     return p.stdout
 
 
-def learner_built():
-    """Whether the library of this build has its learner (fit stops with a message if not)."""
-    try:
-        from vintrel import RuleClassifier
-        RuleClassifier().fit(pd.DataFrame({"x": [1.0, 2.0, 3.0, 4.0]}), ["a", "b", "a", "b"])
-    except Exception as e:  # noqa: BLE001
-        return "learner is not in this build" not in str(e)
-    return True
-
-
-needs_learner = pytest.mark.skipif(not learner_built(), reason="the library has no learner yet")
-
-
 def copy_stem(src_stem, dst_dir):
     """Copies stem.names, stem.data and stem.test (those that exist) into dst_dir."""
     src = Path(src_stem)

@@ -8,7 +8,7 @@ from sklearn.exceptions import NotFittedError
 
 from vintrel import LibraryError, RuleClassifier
 
-from conftest import EXAMPLES, needs_learner
+from conftest import EXAMPLES
 
 GOOD_X = pd.DataFrame({"x": [1.0, 2.0, 3.0, 4.0], "c": ["a", "b", "a", "b"]})
 GOOD_Y = ["p", "n", "p", "n"]
@@ -106,7 +106,6 @@ def test_bad_predict_input_raises():
         est.predict(WEATHER_ROW.rename(columns={"windy": "wind"}))
 
 
-@needs_learner
 def test_grammar_that_does_not_read_raises():
     with pytest.raises(LibraryError):
         RuleClassifier(grammar="body --> x <= .\n").fit(GOOD_X, GOOD_Y)

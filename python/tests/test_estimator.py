@@ -2,23 +2,23 @@
 on generated data, the same predictions as the predictor program, scikit-learn's estimator
 checks, pickling, learning twice in one process, and cross-validation in worker processes."""
 
+import os
 import pickle
 import subprocess
 import sys
 import textwrap
 import warnings
+from pathlib import Path
 
 import numpy as np
 import pandas as pd
 import pytest
 from sklearn.model_selection import cross_val_score
 
+import vintrel
 from vintrel import RuleClassifier, write_stem
 
-from conftest import (EXAMPLES, SOURCE, copy_stem, needs_learner, predicted_classes,
-                      read_stem, run)
-
-pytestmark = needs_learner
+from conftest import EXAMPLES, HERE, SOURCE, copy_stem, predicted_classes, read_stem, run
 
 
 def learned_by_program(stem, *options):
@@ -31,12 +31,9 @@ def fit_frame(stem, ext=".data", **params):
     return RuleClassifier(**params).fit(X, y, sample_weight=None if (w == 1).all() else w)
 
 
-REAL = SOURCE.parent.parent / "shared" / "data"
-
-
-@pytest.mark.parametrize("stem", [EXAMPLES / "weather", EXAMPLES / "mail"], ids=["weather", "mail"])
+@pytest.mark.parametrize("stem", ["weather", "mail", "credit"])
 def test_same_rules_as_the_learner_program_on_the_bundled_examples(tmp_path, stem):
-    local = copy_stem(stem, tmp_path)
+    local = copy_stem(EXAMPLES / stem, tmp_path)
     assert fit_frame(local).rules_ == learned_by_program(local)
 
 
@@ -44,7 +41,8 @@ def generated(n, seed):
     """A frame of every column kind with missing values, and labels that a few rules with
     noise decide."""
     rng = np.random.default_rng(seed)
-    x = rng.normal(50, 20, n).round(rng.integers(0, 7, n))
+    # Numbers of 0 to 12 decimals, so that their texts take every length.
+    x = np.array([round(v, int(d)) for v, d in zip(rng.normal(50, 20, n), rng.integers(0, 13, n))])
     x[rng.random(n) < 0.05] = np.nan
     color = rng.choice(["red", "green", "blue", "low-fat"], n)
     size = pd.Categorical(rng.choice(["S", "M", "L"], n), categories=["S", "M", "L"])
@@ -88,19 +86,11 @@ def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
 
 def test_estimator_checks():
     from sklearn.utils.estimator_checks import check_estimator
-    # Checks that cannot pass, with the reason (see the README).
-    cannot_pass = {
-        # Learning splits the examples into growing and pruning parts by count, not by weight,
-        # so an example of weight 0 still changes the split.
-        "check_sample_weights_invariance(kind=zeros)",
-    }
     failed = []
     for est, check in check_estimator(RuleClassifier(), generate_only=True):
         name = getattr(check, "func", check).__name__
         kw = getattr(check, "keywords", {})
         full = name + ("(" + ",".join(f"{k}={v}" for k, v in kw.items()) + ")" if kw else "")
-        if full in cannot_pass:
-            continue
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             try:
@@ -134,9 +124,11 @@ FRESH = textwrap.dedent("""
 def test_learning_twice_in_one_process_equals_fresh_processes():
     first = RuleClassifier(class_ordering="mdl").fit(*generated(600, 5))
     second = RuleClassifier().fit(*generated(600, 6))
+    package = Path(vintrel.__file__).resolve().parent.parent
+    env = dict(os.environ, PYTHONPATH=str(package))
     fresh = [subprocess.run([sys.executable, "-c", FRESH, str(seed), order], check=True,
-                            capture_output=True, text=True, cwd=str(SOURCE / "python" / "tests")
-                            ).stdout for seed, order in ((5, "mdl"), (6, "freq"))]
+                            capture_output=True, text=True, cwd=str(HERE), env=env).stdout
+             for seed, order in ((5, "mdl"), (6, "freq"))]
     assert [first.rules_, second.rules_] == fresh
 
 
