@@ -8,43 +8,21 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "gen_docs.h"
 
 namespace {
 
 const long N_train = 100000, N_test = 20000;
-const int N_vocab = 20000, Mean_words = 50;
 std::string Dir, Stem;
-
-// A word index skewed towards the small ones (a square of a uniform draw); positives favour
-// the first hundred words, so the metrics have something to find.
-long draw_word(bool positive) {
-    if (positive && random() % 10 == 0) return random() % 100;
-    double u = (double)(random() % 1000000) / 1000000.0;
-    return (long)(u * u * N_vocab);
-}
-
-// Documents such as "w12 w7 w19043 ..., pos." with 45 to 55 words, 30% positive.
-void write_docs(const std::string &path, long n) {
-    FILE *fp = fopen(path.c_str(), "w");
-    for (long d = 0; d < n; d++) {
-        bool positive = random() % 10 < 3;
-        int k = Mean_words - 5 + (int)(random() % 11);
-        for (int i = 0; i < k; i++) fprintf(fp, i ? " w%ld" : "w%ld", draw_word(positive));
-        fputs(positive ? ", pos.\n" : ", neg.\n", fp);
-    }
-    fclose(fp);
-}
 
 void generate() {
     char tmpl[] = "/tmp/bench_wordsift_XXXXXX";
     Dir = mkdtemp(tmpl);
     Stem = Dir + "/docs";
-    FILE *fp = fopen((Stem + ".names").c_str(), "w");
-    fputs("pos, neg.\nwords: set.\n", fp);
-    fclose(fp);
+    gen_docs::write_names(Stem + ".names");
     srandom(1);
-    write_docs(Stem + ".data", N_train);
-    write_docs(Stem + ".test", N_test);
+    gen_docs::write_docs(Stem + ".data", N_train);
+    gen_docs::write_docs(Stem + ".test", N_test);
 }
 
 void cleanup() {

@@ -62,6 +62,7 @@ static inline size_t min_size(size_t a, size_t b) {
 }
 
 long Sort_fallbacks = 0;
+int Sort_depth_bound = 1;
 
 // Heapsort of the n items at a: the worst-case n log n finish of a range whose partitions went
 // too deep. Item k's children are items 2k+1 and 2k+2; the largest item rises to the root.
@@ -96,7 +97,7 @@ static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth) {
                     swap_items(pl, pl - es, es, swaptype);
             return;
         }
-        if (depth-- == 0) {
+        if (depth-- == 0 && Sort_depth_bound) {
             heap_sort(a, n, es, cmp, swaptype);
             return;
         }

@@ -10,6 +10,9 @@ extern "C" void qsort(void *a, size_t n, size_t es, int (*cmp)(const void *, con
 // The number of ranges the sort has finished by heapsort since the start of the process:
 // those whose partitions passed the depth limit (exposed for tests).
 extern long Sort_fallbacks;
+// 1 (the default): the depth limit applies. 0: the plain quicksort, for the tests that craft
+// the inputs the limit guards against.
+extern int Sort_depth_bound;
 
 // The median of three items as the sort chooses it (exposed for tests).
 char *med3(char *x, char *y, char *z, int (*cmp)(const void *, const void *));

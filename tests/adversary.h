@@ -7,6 +7,7 @@
 #define ADVERSARY_H
 
 #include <stddef.h>
+#include <string>
 #include <vector>
 #include "quivsort.h"
 
@@ -34,15 +35,30 @@ inline int compare(const void *px, const void *py) {
 }
 
 // The crafted values of n items of es bytes: item i of the input gets value result[i]. Values
-// are 0 ... n-1 (items never compared with one another keep the largest).
+// are 0 ... n-1 (items never compared with one another keep the largest). They are crafted
+// against the plain quicksort, without the depth limit: its worst case, which the limit is
+// there to bound.
 inline std::vector<int> craft(size_t n, size_t es, bool descending) {
     state_t s{std::vector<int>(n, (int)n - 1), (int)n - 1, 0, 0, descending};
     std::vector<char> items(n * es);
     for (size_t i = 0; i < n; i++) *reinterpret_cast<int *>(&items[i * es]) = (int)i;
     Current = &s;
+    Sort_depth_bound = 0;
     qsort(items.data(), n, es, compare);
+    Sort_depth_bound = 1;
     Current = nullptr;
     return s.val;
+}
+
+// A wordsift dataset whose word ranking is that worst case: word i occurs once, in example i,
+// whose weight (its score under the frequency metric) is the crafted value plus one, for the
+// ranking's 16-byte records in decreasing order of score.
+inline std::string ranked_words(size_t n) {
+    std::vector<int> val = craft(n, 16, true);
+    std::string s;
+    for (size_t i = 0; i < n; i++)
+        s += "w" + std::to_string(i) + ", yes : " + std::to_string(val[i] + 1) + ".\n";
+    return s;
 }
 
 } // namespace adversary

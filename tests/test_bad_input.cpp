@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "adversary.h"
 #include "desref.h"
 #include "error.h"
 #include "gram.h"
@@ -78,10 +79,8 @@ std::string loaded(const char *file, int n, int feats, int vals) {
            " values in T sec\n";
 }
 
-class BadInputTest : public ::testing::TestWithParam<BadInput> {};
-
-TEST_P(BadInputTest, EndsInOwnMessages) {
-    const BadInput &c = GetParam();
+// Runs the case's program in a directory of its own and compares what it did.
+void run_case(const BadInput &c) {
     char dir[] = "/tmp/vintrel-bad-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string d = dir;
@@ -402,8 +401,28 @@ const BadInput Cases[] = {
      "/dev/full"},
 };
 
+// The program run of a case of the catalogue.
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, EndsInOwnMessages) {
+    run_case(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputTest, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// 40,000 word scores crafted against the library sort's pivot choice (made in the test, which
+// takes a while): the ranking used to recurse once per word and overflowed a 1 MB stack.
+TEST(BadInputCrafted, WordRankingCraftedAgainstTheSort) {
+    run_case({"WordRankingCraftedAgainstTheSort",
+              "wordsift",
+              "-v0 t",
+              {{"t.names", "yes, no.\nwords: set.\n"}, {"t.data", adversary::ranked_words(40000)}},
+              "",
+              "",
+              0,
+              "ulimit -s 1024 &&"});
+}
 
 // Grammars go through no program; the library's loader must refuse or bound them itself.
 class BadGrammarTest : public ::testing::Test {

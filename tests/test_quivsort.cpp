@@ -221,13 +221,13 @@ sort_cost sort_keys(const std::vector<int> &keys, size_t es) {
     return Cost;
 }
 
-// On an input crafted by McIlroy's adversary against the sort's own comparisons (4-byte keys
+// On inputs crafted by McIlroy's adversary against the sort's own comparisons (4-byte keys
 // compared against a copy of the pivot, and 16-byte records in place, each in increasing and
-// in decreasing order as the word ranking sorts), the stack stays within a few kilobytes
-// (log2 n frames: unbounded, the decreasing input went n frames deep and overflowed the stack)
-// and the comparisons within a small multiple of n log2 n (unbounded, about n^2 / 10).
+// in decreasing order as the word ranking sorts), the stack stays within a few kilobytes (log2 n
+// frames: before, the decreasing input went n / 2 frames deep and overflowed the stack) and the
+// comparisons within a small multiple of n log2 n (before, about n^2 / 10).
 TEST(Quivsort, AdversaryInputStaysWithinDepthAndTimeBounds) {
-    const size_t n = 100000;
+    const size_t n = 20000;
     const double n_log_n = (double)n * log2((double)n);
     for (auto [es, descending] :
          {std::pair<size_t, bool>{4, false}, {4, true}, {16, false}, {16, true}}) {
@@ -249,6 +249,23 @@ TEST(Quivsort, AdversaryInputStaysWithinDepthAndTimeBounds) {
         EXPECT_EQ(Sort_fallbacks, before);
         EXPECT_LT((double)shuffled.comparisons, 2 * n_log_n);
     }
+    Descending = false;
+}
+
+// The crafted input is the plain quicksort's worst case: without the depth limit, 5,000 items
+// take about n^2 / 10 comparisons (the stack stays small only because the smaller part is the
+// one sorted by recursion).
+TEST(Quivsort, AdversaryInputIsQuadraticWithoutTheLimit) {
+    const size_t n = 5000;
+    Descending = true;
+    std::vector<int> crafted = adversary::craft(n, 16, true);
+    Sort_depth_bound = 0;
+    sort_cost c = sort_keys(crafted, 16);
+    Sort_depth_bound = 1;
+    EXPECT_GT((double)c.comparisons, (double)n * (double)n / 20);
+    EXPECT_LT(c.stack, 64u * 1024);
+    c = sort_keys(crafted, 16);
+    EXPECT_LT((double)c.comparisons, 6 * (double)n * log2((double)n));
     Descending = false;
 }
 
