@@ -50,6 +50,7 @@ const char *Help_str[] = {
     "  -A: add redundant conditions to the rules",
     "  -R: randomize operation",
     "  -k#: #-fold cross-validation instead of stem.hyp (0: leave-one-out)",
+    "  -j#: run the folds of -k in up to # processes (default 1)",
     "  -t: also test the ruleset on stem.test",
     "  -E: also write the extended ruleset to stem.ext.hyp",
     nullptr};
@@ -165,7 +166,7 @@ static void set_loss_ratio(double l) {
 struct run_t {
     const char *stem = nullptr;
     const char *grammar_file = nullptr; // given by -g; else stem.gram, silent when missing
-    int use_stdin = 0, folds = -1, test = 0, extend = 0, randomized = 0;
+    int use_stdin = 0, folds = -1, test = 0, extend = 0, randomized = 0, jobs = 1;
     unsigned seed = 1; // the random generator's seed at the start of learning
 };
 
@@ -188,7 +189,7 @@ static void print_settings(const run_t *run) {
 }
 
 static void parse_options(int argc, char **argv, run_t *run) {
-    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:tEh")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEh")) != -1;) {
         switch (c) {
         case 'v':
             set_trace_level(atoi(optarg));
@@ -239,6 +240,10 @@ static void parse_options(int argc, char **argv, run_t *run) {
             run->folds = parse_count(c, optarg);
             if (run->folds == 1)
                 fatal("option -k needs 0 (one fold per example) or at least 2 folds, not 1");
+            break;
+        case 'j':
+            run->jobs = parse_count(c, optarg);
+            if (run->jobs == 0) fatal("option -j needs at least 1 process, not 0");
             break;
         case 't':
             run->test = 1;
@@ -302,11 +307,12 @@ static double test_fold(DATA *holdout) {
 }
 
 // Stratified cross-validation of the learner on data with folds folds (0: one per example).
-static void cross_validate_learner(int folds, DATA *data, unsigned seed) {
+// With jobs above 1 the folds run in worker processes, each forked from this state.
+static void cross_validate_learner(int folds, DATA *data, unsigned seed, int jobs) {
     int n = vmax(data);
     if (n < 2) fatal("cross-validation needs at least 2 examples, not %d", n);
     save_fold_start(seed);
-    cross_validate(folds, data, train_fold, test_fold);
+    cross_validate_jobs(folds, data, train_fold, test_fold, jobs);
 }
 
 // ---- learning once ----
@@ -368,7 +374,7 @@ int main(int argc, char **argv) {
     if (!ld_grammar(gram, is_default, data)) fatal("no complete grammar to learn with");
     srandom(run.seed);
     if (run.folds >= 0)
-        cross_validate_learner(run.folds, data, run.seed);
+        cross_validate_learner(run.folds, data, run.seed, run.jobs);
     else
         learn(&run, data);
     return 0;
