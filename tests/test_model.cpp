@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,38 @@ TEST(ModelOrder, EveryOrderingOnTheSameData) {
         ASSERT_TRUE(c->def);
         if (k.def) {
             EXPECT_STREQ(c->def->nom->name, k.def);
+        }
+        free_concept(c);
+    }
+    reset_library();
+}
+
+// a below 10, c from 13 to 19, b from 20 on: after b's rules have taken b's examples out, one
+// threshold tells c from a; learned on all the examples, c's rules must also exclude b.
+TEST(ModelOrder, LaterClassesLearnOnWhatEarlierRulesLeave) {
+    const struct {
+        int ordering;
+        const char *hyp;
+    } cases[] = {
+        {INCFREQ, "b 3 0 IF x >= 20 .\nc 7 0 IF x >= 13 .\na 10 0 IF .\n.\n"},
+        {UNORDERED, nullptr},
+    };
+    for (const auto &k : cases) {
+        reset_library();
+        DATA *d = load_problem("a, b, c.\nx: continuous.\n",
+                               run_of("a", 0, 10) + run_of("b", 20, 3) + run_of("c", 13, 7));
+        Class_ordering = (order_t)k.ordering;
+        concept_t *c = model(d);
+        if (k.hyp) {
+            EXPECT_EQ(hyp_text(c), k.hyp);
+        } else {
+            for (int i = 0; i < vmax(c->rules); i++) {
+                rule_t *r = vref(rule_t, c->rules, i);
+                if (!strcmp(r->conseq->name, "c")) {
+                    EXPECT_EQ(form_size(r->antec), 2);
+                }
+            }
+            EXPECT_EQ(rule_class_runs(c), "a b c");
         }
         free_concept(c);
     }
