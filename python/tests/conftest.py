@@ -16,6 +16,7 @@ HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 BIN = Path(os.environ.get("VINTREL_BIN", SOURCE / "build" / "bin"))
 EXAMPLES = Path(os.environ.get("VINTREL_EXAMPLES", SOURCE / "examples"))
+DATA = HERE / "data"
 
 
 def program(name):
@@ -44,12 +45,13 @@ def copy_stem(src_stem, dst_dir):
     return Path(dst_dir) / src.name
 
 
-def read_examples(path, attrs):
+def read_examples(path, attrs, classes):
     """The examples of a data file whose examples stand one per line with plain fields (as
     in the bundled and the real datasets): the frame, the labels and the weights. Numbers are
     read as a frame reader reads them (to double precision); symbolic columns become
     Categoricals whose categories are the declared values followed by the others in order of
-    first appearance, so that the frame's schema is the names file's."""
+    first appearance, so that the frame's schema is the names file's; the labels are a
+    Categorical in the order of the names file's class list."""
     rows, labels, weights = [], [], []
     for line in Path(path).read_text().splitlines():
         line = line.split("%", 1)[0].strip()
@@ -74,13 +76,13 @@ def read_examples(path, attrs):
                 if t != "?" and t not in cats:
                     cats.append(t)
             data[name] = pd.Categorical([None if t == "?" else t for t in texts], categories=cats)
-    return pd.DataFrame(data), np.asarray(labels, dtype=object), np.asarray(weights)
+    return pd.DataFrame(data), pd.Categorical(labels, categories=classes), np.asarray(weights)
 
 
 def read_stem(stem, ext=".data"):
     """The frame, labels and weights of stem.data (or another extension) by stem.names."""
-    _classes, attrs = core.schema(Path(f"{stem}.names").read_text())
-    return read_examples(f"{stem}{ext}", attrs)
+    classes, attrs = core.schema(Path(f"{stem}.names").read_text())
+    return read_examples(f"{stem}{ext}", attrs, classes)
 
 
 def predicted_classes(hyp_predict_output):

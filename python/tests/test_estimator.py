@@ -18,7 +18,7 @@ from sklearn.model_selection import cross_val_score
 import vintrel
 from vintrel import RuleClassifier, write_stem
 
-from conftest import EXAMPLES, HERE, SOURCE, copy_stem, predicted_classes, read_stem, run
+from conftest import DATA, EXAMPLES, HERE, SOURCE, copy_stem, predicted_classes, read_stem, run
 
 
 def learned_by_program(stem, *options):
@@ -31,10 +31,26 @@ def fit_frame(stem, ext=".data", **params):
     return RuleClassifier(**params).fit(X, y, sample_weight=None if (w == 1).all() else w)
 
 
-@pytest.mark.parametrize("stem", ["weather", "mail", "credit"])
+# soybean: classes of equal frequency, whose order in the class list decides their order.
+@pytest.mark.parametrize("stem", [EXAMPLES / "weather", EXAMPLES / "mail", EXAMPLES / "credit",
+                                  DATA / "soybean"], ids=lambda p: p.name)
 def test_same_rules_as_the_learner_program_on_the_bundled_examples(tmp_path, stem):
-    local = copy_stem(EXAMPLES / stem, tmp_path)
-    assert fit_frame(local).rules_ == learned_by_program(local)
+    local = copy_stem(stem, tmp_path)
+    est = fit_frame(local)
+    assert est.rules_ == learned_by_program(local)
+    assert list(est.classes_) == sorted(est.classes_)
+
+
+def test_categorical_labels_give_the_class_list_its_order():
+    X = pd.DataFrame({"x": [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]})
+    y = ["b", "a", "c", "b", "a", "c"]
+    given = RuleClassifier(class_ordering="given", simplify=False)
+    # The last class of the list is the default of an ordered ruleset.
+    assert given.fit(X, y).rules_.splitlines()[-2].startswith("c ")
+    cat = pd.Categorical(y, categories=["c", "a", "b"])
+    est = given.fit(X, cat)
+    assert est.rules_.splitlines()[-2].startswith("b ")
+    assert list(est.classes_) == ["a", "b", "c"]
 
 
 def generated(n, seed):
@@ -150,3 +166,23 @@ def test_cross_validation_on_a_dask_cluster_equals_serial():
         with joblib.parallel_backend("dask"):
             on_cluster = cross_val_score(RuleClassifier(), X, y, cv=4, n_jobs=-1)
     np.testing.assert_array_equal(serial, on_cluster)
+
+
+def test_threads_share_the_library_under_its_lock():
+    import joblib
+    X, y = generated(1200, 8)
+    serial = cross_val_score(RuleClassifier(), X, y, cv=4)
+    with joblib.parallel_backend("threading"):
+        threaded = cross_val_score(RuleClassifier(), X, y, cv=4, n_jobs=4)
+    np.testing.assert_array_equal(serial, threaded)
+
+
+def test_trace_lines_and_diagnostics_reach_pythons_streams(capsys):
+    X = pd.DataFrame({"c": ["p", "q", "p", "q"]})
+    RuleClassifier(verbose=1).fit(X, ["p", "n", "p", "n"])
+    captured = capsys.readouterr()
+    assert "// classes in increasing frequency order:\n" in captured.out
+    # The value p is also a class: the library's report, as the programs give it.
+    assert "symbol 'p' is used as type 'attribute value' and also as type 'class'" in captured.err
+    RuleClassifier().fit(X, ["p", "n", "p", "n"])
+    assert "// " not in capsys.readouterr().out

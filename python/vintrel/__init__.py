@@ -6,8 +6,6 @@ program writes for the same data. ``write_stem`` writes a frame as a names and a
 for the programs; ``RuleClassifier.from_hyp`` takes a ruleset back from them.
 """
 
-import numpy as np
-
 from . import _frame
 from ._estimator import CLASS_ORDERINGS, RuleClassifier
 from .vintrel_core import LibraryError
@@ -19,9 +17,8 @@ def write_stem(stem, X, y, sample_weight=None):
     """Writes the frame X with the labels y as stem.names and stem.data (each atomically), in
     the schema that ``RuleClassifier.fit`` gives the same frame, with every number written as
     the shortest text that the estimator converts."""
-    y = np.asarray(y)
-    classes, labels = np.unique(y, return_inverse=True)
-    class_names, attrs = _frame.frame_schema(X, classes)
+    classes, order, labels = _frame.library_labels(y)
+    class_names, attrs = _frame.frame_schema(X, classes[order])
     y_names = [class_names[k] for k in labels]
     _frame.write_atomically(f"{stem}.names", _frame.names_text(class_names, attrs))
     _frame.write_atomically(f"{stem}.data", _frame.data_text(X, y_names, attrs, sample_weight))

@@ -133,6 +133,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         if y is None:
             raise ValueError("requires y to be passed, but the target y is None")
         X = _check_table(X)
+        y_given = y
         y = column_or_1d(y, warn=True)
         if len(y) != X.shape[0]:
             raise ValueError(f"X has {X.shape[0]} rows but y has {len(y)} labels")
@@ -146,8 +147,9 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
                 raise ValueError("sample weights must be finite and not negative")
         self._check_feature_names(X, reset=True)
         self._check_n_features(X, reset=True)
-        classes, labels = np.unique(y, return_inverse=True)
-        class_names, attrs = _frame.frame_schema(X, classes)
+        classes, order, labels = _frame.library_labels(
+            y_given if isinstance(getattr(y_given, "dtype", None), pd.CategoricalDtype) else y)
+        class_names, attrs = _frame.frame_schema(X, classes[order])
         names = _frame.names_text(class_names, attrs)
         columns = _frame.library_columns(X, attrs)
         rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32), class_names,

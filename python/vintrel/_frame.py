@@ -10,7 +10,9 @@ The schema of a frame, in a stable order:
 - an object or string column is symbolic, its values in their order of first appearance in X
   (as the data reader registers them), unless it holds lists, tuples or sets of strings:
   then it is set-valued (a set's members are taken in sorted order, a list's as they stand);
-- the classes follow ``np.unique(y)``.
+- the classes follow ``np.unique(y)``; for Categorical labels the library's class list (the
+  order that ``class_ordering="given"`` keeps, and that breaks ties of the other orderings)
+  follows the categories, as a names file's class list does, while ``classes_`` stays sorted.
 
 Missing values are NaN, None and the text "?". A number in a symbolic or set-valued column is
 the symbol of the "%g" text that the data reader makes of it; floats of a continuous column
@@ -134,6 +136,26 @@ def column_kind(col, what):
             isinstance(v, numbers.Real) and not isinstance(v, (bool, np.bool_)) for v in present):
         return "continuous", None
     return "symbolic", None
+
+
+def class_order(y, classes):
+    """The library's class list as positions in classes (np.unique of the labels): the order
+    of classes itself, or for Categorical labels the order of their categories."""
+    dtype = getattr(y, "dtype", None)
+    if not isinstance(dtype, pd.CategoricalDtype):
+        return list(range(len(classes)))
+    rank = {c: k for k, c in enumerate(dtype.categories)}
+    return sorted(range(len(classes)), key=lambda k: rank[classes[k]])
+
+
+def library_labels(y):
+    """classes_ (np.unique of y), the library's class list (positions in classes_) and each
+    label's position in that list."""
+    order = class_order(y, np.unique(np.asarray(y)))
+    classes, codes = np.unique(np.asarray(y), return_inverse=True)
+    position = np.empty(len(classes), dtype=np.int32)
+    position[order] = np.arange(len(classes), dtype=np.int32)
+    return classes, order, position[codes]
 
 
 def frame_schema(X, classes):
