@@ -7,12 +7,15 @@
 
 enum attr_kind_t { MISSING_VALUE = 0, SYMBOL = 1, CONTINUOUS = 2, SET = 3, IGNORE = 4 };
 
-// Unbalanced search tree from value symbol (by name) to its value index.
+// Search tree from value symbol (by name) to its value index, kept balanced (an AA tree:
+// level counts the left-hand steps to a leaf, 1 at the leaves), so a lookup or an insertion
+// takes O(log n) steps whatever order the values come in.
 struct symbol_tree_t {
     symbol_t *cont;
     int index;
     symbol_tree_t *left;
     symbol_tree_t *right;
+    int level;
 };
 
 struct attr_def_t {

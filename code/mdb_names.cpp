@@ -48,7 +48,9 @@ static const char *sym_kind_name(sym_kind_t k) {
 }
 
 // ---- value-index trees ----
-// Walks are iterative: a tree built from values met in sorted order is a single chain.
+// AA trees: a node's left child is one level below it, its right child on its level or one
+// below, its right grandchild below it. Insertion restores that on the way back up with two
+// rotations, so the height stays below 2 log2 n and the recursion is as shallow.
 
 int index_in_tree(symbol_t *sym, symbol_tree_t *tree) {
     while (tree) {
@@ -59,24 +61,58 @@ int index_in_tree(symbol_t *sym, symbol_tree_t *tree) {
     return -1;
 }
 
-// Finds sym in the tree at *root, or adds a node (sym, pos) where the search ended; *ins
-// tells which. Returns the node.
-static symbol_tree_t *tree_node(symbol_t *sym, symbol_tree_t **root, int pos, int *ins) {
-    symbol_tree_t **link = root;
-    while (*link) {
-        symbol_tree_t *t = *link;
-        int c = t->cont == sym ? 0 : strcmp(sym->name, t->cont->name);
-        if (c == 0) {
-            *ins = 0;
-            return t;
-        }
-        link = c < 0 ? &t->left : &t->right;
+// A left child on its parent's level becomes the parent.
+static symbol_tree_t *skew(symbol_tree_t *t) {
+    symbol_tree_t *l = t->left;
+    if (!l || l->level != t->level) return t;
+    t->left = l->right;
+    l->right = t;
+    return l;
+}
+
+// Two right steps on one level: the middle node rises a level.
+static symbol_tree_t *split(symbol_tree_t *t) {
+    symbol_tree_t *r = t->right;
+    if (!r || !r->right || r->right->level != t->level) return t;
+    t->right = r->left;
+    r->left = t;
+    r->level++;
+    return r;
+}
+
+// Inserts node, whose name is not in the tree t yet; returns the new root.
+static symbol_tree_t *insert_node(symbol_tree_t *t, symbol_tree_t *node) {
+    if (!t) {
+        node->left = node->right = nullptr;
+        node->level = 1;
+        return node;
     }
-    symbol_tree_t *node = static_cast<symbol_tree_t *>(safe_calloc(1, sizeof(symbol_tree_t)));
+    if (strcmp(node->cont->name, t->cont->name) < 0)
+        t->left = insert_node(t->left, node);
+    else
+        t->right = insert_node(t->right, node);
+    return split(skew(t));
+}
+
+static symbol_tree_t *find_node(symbol_t *sym, symbol_tree_t *t) {
+    while (t) {
+        int c = t->cont == sym ? 0 : strcmp(sym->name, t->cont->name);
+        if (c == 0) return t;
+        t = c < 0 ? t->left : t->right;
+    }
+    return nullptr;
+}
+
+// Finds sym in the tree at *root, or adds a node (sym, pos); *ins tells which. Returns the
+// node.
+static symbol_tree_t *tree_node(symbol_t *sym, symbol_tree_t **root, int pos, int *ins) {
+    symbol_tree_t *node = find_node(sym, *root);
+    *ins = !node;
+    if (node) return node;
+    node = static_cast<symbol_tree_t *>(safe_calloc(1, sizeof(symbol_tree_t)));
     node->cont = sym;
     node->index = pos;
-    *link = node;
-    *ins = 1;
+    *root = insert_node(*root, node);
     return node;
 }
 
@@ -260,24 +296,19 @@ static void update_class(const atom_t *lab) {
 }
 
 // Numbering of repeated bag members: the k-th occurrence (k >= 2) of a member w becomes
-// w__k. The distinct members are counted in a search tree whose nodes and counters are kept
-// between calls, so that numbering allocates nothing once they are large enough.
+// w__k. The distinct members are counted in a balanced search tree whose nodes and counters
+// are kept between calls, so that numbering allocates nothing once they are large enough.
 static std::vector<symbol_tree_t> Bag_nodes;
 static std::vector<int> Bag_counts;
+static symbol_tree_t *Bag_root;
 
 static int bag_occurrence(symbol_t *s, int n_distinct) {
-    symbol_tree_t *t = n_distinct ? &Bag_nodes[0] : nullptr;
-    symbol_tree_t **link = nullptr;
-    while (t) {
-        int c = strcmp(s->name, t->cont->name);
-        if (c == 0) return ++Bag_counts[t->index];
-        link = c < 0 ? &t->left : &t->right;
-        t = *link;
-    }
+    if (!n_distinct) Bag_root = nullptr;
+    if (symbol_tree_t *t = find_node(s, Bag_root)) return ++Bag_counts[t->index];
     // Node storage must not move while nodes point at each other: it is sized beforehand.
     symbol_tree_t &node = Bag_nodes[n_distinct];
-    node = {s, n_distinct, nullptr, nullptr};
-    if (link) *link = &node;
+    node = {s, n_distinct, nullptr, nullptr, 1};
+    Bag_root = insert_node(Bag_root, &node);
     Bag_counts[n_distinct] = 1;
     return 1;
 }

@@ -1,6 +1,8 @@
 // Tests of the attribute schema: the names file with its error recovery, value registration
 // and the misuse report, schema inference from examples, bag numbering and the writer.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <math.h>
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -413,6 +415,32 @@ TEST(SymbolTree, InsertFindAndShow) {
     FILE *fp = fmemopen(buf, sizeof buf, "w");
     fshow_symbol_tree(fp, t);
     fclose(fp);
-    EXPECT_STREQ(buf, "t1m(t1c(t1a(*,*),*),t1x(*,*))");
+    EXPECT_STREQ(buf, "t1m(t1a(*,t1c(*,*)),t1x(*,*))");
     free_symbol_tree(t);
+}
+
+int tree_height(const symbol_tree_t *t) {
+    if (!t) return 0;
+    return 1 + std::max(tree_height(t->left), tree_height(t->right));
+}
+
+// Values met in sorted order (generated names, word lists) used to make the tree a chain, so
+// that registering n of them took n^2 / 2 name comparisons; the tree stays below 2 log2 n high
+// in any order, and every value keeps the index it was registered with.
+TEST(SymbolTree, SortedInsertionsStayShallow) {
+    const int n = 100000;
+    for (int order : {1, -1}) {
+        symbol_tree_t *t = nullptr;
+        int ins;
+        for (int i = 0; i < n; i++) {
+            char name[32];
+            snprintf(name, sizeof name, "st%07d", order > 0 ? i : n - i);
+            t = update_symbol_tree(intern(name), t, i, &ins);
+            ASSERT_EQ(ins, 1);
+        }
+        EXPECT_LE(tree_height(t), 2 * (int)log2(n + 1.0));
+        EXPECT_EQ(index_in_tree(intern(order > 0 ? "st0000000" : "st0100000"), t), 0);
+        EXPECT_EQ(index_in_tree(intern("st0054321"), t), order > 0 ? 54321 : n - 54321);
+        free_symbol_tree(t);
+    }
 }
