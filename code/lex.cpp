@@ -25,7 +25,10 @@ static size_t Text_cap = 0;
 // yet consumed, and End just past the last character read, where a zero byte is kept as a
 // sentinel: it belongs to no character class, so the scanning loops stop at End without a
 // bounds test and only then ask for more input. P == End with nothing left is end of input.
+// Before each token the buffer is refilled when fewer than Window characters are left, so a
+// token shorter than that is scanned with no refill at all.
 static const size_t Block = 1 << 18;
+static const size_t Window = 64;
 static unsigned char No_input[1] = {0};
 static unsigned char *Buf = nullptr;
 static unsigned char *P = No_input, *End = No_input;
@@ -65,9 +68,8 @@ static inline int char_class(int ch) {
     return Classes_of_chars.c[ch + 1];
 }
 
-// Reads the next block of input after the characters still unconsumed (from P to End),
-// which move to the front of Buf; false when nothing more came. At most one unconsumed
-// character is kept (the period whose next character a number looks at).
+// Reads the next block of input after the characters still unconsumed (from P to End, at
+// most Window of them), which move to the front of Buf; false when nothing more came.
 static bool more() {
     if (At_eof) return false;
     size_t keep = (size_t)(End - P);
@@ -79,6 +81,10 @@ static bool more() {
     *End = 0;
     if (got == 0) At_eof = true;
     return got > 0;
+}
+
+static inline void fill_window() {
+    if ((size_t)(End - P) < Window) more();
 }
 
 // The lookahead after making sure that the character after it is in Buf too.
@@ -108,10 +114,22 @@ static void add_text(size_t &len, const unsigned char *p) {
     P = const_cast<unsigned char *>(p);
 }
 
-// The run of characters of the classes in mask that starts at the lookahead, interned.
+// The run of characters of the classes in mask that starts at the lookahead, interned. A
+// short run within the buffer is copied in one fixed-size move (Buf has room to read past
+// its end).
 static atom_t *run_token(int mask) {
     size_t len = 0;
     uint32_t h = 0;
+    const unsigned char *q = P;
+    while (char_class(*q) & mask) h = intern_hash_step(h, (char)*q++);
+    if (q < End && q - P < 16) {
+        memcpy(Text, P, 16);
+        Text[q - P] = '\0';
+        P = const_cast<unsigned char *>(q);
+        token.nom = intern_hashed(Text, h);
+        return &token;
+    }
+    h = 0;
     for (;;) {
         const unsigned char *p = P;
         while (char_class(*p) & mask) h = intern_hash_step(h, (char)*p++);
@@ -192,6 +210,19 @@ static inline bool is_digit(int ch) {
     return ch >= '0' && ch <= '9';
 }
 
+// The place values of the fraction digits as the reader takes them: 1 divided by 10, k times,
+// rounded to single precision after each division. They reach 0 long before the last entry,
+// which stands for every later digit.
+struct place_values {
+    static const int n = 64;
+    float place[n];
+    place_values() {
+        place[0] = 1;
+        for (int k = 1; k < n; k++) place[k] = place[k - 1] / 10.0f;
+    }
+};
+static const place_values Places;
+
 // The number that starts at the digit in.cur(), accumulated in single precision with every
 // intermediate rounded; the exponent's power of ten is taken in double precision. The input
 // In gives the current character (cur), consumes it and gives the next (next), and shows
@@ -199,8 +230,15 @@ static inline bool is_digit(int ch) {
 // current character is the first one that is not part of the number.
 template <class In>
 static float scan_number(In &in) {
-    float n = 0;
     int ch = in.cur();
+    // While the integer part stays below 2^24 every step is exact in single precision, so it
+    // is accumulated as an integer, with the same result.
+    uint32_t whole = 0;
+    while (is_digit(ch) && whole < 1677721) {
+        whole = whole * 10 + (uint32_t)(ch - '0');
+        ch = in.next();
+    }
+    float n = (float)whole;
     while (is_digit(ch)) {
         n = n * 10.0f + (float)(ch - '0');
         ch = in.next();
@@ -209,10 +247,8 @@ static float scan_number(In &in) {
         // A period not followed by a digit is the next token, and no exponent is read.
         if (!is_digit(in.after())) return n;
         ch = in.next();
-        float place = 1;
-        while (is_digit(ch)) {
-            place = place / 10.0f;
-            n = n + (float)(ch - '0') * place;
+        for (int k = 1; is_digit(ch); k++) {
+            n = n + (float)(ch - '0') * Places.place[k < Places.n ? k : Places.n - 1];
             ch = in.next();
         }
     }
@@ -252,9 +288,18 @@ struct text_input {
     int after() { return (unsigned char)p[1]; }
 };
 
+// A number within the window is scanned in place; one that may go on past it (a number of
+// more than Window characters) is scanned again from its start with refills.
 static atom_t *number_token(bool negative) {
-    buffer_input in;
-    float n = scan_number(in);
+    text_input fast = {reinterpret_cast<const char *>(P)};
+    float n = scan_number(fast);
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(fast.p);
+    if (q + 1 < End || At_eof) {
+        P = const_cast<unsigned char *>(q);
+    } else {
+        buffer_input in;
+        n = scan_number(in);
+    }
     token.num = negative ? -n : n;
     return &token;
 }
@@ -285,8 +330,9 @@ int lex_open(const char *name) {
     Input_pos.file = lex_filename.c_str();
     lex_lineno = 1;
     if (!Text) grow_text(1024);
-    // Room for one block, the one character kept over from the block before and the sentinel.
-    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Block + 2, 1));
+    // Room for one block, the characters kept over from the block before, the sentinel and
+    // the reads past it of a short run's copy.
+    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Block + Window + 32, 1));
     P = End = Buf;
     *End = 0;
     Dropped = 0;
@@ -322,6 +368,7 @@ atom_t *lex() {
     for (;;) {
         int ch = skip_space();
         if (ch == EOF) return nullptr;
+        fill_window();
         int k = char_class(ch);
         if ((k & C_ALPHA) || ch == '_') return run_token(C_NAME);
         if (k & C_DIGIT) return number_token(false);
@@ -356,6 +403,7 @@ atom_t *lex_word() {
     for (;;) {
         int ch = skip_space();
         if (ch == EOF) return nullptr;
+        fill_window();
         if (ch == '.' || ch == ',') return one_char_token();
         if (ch == '\'') return quoted_token();
         if (char_class(ch) & C_WORD) return run_token(C_WORD);

@@ -119,14 +119,26 @@ static atom_t *read_weight(atom_t *tok) {
     return next_token();
 }
 
+// Room in the record's value vector for n values; returns its storage.
+static aval_t *room_for_values(int n) {
+    if (Rec.inst->space_sz < n) {
+        free_vec(Rec.inst);
+        Rec.inst = new_vecn(aval_t, n);
+    }
+    return static_cast<aval_t *>(Rec.inst->space);
+}
+
 example_t *ld_example(atom_t *tok) {
     start_record();
     int n = n_fields();
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    aval_t *vals = room_for_values(n);
+    int count = 0;
     for (int i = 0; i < n && !Cut_off; i++) {
-        attr_def_t *a = vref(attr_def_t, Names, i);
-        aval_t v;
-        memset(&v, 0, sizeof v);
+        const attr_def_t *a = &attrs[i];
+        aval_t &v = vals[count];
         v.kind = MISSING_VALUE;
+        v.u.set = nullptr;
         if (a->kind == IGNORE) {
             while (tok->nom != Comma && !Cut_off) tok = field_word();
         } else if (is_missing_mark(tok)) {
@@ -154,8 +166,8 @@ example_t *ld_example(atom_t *tok) {
             v.u.nom = tok->nom;
             tok = next_token();
         }
-        verify(tok, Comma);
-        ext_vec(aval_t, Rec.inst, &v);
+        if (tok->nom != Comma) verify(tok, Comma);
+        Rec.inst->max = ++count;
         tok = next_token();
     }
     Rec.lab = copy_atom(tok);
@@ -323,8 +335,7 @@ DATA *ld_data(const char *file) {
         example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
         if (Cut_off || !verify_infer_names(ex)) continue;
         if (vmax(data) == data->space_sz) make_room(data, size, lex_offset());
-        example_t c = stored_copy(ex);
-        ext_vec(example_t, data, &c);
+        vbase<example_t>(data)[data->max++] = stored_copy(ex);
     }
     lex_close();
     TRACE(SUMM, printf("// loaded %d examples %d features %d values in %.2f sec\n", vmax(data),
@@ -333,6 +344,7 @@ DATA *ld_data(const char *file) {
 }
 
 // ---- writing ----
+
 // Each example's line is built in one buffer and written with one unlocked call.
 
 struct line_t {
@@ -360,16 +372,21 @@ struct line_t {
 };
 static line_t Line;
 
+// A name as fprint_symbol writes it.
 static void put_symbol(line_t &l, const symbol_t *s) {
-    size_t n = strlen(s->name);
-    if (needs_quote(s->name)) {
-        l.need(n + 2);
-        l.put('\'');
-        l.put(s->name, n);
-        l.put('\'');
-    } else {
-        l.put(s->name, n);
+    const char *name = s->name;
+    size_t n = strlen(name);
+    l.need(n + 2);
+    char *o = l.text + l.len;
+    if (!needs_quote(name)) {
+        memcpy(o, name, n);
+        l.len += n;
+        return;
     }
+    o[0] = '\'';
+    memcpy(o + 1, name, n);
+    o[n + 1] = '\'';
+    l.len += n + 2;
 }
 
 static void put_number(line_t &l, double x) {

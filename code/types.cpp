@@ -49,69 +49,79 @@ static const double Pow10[13] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
 
 // The six digits of a single-precision a in [1e-7, 1e6) as an integer in [1e5, 1e6], and
 // the decimal exponent X of a; false when a is below 1e-7 after all. The binary exponent e2
-// of a gives floor(e2 * log10(2)), which is X or X - 1; the product tells which.
+// of a gives floor(e2 * log10(2)), which is X or X - 1; the product tells which. Written
+// without branches on the value, as the digits of data vary at random.
 static bool six_digits(double a, int *digits, int *x) {
     uint64_t bits;
     memcpy(&bits, &a, sizeof bits);
     int e2 = (int)(bits >> 52) - 1023;
     int p = 5 - ((e2 * 1233) >> 12);
-    if (p > 12) p = 12;
-    if (p < 0) p = 0;
-    double m = a * Pow10[p];
-    if (m >= 1e6 && p > 0) m = a * Pow10[--p];
+    p = p > 12 ? 12 : p < 1 ? 1 : p;
+    double high = a * Pow10[p], low = a * Pow10[p - 1];
+    bool over = high >= 1e6;
+    double m = over ? low : high;
+    p -= over;
     if (m < 1e5 || m >= 1e6) return false;
-    int i = (int)m;
-    double frac = m - (double)i;
-    if (frac > 0.5 || (frac == 0.5 && (i & 1))) i++;
-    *digits = i;
+    // Adding 1.5 * 2^52 rounds m to an integer, ties to even, in the low bits of the sum.
+    double r = m + 6755399441055744.0;
+    uint64_t rbits;
+    memcpy(&rbits, &r, sizeof rbits);
+    *digits = (int)(uint32_t)rbits;
     *x = 5 - p;
     return true;
 }
 
-static const char Two_digits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The two ASCII digits of 0..99 as one 16-bit value, the first digit in the low byte.
+struct two_digits {
+    uint16_t pair[100];
+    constexpr two_digits() : pair() {
+        for (int k = 0; k < 100; k++) pair[k] = (uint16_t)(('0' + k / 10) | ('0' + k % 10) << 8);
+    }
+};
+static constexpr two_digits Two_digits;
 
-// The "%g" text of the six digits and exponent x; returns the length.
+// The "%g" text of the six digits and exponent x into buf (which has room for 8-byte moves
+// past the text); returns the length. The digits travel as the bytes of one word, first
+// digit lowest, so the period goes in by shifts and the trailing zeros drop by a count.
 static int layout_g(char *buf, bool negative, int digits, int x) {
     if (digits == 1000000) {
         digits = 100000;
         x++;
     }
-    char d[6];
-    memcpy(d, Two_digits + 2 * (digits / 10000), 2);
-    memcpy(d + 2, Two_digits + 2 * (digits / 100 % 100), 2);
-    memcpy(d + 4, Two_digits + 2 * (digits % 100), 2);
-    int nd = 6;
-    while (d[nd - 1] == '0') nd--;
+    uint64_t w = (uint64_t)Two_digits.pair[digits / 10000] |
+                 (uint64_t)Two_digits.pair[digits / 100 % 100] << 16 |
+                 (uint64_t)Two_digits.pair[digits % 100] << 32;
+    // The digits up to the last one that is not '0' (the first digit never is).
+    uint64_t not_zero = w ^ 0x303030303030ull;
+    int nd = (63 - __builtin_clzll(not_zero)) / 8 + 1;
     char *o = buf;
-    if (negative) *o++ = '-';
+    *o = '-';
+    o += negative;
+    int len;
     if (x < -4 || x >= 6) {
-        *o++ = d[0];
-        if (nd > 1) {
-            *o++ = '.';
-            for (int k = 1; k < nd; k++) *o++ = d[k];
-        }
-        *o++ = 'e';
-        *o++ = x < 0 ? '-' : '+';
+        // d.ddddde+XX, the period only when more digits follow
+        uint64_t t = (w & 0xff) | ((uint64_t)'.' << 8) | ((w >> 8) << 16);
+        memcpy(o, &t, sizeof t);
+        len = nd > 1 ? nd + 1 : 1;
         int e = x < 0 ? -x : x;
-        *o++ = (char)('0' + e / 10);
-        *o++ = (char)('0' + e % 10);
+        char tail[4] = {'e', x < 0 ? '-' : '+', (char)('0' + e / 10), (char)('0' + e % 10)};
+        memcpy(o + len, tail, 4);
+        len += 4;
     } else if (x >= 0) {
-        for (int k = 0; k <= x; k++) *o++ = d[k];
-        if (nd > x + 1) {
-            *o++ = '.';
-            for (int k = x + 1; k < nd; k++) *o++ = d[k];
-        }
+        // the integer digits, then the period and the fraction digits if any
+        int shift = 8 * (x + 1);
+        uint64_t low = w & ((1ull << shift) - 1);
+        uint64_t t = low | ((uint64_t)'.' << shift) | ((w >> shift) << (shift + 8));
+        memcpy(o, &t, sizeof t);
+        len = nd > x + 1 ? nd + 1 : x + 1;
     } else {
-        *o++ = '0';
-        *o++ = '.';
-        for (int k = -1; k > x; k--) *o++ = '0';
-        for (int k = 0; k < nd; k++) *o++ = d[k];
+        // 0.000 and the digits
+        memcpy(o, "0.000000", 8);
+        memcpy(o + 1 - x, &w, sizeof w);
+        len = 1 - x + nd;
     }
-    *o = '\0';
-    return (int)(o - buf);
+    o[len] = '\0';
+    return (int)(o + len - buf);
 }
 
 int format_g(char *buf, double x) {

@@ -10,7 +10,7 @@ int needs_quote(const char *str);
 void fprint_symbol(FILE *fp, const symbol_t *s);
 void fprint_atom(FILE *fp, const atom_t *a);
 
-// Writes x as printf's "%g" does into buf (at least Format_g_size bytes), zero-terminated;
+// Writes x as printf's "%g" does into buf (Format_g_size bytes), zero-terminated;
 // returns the length. Fast for single-precision values, the numbers of datasets.
 const int Format_g_size = 32;
 int format_g(char *buf, double x);
