@@ -381,7 +381,10 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
         for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
     DATA *data = new_vecn(example_t, (int)n);
     int nf = n_fields();
+    // The library's reports on a row name it as line i + 1 of the input X.
+    Input_pos.file = "X";
     for (size_t i = 0; i < n; i++) {
+        Input_pos.line = (int)(i + 1);
         example_t ex;
         memset(&ex, 0, sizeof ex);
         ex.inst = new_vecn(aval_t, nf);
@@ -398,6 +401,7 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
         ex.wt = weights ? (*weights)[i] : 1;
         if (verify_infer_names(&ex)) ext_vec(example_t, data, &ex);
     }
+    Input_pos.line = 0;
     return data;
 }
 
@@ -581,6 +585,7 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
         for (size_t k = 0; k < class_names.size(); k++)
             pos[intern(class_names[k].c_str())] = (int32_t)k;
         DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         for (int i = 0; i < vmax(data); i++) {
             symbol_t *cl = classify(c, vref(example_t, data, i)->inst);
             auto it = pos.find(cl);

@@ -74,14 +74,15 @@ def generated(n, seed):
     return X, y
 
 
-def test_same_rules_and_predictions_as_the_programs_on_10000_generated_rows(tmp_path):
+def test_same_rules_and_predictions_as_the_programs_on_10000_weighted_generated_rows(tmp_path):
     X, y = generated(10000, 1)
+    w = np.random.default_rng(9).uniform(0.2, 3, len(y)).round(3)
     Xt, yt = generated(2000, 2)
     stem = tmp_path / "gen"
-    write_stem(stem, X, y)
+    write_stem(stem, X, y, sample_weight=w)
     write_stem(tmp_path / "test", Xt, yt)
     (tmp_path / "test.data").rename(tmp_path / "gen.test")
-    est = RuleClassifier().fit(X, y)
+    est = RuleClassifier().fit(X, y, sample_weight=w)
     assert est.rules_ == learned_by_program(stem)
     out = run("hyp-predict", "-v", "0", stem)
     assert list(est.predict(Xt)) == predicted_classes(out)
