@@ -1,5 +1,6 @@
 // The tokenizer: one open input with one character of lookahead, read in full mode (names,
 // quoted names, numbers, punctuation, comments) or word mode (white-space separated words).
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -317,10 +318,31 @@ float lex_number_value(const char *text, int *ok) {
     return negative ? -n : n;
 }
 
+static int Open_errno = 0;
+
+FILE *open_for_reading(const char *name) {
+    FILE *fp = fopen(name, "r");
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        fp = nullptr;
+        errno = EISDIR;
+    }
+    Open_errno = fp ? 0 : errno;
+    return fp;
+}
+
+const char *open_failure_reason() {
+    static char text[128];
+    if (Open_errno == ENOENT || Open_errno == 0) return "";
+    snprintf(text, sizeof text, ": %s", strerror(Open_errno));
+    return text;
+}
+
 int lex_open(const char *name) {
     FILE *fp;
     if (name) {
-        fp = fopen(name, "r");
+        fp = open_for_reading(name);
         if (!fp) return 0;
     } else {
         fp = Stdin_closed ? nullptr : stdin;

@@ -3,7 +3,15 @@
 #ifndef LEX_H
 #define LEX_H
 
+#include <stdio.h>
 #include "vintrel.h"
+
+// Opens a file for reading as fopen does, but a directory (which fopen opens and whose reads
+// fail) is refused as a file that cannot be opened, with errno EISDIR.
+FILE *open_for_reading(const char *name);
+// Why the last open_for_reading (or lex_open) failed, for the end of a message: "" when the
+// file does not exist, else ": " and the system's reason.
+const char *open_failure_reason();
 
 int lex_open(const char *name); // null: standard input
 void lex_close();

@@ -17,6 +17,7 @@
 #include "memory.h"
 #include "error.h"
 #include "concept.h"
+#include "lex.h"
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include <unistd.h>
@@ -78,8 +79,8 @@ DATA *load_stem_data(const char *stem, int use_stdin) {
 
 concept_t *load_stem_ruleset(const char *stem) {
     ld_names(add_ext(stem, ".names"));
-    FILE *fp = fopen(add_ext(stem, ".hyp"), "r");
-    if (!fp) fatal("can't open concept file for read");
+    FILE *fp = open_for_reading(add_ext(stem, ".hyp"));
+    if (!fp) fatal("can't open concept file for read%s", open_failure_reason());
     concept_t *c = ld_concept(fp);
     fclose(fp);
     return c;

@@ -323,7 +323,7 @@ DATA *ld_data(const char *file) {
     const char *shown = file ? file : "<stdin>";
     TRACE(SUMM, printf("// loading %s...\n", shown));
     if (!lex_open(file)) {
-        TRACE(SUMM, printf("// no data found on file %s\n", shown));
+        TRACE(SUMM, printf("// no data found on file %s%s\n", shown, open_failure_reason()));
         return nullptr;
     }
     DATA *data = new_vec(example_t);

@@ -495,7 +495,7 @@ int ld_names(const char *file) {
     else
         Classes = new_vec(atom_t);
     if (!lex_open(file)) {
-        warning("can't open names file %s", file);
+        warning("can't open names file %s%s", file, open_failure_reason());
         return 0;
     }
     atom_t *t = lex();
