@@ -160,6 +160,16 @@ inline vec_t *form(std::initializer_list<gsym_t> conds) {
     return f;
 }
 
+// A derivation: the steps (grammar rule, form position), in order.
+inline vec_t *deriv_of(std::initializer_list<std::pair<int, int>> rule_at_posn) {
+    vec_t *d = new_vec(deriv_step_t);
+    for (auto [rule, posn] : rule_at_posn) {
+        deriv_step_t s = {posn, rule};
+        ext_vec(deriv_step_t, d, &s);
+    }
+    return d;
+}
+
 } // namespace ws
 
 // Captures what print(fp) writes to a stream.

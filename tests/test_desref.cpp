@@ -15,21 +15,6 @@ static atom_t sym(const char *s) {
     return {intern(s), 0};
 }
 
-static vec_t *form_of(std::initializer_list<gsym_t> elems) {
-    vec_t *f = new_vec(gsym_t);
-    for (const gsym_t &g : elems) ext_vec(gsym_t, f, &g);
-    return f;
-}
-
-static vec_t *deriv_of(std::initializer_list<std::pair<int, int>> rule_at_posn) {
-    vec_t *d = new_vec(deriv_step_t);
-    for (auto [rule, posn] : rule_at_posn) {
-        deriv_step_t s = {posn, rule};
-        ext_vec(deriv_step_t, d, &s);
-    }
-    return d;
-}
-
 static std::string listing() {
     testing::internal::CaptureStdout();
     print_designated_refinements();
@@ -103,8 +88,8 @@ TEST_F(Refinement, ElevenRefinementsOfTheUniverse) {
 }
 
 TEST_F(Refinement, TenRefinementsOfTempLe20) {
-    vec_t *body = form_of({cond("temp", OPLE, num(20)), nt("body_conds")});
-    vec_t *deriv = deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}});
+    vec_t *body = ws::form({cond("temp", OPLE, num(20)), nt("body_conds")});
+    vec_t *deriv = ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}});
     compute_designated_refinements(body, deriv, 0);
     EXPECT_EQ(listing(), "    0: temp<=20\t( 0@0 2@0 3@0 7@0 1@1)\n"
                          "    1: temp<=20 cond body_conds\t( 0@0 2@0 3@0 7@0 2@1)\n"
@@ -130,14 +115,14 @@ TEST_F(Refinement, TenRefinementsOfTempLe20) {
 }
 
 TEST_F(Refinement, BodyWithoutNonterminalsHasNone) {
-    vec_t *body = form_of({cond("temp", OPLE, num(20))});
-    compute_designated_refinements(body, deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {1, 1}}), 0);
+    vec_t *body = ws::form({cond("temp", OPLE, num(20))});
+    compute_designated_refinements(body, ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {1, 1}}), 0);
     EXPECT_EQ(n_designated_refinements(), 0);
     EXPECT_EQ(listing(), "");
 }
 
 TEST_F(Refinement, RefiningTraceAtDbg1) {
-    vec_t *body = form_of({cond("color", OPEQ, sym("red")), nt("cond")});
+    vec_t *body = ws::form({cond("color", OPEQ, sym("red")), nt("cond")});
     set_trace_level(DBG1);
     testing::internal::CaptureStdout();
     compute_designated_refinements(body, nullptr, 0);
@@ -177,7 +162,7 @@ TEST_F(Refinement, PriorityLimit) {
         EXPECT_EQ(listing(), want[limit]) << limit;
     }
     // Every rule of a nonterminal above the limit: no refinement at all.
-    vec_t *body = form_of({nt("cond_temp")});
+    vec_t *body = ws::form({nt("cond_temp")});
     ASSERT_EQ(load_grammar_text("body --> cond_temp.\n! cond_temp --> temp >= * .\n", data), 1);
     compute_designated_refinements(body, nullptr, 0);
     EXPECT_EQ(n_designated_refinements(), 0);
@@ -215,8 +200,8 @@ TEST_F(Refinement, PerClassStartSymbol) {
     ASSERT_EQ(vmax(u), 1);
     EXPECT_EQ(vref(gsym_t, u, 0)->nonterm, intern("body"));
     // Generalizations start from the class's own universe.
-    vec_t *body = form_of({cond("temp", OPGE, num(3)), nt("body_pos")});
-    vec_t *deriv = deriv_of({{3, 0}, {10, 0}}); // body_pos --> cond_temp,body_pos; >= template
+    vec_t *body = ws::form({cond("temp", OPGE, num(3)), nt("body_pos")});
+    vec_t *deriv = ws::deriv_of({{3, 0}, {10, 0}}); // body_pos --> cond_temp,body_pos; >= template
     compute_designated_generalizations(pos, body, deriv);
     ASSERT_EQ(n_designated_generalizations(), 1);
     EXPECT_EQ(vmax(generalization(0)), 1);
@@ -231,9 +216,9 @@ class Generalization : public Refinement {
   protected:
     void SetUp() override {
         Refinement::SetUp();
-        body = form_of(
+        body = ws::form(
             {cond("temp", OPLE, num(20)), cond("color", OPEQ, sym("red")), nt("body_conds")});
-        deriv = deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {2, 1}, {4, 1}, {6, 1}});
+        deriv = ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {2, 1}, {4, 1}, {6, 1}});
     }
     vec_t *body = nullptr, *deriv = nullptr;
 };
@@ -277,8 +262,8 @@ TEST_F(Generalization, StepsAfterAnEmptiedRegionMove) {
                                 data),
               1);
     // Rules: 0 a_nt-->temp<=*, 1 a_nt-->., 2 b_nt-->color=*, 3 body-->a_nt,b_nt.
-    vec_t *b = form_of({cond("color", OPEQ, sym("blue"))});
-    vec_t *d = deriv_of({{3, 0}, {1, 0}, {2, 0}});
+    vec_t *b = ws::form({cond("color", OPEQ, sym("blue"))});
+    vec_t *d = ws::deriv_of({{3, 0}, {1, 0}, {2, 0}});
     compute_designated_generalizations(pos, b, d);
     EXPECT_EQ(listing(), "    0: a_nt color=blue\t( 3@0 2@1)\n");
     expect_replays_to(pos, derivation(0), generalization(0));
@@ -286,8 +271,8 @@ TEST_F(Generalization, StepsAfterAnEmptiedRegionMove) {
 
 TEST_F(Generalization, NoNullableStepNoGeneralization) {
     ASSERT_EQ(load_grammar_text("body --> cond_temp.\n", data), 1);
-    vec_t *b = form_of({cond("temp", OPGE, num(1))});
-    compute_designated_generalizations(pos, b, deriv_of({{0, 0}, {2, 0}}));
+    vec_t *b = ws::form({cond("temp", OPGE, num(1))});
+    compute_designated_generalizations(pos, b, ws::deriv_of({{0, 0}, {2, 0}}));
     EXPECT_EQ(n_designated_generalizations(), 0);
 }
 
