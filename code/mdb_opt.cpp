@@ -53,7 +53,8 @@ static aval_t *field_of(example_t *ex, int a) {
 // instances Col_inst (Col_n of them, in dataset order); a search over another sequence starts
 // them afresh. The first search over a sequence copies only its own attribute; a second one
 // copies all the attributes still missing in one pass, instance by instance. Instances are
-// not changed while they are searched (the reset releases the columns).
+// not changed while columns are kept (keep_field_columns).
+static int Keep_columns = 0;
 static vec_t **Col_inst = nullptr;
 static int Col_n = 0, Col_room = 0, Col_fields = 0;
 static aval_t **Column = nullptr; // per attribute, Col_room values; null until first made
@@ -119,8 +120,15 @@ static void make_columns(int a, int all) {
     memset(Col_made, 1, (size_t)Col_fields);
 }
 
-// The values of attribute a (a field of the schema) of the examples of data, in data order.
+void keep_field_columns(int on) {
+    release_columns();
+    Keep_columns = on;
+}
+
+// The values of attribute a (a field of the schema) of the examples of data, in data order;
+// null while columns are not kept.
 static const aval_t *column_of(DATA *data, int a) {
+    if (!Keep_columns) return nullptr;
     int same = same_column_sequence(data);
     if (!same) new_column_sequence(data);
     if (!Col_made[a]) make_columns(a, same);
@@ -162,8 +170,8 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
     example_t *ex = vbase<example_t>(data);
     const aval_t *col = column_of(data, a);
     for (int i = 0, m = vmax(data); i < m; i++) {
-        const aval_t *v = &col[i];
-        if (v->kind != CONTINUOUS) continue; // missing, or not a number at all
+        const aval_t *v = col ? &col[i] : field_of(&ex[i], a);
+        if (!v || v->kind != CONTINUOUS) continue; // missing, or not a number at all
         pair_t pr = {(float)v->u.num, ex[i].wt, ex[i].lab.nom == cl && cl};
         Pairs[np++] = pr;
         if (pr.lab)
@@ -459,7 +467,7 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
 }
 
 void reset_field_stats() {
-    release_columns();
+    keep_field_columns(0);
     safe_free(Pairs);
     safe_free(Pair_scratch);
     Pairs = Pair_scratch = nullptr;
