@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <set>
 #include "error.h"
@@ -175,6 +176,43 @@ TEST_F(OutputTest, SignalRemovesTheTemporaryFileAndEndsTheProcessWithIt) {
             ::testing::KilledBySignal(sig), "");
         EXPECT_EQ(slurp(path("t.hyp")), "old\n");
         EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    }
+}
+
+// hyp-eval -u interrupted while its new ruleset is pending: the program is held in the middle
+// of writing the updated listing to a pipe that is not read, with stem.hyp.XXXXXX beside the
+// ruleset; the signal removes it and ends the process with the signal.
+TEST_F(OutputTest, InterruptedUpdateLeavesNoTemporaryFile) {
+    std::string rules;
+    for (int i = 0; i < 5000; i++)
+        rules += "yes 0 0 IF color = red size <= " + std::to_string(i) + " .\n";
+    rules += "no 0 0 IF .\n.\n";
+    spill(path("t.names"), "yes, no.\ncolor: red, blue.\nsize: continuous.\n");
+    spill(path("t.test"), "red, 3, yes.\nblue, 4, no.\n");
+    for (int sig : {SIGINT, SIGTERM}) {
+        spill(path("t.hyp"), rules);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            if (!freopen("/dev/null", "w", stderr)) _exit(2);
+            execl(BIN_DIR "/hyp-eval", "hyp-eval", "-u", path("t").c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        char buf[4096];
+        while (entries(dir).size() == 3 && read(out[0], buf, sizeof buf) > 0) {
+        }
+        ASSERT_EQ(entries(dir).size(), 4u) << "the temporary file is there";
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(entries(dir), (std::set<std::string>{"t.hyp", "t.names", "t.test"}));
+        EXPECT_EQ(slurp(path("t.hyp")), rules);
     }
 }
 
