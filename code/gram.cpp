@@ -317,6 +317,7 @@ void reset_grammar() {
     Max_priority = 0;
     Initialized = 0;
     Operators_interned = 0;
+    Hyp_fp = nullptr; // the next ruleset read counts its lines from 1
 }
 
 int ld_grammar(const char *file, int is_default, DATA *data) {

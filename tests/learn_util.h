@@ -11,10 +11,12 @@
 #include "protos.h"
 #include "fixture.h"
 
-// Writes text to a new temporary file and returns its name.
+// Writes text to a new temporary file and returns its name. The name is made without the
+// random generator, whose sequence the learner's results depend on.
 inline std::string temp_file(const std::string &text, const char *suffix) {
+    static int serial = 0;
     std::string path = std::string("/tmp/learn_") + std::to_string(getpid()) + "_" +
-                       std::to_string(random() % 1000000) + suffix;
+                       std::to_string(serial++) + suffix;
     FILE *fp = fopen(path.c_str(), "w");
     EXPECT_TRUE(fp);
     fputs(text.c_str(), fp);
