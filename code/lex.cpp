@@ -419,6 +419,14 @@ atom_t *lex() {
     }
 }
 
+int lex_skip(char c) {
+    if (skip_space() != (unsigned char)c) return 0;
+    token.nom = intern_char(c);
+    token.num = 0;
+    P++;
+    return 1;
+}
+
 atom_t *lex_word() {
     token.nom = nullptr;
     token.num = 0;

@@ -17,6 +17,9 @@ int lex_open(const char *name); // null: standard input
 void lex_close();
 atom_t *lex();      // null at end of input
 atom_t *lex_word(); // null at end of input
+// If the next full-mode token is the one-character symbol c ("," "." "(" ")" or "?"), reads
+// it as lex() would and returns 1; otherwise reads nothing (white space aside) and returns 0.
+int lex_skip(char c);
 atom_t *safe_lex();
 atom_t *safe_lex_word();
 void lex_verify(const atom_t *tok, const symbol_t *s);

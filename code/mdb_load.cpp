@@ -139,19 +139,21 @@ example_t *ld_example(atom_t *tok) {
         aval_t &v = vals[count];
         v.kind = MISSING_VALUE;
         v.u.set = nullptr;
+        // A field of one token leaves the comma unread; a set or ignored field reads up to it.
+        bool comma_read = false;
         if (a->kind == IGNORE) {
             while (tok->nom != Comma && !Cut_off) tok = field_word();
+            comma_read = true;
         } else if (is_missing_mark(tok)) {
-            tok = next_token();
         } else if (a->kind == CONTINUOUS) {
             if (tok->nom) lex_error("value of field %d should be continuous", i);
             v.kind = CONTINUOUS;
             v.u.num = tok->nom ? 0 : tok->num;
-            tok = next_token();
         } else if (a->kind == SET) {
             v.kind = SET;
             v.u.set = scratch_set(i);
             tok = read_set_members(tok, v.u.set);
+            comma_read = true;
         } else if (!tok->nom) {
             // A number in a symbolic field is the symbol of its text. An attribute whose
             // kind is not known yet takes the value as it comes.
@@ -160,12 +162,11 @@ example_t *ld_example(atom_t *tok) {
                 v.u.nom = as_symbol(tok);
             else
                 v.u.num = tok->num;
-            tok = next_token();
         } else {
             v.kind = SYMBOL;
             v.u.nom = tok->nom;
-            tok = next_token();
         }
+        if (!comma_read) tok = lex_skip(',') ? last_lex() : next_token();
         if (tok->nom != Comma) verify(tok, Comma);
         Rec.inst->max = ++count;
         tok = next_token();

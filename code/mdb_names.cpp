@@ -202,8 +202,8 @@ int attr_value_index(symbol_t *sym, attr_def_t *adefp) {
 
 // The symbol of a number's "%g" text, so that 2.50 and 2.5 are the same value.
 static symbol_t *number_symbol(float num) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%g", (double)num);
+    char buf[Format_g_size];
+    format_g(buf, (double)num);
     return intern(buf);
 }
 
@@ -222,9 +222,12 @@ static value_slot *Value_cache = nullptr;
 static value_slot *value_slot_of(symbol_t *v, attr_def_t *a) {
     if (!Value_cache)
         Value_cache = static_cast<value_slot *>(safe_calloc(Value_cache_size, sizeof(value_slot)));
-    uint64_t h = (uint64_t)(uintptr_t)a->values * 0x9E3779B97F4A7C15ull ^
-                 (uint64_t)(uintptr_t)v * 0xC2B2AE3D27D4EB4Full;
-    return &Value_cache[(h >> 32) & (Value_cache_size - 1)];
+    // Symbols interned one after another lie close together (32 bytes or more apart), so the
+    // slot follows the symbol's address from an offset drawn from the attribute: the values of
+    // one attribute take neighbouring slots, and the cache touches few pages.
+    uint64_t h = ((uint64_t)(uintptr_t)v >> 5) +
+                 ((uint64_t)(uintptr_t)a->values * 0x9E3779B97F4A7C15ull >> 40);
+    return &Value_cache[h & (Value_cache_size - 1)];
 }
 
 static int known_value(symbol_t *v, attr_def_t *a) {

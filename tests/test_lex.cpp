@@ -181,6 +181,24 @@ TEST_F(Lex, ModesShareTheLookahead) {
     EXPECT_EQ(last_lex()->nom, nullptr);
 }
 
+// lex_skip reads the one-character token it is given, as lex() would, or nothing but white
+// space; a comment before it is left for lex().
+TEST_F(Lex, SkipReadsOnlyTheGivenToken) {
+    temp_file f(" ,x\n  . % c\n,");
+    ASSERT_EQ(lex_open(f.path.c_str()), 1);
+    EXPECT_EQ(lex_skip(','), 1);
+    EXPECT_EQ(describe(last_lex()), ",");
+    EXPECT_EQ(lex_skip(','), 0);
+    EXPECT_EQ(describe(lex()), "x");
+    EXPECT_EQ(lex_skip('.'), 1);
+    EXPECT_EQ(lex_line(), 2);
+    EXPECT_EQ(lex_skip(','), 0);
+    EXPECT_EQ(describe(lex()), ",");
+    EXPECT_EQ(lex_line(), 3);
+    EXPECT_EQ(lex_skip(','), 0);
+    EXPECT_EQ(lex(), nullptr);
+}
+
 TEST_F(Lex, SymbolsAreInterned) {
     temp_file f("abc 'abc'");
     ASSERT_EQ(lex_open(f.path.c_str()), 1);
