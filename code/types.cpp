@@ -57,10 +57,8 @@ static bool six_digits(double a, int *digits, int *x) {
     int e2 = (int)(bits >> 52) - 1023;
     int p = 5 - ((e2 * 1233) >> 12);
     p = p > 12 ? 12 : p < 1 ? 1 : p;
-    double high = a * Pow10[p], low = a * Pow10[p - 1];
-    bool over = high >= 1e6;
-    double m = over ? low : high;
-    p -= over;
+    p -= a * Pow10[p] >= 1e6;
+    double m = a * Pow10[p];
     if (m < 1e5 || m >= 1e6) return false;
     // Adding 1.5 * 2^52 rounds m to an integer, ties to even, in the low bits of the sum.
     double r = m + 6755399441055744.0;
