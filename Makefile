@@ -34,6 +34,8 @@ test-san: deps
 # is installed.
 python:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build build --target help | grep -q ' python$$' || { echo "make python:" \
+	  "pybind11 or the Python headers are missing (scripts/install-deps.sh installs them)"; exit 1; }
 	$(CMAKE) --build build -j $(JOBS) --target python
 
 bench: build

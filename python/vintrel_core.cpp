@@ -34,13 +34,8 @@
 #include "fit.h"
 #include "model.h"
 #include "add-redundancy.h"
-#include "mainaux.h"
 
 namespace py = pybind11;
-
-// The program frame of the library names its program; the module is the Python package's.
-const char *Program = "vintrel (Python)";
-const char *Help_str[] = {nullptr};
 
 // ---- one call at a time ----
 
