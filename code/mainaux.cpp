@@ -183,18 +183,20 @@ FILE *open_output(const char *path) {
     for (output_t &s : Outputs)
         if (!s.pending && !o) o = &s;
     if (!o) return errno = EMFILE, nullptr;
-    if (!resolve_links(path, o->target)) return nullptr;
+    // What path names in the end, as the system follows it (also through links such as
+    // /dev/stdout, whose content is no path).
     struct stat st;
-    bool exists = stat(o->target, &st) == 0;
+    bool exists = stat(path, &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return errno = EISDIR, nullptr;
-    if (exists && access(o->target, W_OK) != 0) return nullptr;
+    if (exists && access(path, W_OK) != 0) return nullptr;
     o->tmp[0] = 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        o->fp = fopen(o->target, "w");
+        o->fp = fopen(path, "w");
         o->pending = o->fp != nullptr;
-    } else {
-        o->fp = open_temporary(o, &st, exists);
+        return o->fp;
     }
+    if (!resolve_links(path, o->target)) return nullptr;
+    o->fp = open_temporary(o, &st, exists);
     return o->fp;
 }
 

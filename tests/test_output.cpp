@@ -116,8 +116,9 @@ TEST_F(OutputTest, RefusesWhatCannotBeOpenedForWrite) {
     EXPECT_EQ(entries(dir), (std::set<std::string>{"d", "loop"}));
 }
 
-// A device is written in place: committing /dev/null must not rename anything over it.
-TEST_F(OutputTest, DeviceIsWrittenDirectly) {
+// A device or a pipe is written in place: committing /dev/null must not rename anything over
+// it, and /dev/stdout (a link whose content names no file when it is a pipe) reaches the pipe.
+TEST_F(OutputTest, DeviceOrPipeIsWrittenDirectly) {
     FILE *fp = open_output("/dev/null");
     ASSERT_NE(fp, nullptr);
     fputs("gone\n", fp);
@@ -125,6 +126,20 @@ TEST_F(OutputTest, DeviceIsWrittenDirectly) {
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EXIT(
+        {
+            int p[2];
+            if (pipe(p) != 0 || dup2(p[1], 1) < 0) abort();
+            FILE *out = open_output("/dev/stdout");
+            if (!out) abort();
+            fputs("through the pipe\n", out);
+            commit_output(out, "standard output");
+            char buf[64] = {};
+            if (read(p[0], buf, sizeof buf - 1) <= 0) abort();
+            fputs(buf, stderr);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^through the pipe\n$");
 }
 
 // A write that fails (here: the file-size limit) is reported with the system's reason at
