@@ -13,21 +13,38 @@ const int N_symbolic = 10, N_continuous = 10, N_sym_values = 12, N_words = 2000;
 const char *const Classes[] = {"c0", "c1", "c2"};
 
 // Symbolic and continuous attributes alternate, a symbolic one first (so the first token of
-// each example is read as a word), then the set of words.
-inline void write_names(const std::string &path) {
+// each example is read as a word), then, with_set, the set of words.
+inline void write_names(const std::string &path, bool with_set = true) {
     FILE *fp = fopen(path.c_str(), "w");
     fputs("c0, c1, c2.\n", fp);
     for (int i = 0; i < N_symbolic; i++) {
         fprintf(fp, "s%d: symbolic.\n", i);
         fprintf(fp, "x%d: continuous.\n", i);
     }
-    fputs("words: set.\n", fp);
+    if (with_set) fputs("words: set.\n", fp);
     fclose(fp);
 }
 
 // Each field is missing ("?") with probability 1/50.
 inline bool missing() {
     return random() % 50 == 0;
+}
+
+// The alternating symbolic and continuous fields of one example, each followed by ", ": a
+// value v0 to v11, and a number below int_range with two decimals (or one, when short).
+inline void write_fields(FILE *fp, long int_range, bool short_numbers) {
+    for (int i = 0; i < N_symbolic; i++) {
+        if (missing())
+            fputs("?, ", fp);
+        else
+            fprintf(fp, "v%ld, ", random() % N_sym_values);
+        if (missing())
+            fputs("?, ", fp);
+        else if (short_numbers)
+            fprintf(fp, "%ld.%ld, ", random() % int_range, random() % 10);
+        else
+            fprintf(fp, "%ld.%02ld, ", random() % int_range, random() % 100);
+    }
 }
 
 // Examples such as "v3, 512.07, v11, 3.5, ..., w17 w1203 w5 w88 w640, c1.", drawn with
@@ -37,16 +54,7 @@ inline void write_examples(const std::string &path, long n, unsigned seed = 1) {
     FILE *fp = fopen(path.c_str(), "w");
     srandom(seed);
     for (long e = 0; e < n; e++) {
-        for (int i = 0; i < N_symbolic; i++) {
-            if (missing())
-                fputs("?, ", fp);
-            else
-                fprintf(fp, "v%ld, ", random() % N_sym_values);
-            if (missing())
-                fputs("?, ", fp);
-            else
-                fprintf(fp, "%ld.%02ld, ", random() % 1000, random() % 100);
-        }
+        write_fields(fp, 1000, false);
         if (missing()) {
             fputs("?", fp);
         } else {
@@ -64,28 +72,15 @@ inline void write_dataset(const std::string &stem, long n, unsigned seed = 1) {
     write_examples(stem + ".data", n, seed);
 }
 
-// A plain table of 20 attributes: ten symbolic (12 values each) and ten continuous (one
-// decimal), alternating, three classes, each field missing with probability 1/50. Examples
-// look like "v3, 51.7, v11, 3.5, ..., c1." (about 110 bytes); the same n and seed give the
-// same files.
+// A plain table of 20 attributes: the ten symbolic and ten continuous ones (numbers below
+// 100 with one decimal) and three classes. Examples look like "v3, 51.7, v11, 3.5, ..., c1."
+// (about 104 bytes); the same n and seed give the same files.
 inline void write_table_dataset(const std::string &stem, long n, unsigned seed = 1) {
-    FILE *fp = fopen((stem + ".names").c_str(), "w");
-    fputs("c0, c1, c2.\n", fp);
-    for (int i = 0; i < N_symbolic; i++) fprintf(fp, "s%d: symbolic.\nx%d: continuous.\n", i, i);
-    fclose(fp);
-    fp = fopen((stem + ".data").c_str(), "w");
+    write_names(stem + ".names", false);
+    FILE *fp = fopen((stem + ".data").c_str(), "w");
     srandom(seed);
     for (long e = 0; e < n; e++) {
-        for (int i = 0; i < N_symbolic; i++) {
-            if (missing())
-                fputs("?, ", fp);
-            else
-                fprintf(fp, "v%ld, ", random() % N_sym_values);
-            if (missing())
-                fputs("?, ", fp);
-            else
-                fprintf(fp, "%ld.%ld, ", random() % 100, random() % 10);
-        }
+        write_fields(fp, 100, true);
         fprintf(fp, "%s.\n", Classes[random() % 3]);
     }
     fclose(fp);
