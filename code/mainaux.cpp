@@ -163,9 +163,15 @@ static FILE *open_temporary(output_t *o, const struct stat *st, bool exists) {
     if (snprintf(o->tmp, sizeof o->tmp, "%s.XXXXXX", o->target) >= (int)sizeof o->tmp)
         return errno = ENAMETOOLONG, nullptr;
     install_output_cleanup();
+    // The signals wait while the file is made and marked pending, so none can leave it behind.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     int fd = mkstemp(o->tmp);
+    o->pending = fd >= 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return nullptr;
-    o->pending = 1;
     FILE *fp = nullptr;
     if (fchmod(fd, exists ? st->st_mode & 07777 : new_file_mode()) == 0) fp = fdopen(fd, "w");
     if (!fp) {
