@@ -53,11 +53,29 @@ int form_covers(vec_t *sform, vec_t *inst) {
     return 1;
 }
 
+// The counting loops are bound by the fetches of the examples' instances, which lie anywhere
+// in memory. Each loop asks ahead for the instance of a later example (Ahead examples on) and
+// for the values the form tests of a nearer one, whose instance has arrived by then. A hint
+// only: it changes no result.
+static const int Ahead = 16;
+
+static inline void fetch_ahead(const example_t *ex, int i, int n, vec_t *form) {
+    if (i + 2 * Ahead < n) __builtin_prefetch(ex[i + 2 * Ahead].inst);
+    if (!form || i + Ahead >= n || !ex[i + Ahead].inst) return;
+    const gsym_t *g = vbase<gsym_t>(form);
+    const aval_t *vals = static_cast<const aval_t *>(ex[i + Ahead].inst->space);
+    int nvals = ex[i + Ahead].inst->max;
+    for (int k = 0, len = vmax(form); k < len; k++)
+        if (!g[k].nonterm && g[k].attr_index >= 0 && g[k].attr_index < nvals)
+            __builtin_prefetch(vals + g[k].attr_index);
+}
+
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
                 ex_count_t *pfp, ex_count_t *pfn) {
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     example_t *ex = vbase<example_t>(data);
     for (int i = 0, m = vmax(data); i < m; i++) {
+        fetch_ahead(ex, i, m, form);
         if (form_covers(form, ex[i].inst)) {
             cov += ex[i].wt;
             if (ex[i].lab.nom != cl) fp += ex[i].wt;
@@ -109,6 +127,10 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     example_t *ex = vbase<example_t>(data);
     for (int i = 0, m = vmax(data); i < m; i++) {
+        fetch_ahead(ex, i, m,
+                    replace            ? replace
+                    : first_after < nr ? r[first_after].antec
+                                       : nullptr);
         ex_count_t wt = ex[i].wt;
         symbol_t *lab = ex[i].lab.nom;
         if (replace && form_covers(replace, ex[i].inst)) {

@@ -109,14 +109,28 @@ static void make_columns(int a, int all) {
     for (int f = 0; f < Col_fields; f++)
         if (!Column[f] && (all || f == a))
             Column[f] = static_cast<aval_t *>(safe_calloc((size_t)Col_room, sizeof(aval_t)));
+    // The instances lie anywhere in memory: each pass asks ahead for the instance of a later
+    // one and for the values of a nearer one, whose instance has arrived by then.
+    const int ahead = 16;
     if (!all) {
-        for (int i = 0; i < Col_n; i++) Column[a][i] = value_of(Col_inst[i], a);
+        for (int i = 0; i < Col_n; i++) {
+            if (i + 2 * ahead < Col_n) __builtin_prefetch(Col_inst[i + 2 * ahead]);
+            if (i + ahead < Col_n && Col_inst[i + ahead])
+                __builtin_prefetch(static_cast<aval_t *>(Col_inst[i + ahead]->space) + a);
+            Column[a][i] = value_of(Col_inst[i], a);
+        }
         Col_made[a] = 1;
         return;
     }
-    for (int i = 0; i < Col_n; i++)
+    size_t bytes = (size_t)Col_fields * sizeof(aval_t);
+    for (int i = 0; i < Col_n; i++) {
+        if (i + 2 * ahead < Col_n) __builtin_prefetch(Col_inst[i + 2 * ahead]);
+        if (i + ahead < Col_n && Col_inst[i + ahead])
+            for (size_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(static_cast<char *>(Col_inst[i + ahead]->space) + b);
         for (int f = 0; f < Col_fields; f++)
             if (!Col_made[f]) Column[f][i] = value_of(Col_inst[i], f);
+    }
     memset(Col_made, 1, (size_t)Col_fields);
 }
 
