@@ -187,3 +187,19 @@ def test_trace_lines_and_diagnostics_reach_pythons_streams(capsys):
     assert "symbol 'p' is used as type 'attribute value' and also as type 'class'" in captured.err
     RuleClassifier().fit(X, ["p", "n", "p", "n"])
     assert "// " not in capsys.readouterr().out
+
+
+WEATHER_GRAMMAR = """\
+body --> body_conds.
+body_conds --> cond, body_conds | .
+cond --> cond_outlook | cond_humidity.
+! cond --> windy = true.
+"""
+
+
+def test_grammar_text_acts_as_the_learner_programs_grammar_file(tmp_path):
+    local = copy_stem(EXAMPLES / "weather", tmp_path)
+    (tmp_path / "w.gram").write_text(WEATHER_GRAMMAR)
+    est = fit_frame(local, grammar=WEATHER_GRAMMAR)
+    assert est.rules_ == learned_by_program(local, "-g", tmp_path / "w.gram")
+    assert "humidity >= 85" in est.rules_

@@ -1,6 +1,7 @@
 """The schema of a frame (its documented order, quoting, numbers), rulesets moving between
 files and estimators, and classification by a ruleset from a file."""
 
+import os
 import pickle
 
 import numpy as np
@@ -97,7 +98,20 @@ def test_from_hyp_predicts_like_the_ruleset_and_pickles_as_text(tmp_path):
     assert clone(est).get_params() == est.get_params()
     est.export_hyp(tmp_path / "w.hyp")
     assert (tmp_path / "w.hyp").read_text() == est.rules_
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["w.hyp"]
+    with pytest.raises(OSError):
+        est.export_hyp(tmp_path / "no-such-dir" / "w.hyp")
+    (tmp_path / "ro").mkdir()
+    (tmp_path / "ro" / "w.hyp").write_text("old")
+    (tmp_path / "ro").chmod(0o500)
+    try:
+        if not os.access(tmp_path / "ro", os.W_OK):  # root may write anyway
+            with pytest.raises(OSError):
+                est.export_hyp(tmp_path / "ro" / "w.hyp")
+            assert (tmp_path / "ro" / "w.hyp").read_text() == "old"
+    finally:
+        (tmp_path / "ro").chmod(0o700)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["ro", "w.hyp"]
+    assert sorted(p.name for p in (tmp_path / "ro").iterdir()) == ["w.hyp"]
 
 
 def test_predict_equals_hyp_predict(tmp_path):
