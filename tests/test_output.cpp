@@ -48,8 +48,10 @@ std::set<std::string> entries(const std::string &dir) {
 
 class OutputTest : public ::testing::Test {
   protected:
+    // The death tests fork at the statement (the "fast" style), so the child works in the same
+    // directory as the test that checks it afterwards.
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        GTEST_FLAG_SET(death_test_style, "fast");
         char tmpl[] = "/tmp/vintrel-out-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
