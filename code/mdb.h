@@ -38,7 +38,8 @@ struct __attribute__((packed, aligned(4))) aval_t {
 };
 
 // The value vectors and set vectors of a dataset read by ld_data are full (capacity equal to
-// count) and live in the loader's blocks: they are never grown or freed.
+// count) and live in the dataset's blocks: they are never grown or freed on their own
+// (free_dataset releases them all).
 struct example_t {
     vec_t *inst; // vector of aval_t, one per attribute
     atom_t lab;

@@ -226,30 +226,93 @@ example_t *ld_unconstrained_example(atom_t *tok) {
 }
 
 // ---- example storage ----
-// The examples' value vectors and set vectors are carved out of large blocks, one stretch per
-// example: the value vector's header and values, then each set's header and members. No
-// stretch is ever grown or freed (a dataset's vectors live as long as the process), so
-// loading costs no allocation per example and the values of neighbouring examples are
-// neighbours in memory.
-static const size_t Block_bytes = 4u << 20;
-static char *Block = nullptr;
-static size_t Block_left = 0;
+// The examples' value vectors and set vectors are carved out of blocks that belong to the
+// dataset being read, one stretch per example: the value vector's header and values, then
+// each set's header and members. No stretch is grown or freed on its own, so loading costs
+// no allocation per example and the values of neighbouring examples are neighbours in
+// memory. Blocks start small and double up to Max_block bytes; free_dataset releases a
+// dataset's blocks all at once.
+struct block_t {
+    block_t *next; // the block taken before this one
+};
+static const size_t First_block = 64u << 10, Max_block = 4u << 20;
+static char *Block = nullptr; // the free part of the newest block of the load in progress
+static size_t Block_left = 0, Next_block = First_block;
+static block_t *Loading = nullptr; // the blocks of the load in progress, newest first
+
+// The datasets read so far, with their blocks.
+struct owned_blocks {
+    DATA *data;
+    block_t *blocks;
+};
+static std::vector<owned_blocks> Owned;
 
 static size_t round8(size_t n) {
     return (n + 7) & ~(size_t)7;
 }
 
-// bytes (a multiple of 8) of zeroed storage; an example too large for a block gets its own.
+static void free_blocks(block_t *b) {
+    while (b) {
+        block_t *next = b->next;
+        safe_free(b);
+        b = next;
+    }
+}
+
+// Starts the blocks of a new load. Blocks left by a load that never returned (a fatal error
+// handed to an exit hook) hold no example that anyone can reach: they are released.
+static void start_blocks() {
+    free_blocks(Loading);
+    Loading = nullptr;
+    Block = nullptr;
+    Block_left = 0;
+    Next_block = First_block;
+}
+
+// bytes (a multiple of 8) of zeroed storage in the blocks of the load in progress.
 static char *take_storage(size_t bytes) {
-    if (bytes > Block_bytes / 8) return static_cast<char *>(safe_calloc(1, bytes));
     if (bytes > Block_left) {
-        Block = static_cast<char *>(safe_calloc(1, Block_bytes));
-        Block_left = Block_bytes;
+        size_t size = Next_block;
+        while (size < bytes + sizeof(block_t)) size *= 2;
+        if (Next_block < Max_block) Next_block *= 2;
+        block_t *b = static_cast<block_t *>(safe_calloc(1, size));
+        b->next = Loading;
+        Loading = b;
+        Block = reinterpret_cast<char *>(b + 1);
+        Block_left = size - sizeof(block_t);
     }
     char *p = Block;
     Block += bytes;
     Block_left -= bytes;
     return p;
+}
+
+// The finished load's blocks become the dataset's.
+static void own_blocks(DATA *data) {
+    Owned.push_back({data, Loading});
+    Loading = nullptr;
+    Block = nullptr;
+    Block_left = 0;
+}
+
+void free_dataset(DATA *data) {
+    if (!data) return;
+    for (size_t k = 0; k < Owned.size(); k++) {
+        if (Owned[k].data != data) continue;
+        free_blocks(Owned[k].blocks);
+        Owned.erase(Owned.begin() + (long)k);
+        free_vec(data);
+        return;
+    }
+    // A dataset made example by example: each example owns its vectors.
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < vmax(data); i++) {
+        aval_t *v = vbase<aval_t>(ex[i].inst);
+        for (int j = 0; j < vmax(ex[i].inst); j++)
+            if (v[j].kind == SET) free_vec(v[j].u.set);
+        free_vec(ex[i].inst);
+    }
+    free_vec(data);
 }
 
 // A full vector of n items of item_sz bytes copied from src, placed at *at, which moves on.
@@ -328,6 +391,7 @@ DATA *ld_data(const char *file) {
         return nullptr;
     }
     DATA *data = new_vec(example_t);
+    start_blocks();
     Negative_weight_seen = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
@@ -339,6 +403,7 @@ DATA *ld_data(const char *file) {
         vbase<example_t>(data)[data->max++] = stored_copy(ex);
     }
     lex_close();
+    own_blocks(data);
     TRACE(SUMM, printf("// loaded %d examples %d features %d values in %.2f sec\n", vmax(data),
                        n_fields(), n_symbolic_values(), elapsed_time()));
     return data;

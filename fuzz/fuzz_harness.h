@@ -13,6 +13,7 @@
 #include "error.h"
 #include "lex.h"
 #include "mdb.h"
+#include "mdb_load.h"
 
 static jmp_buf Fuzz_env;
 
@@ -49,16 +50,7 @@ static inline const char *fuzz_text_file(const char *text, const char *ext) {
 
 // Releases a dataset with its value and set vectors (the programs never do: they exit).
 static inline void fuzz_free_data(DATA *d) {
-    if (!d) return;
-    for (int i = 0; i < vmax(d); i++) {
-        vec_t *inst = vref(example_t, d, i)->inst;
-        for (int j = 0; j < vmax(inst); j++) {
-            aval_t *av = vref(aval_t, inst, j);
-            if (av->kind == SET) free_vec(av->u.set);
-        }
-        free_vec(inst);
-    }
-    free_vec(d);
+    free_dataset(d);
 }
 
 // Resets what one run leaves behind: the error count and the lexer's input.

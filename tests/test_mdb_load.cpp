@@ -122,6 +122,35 @@ TEST_F(Load, WrittenDataReadsBack) {
     EXPECT_EQ(err, "");
 }
 
+// A dataset read by ld_data is released whole, blocks and all, even one that took several
+// blocks; one made by hand is released example by example. (The sanitizer build checks that
+// every release is of storage allocated so.)
+TEST_F(Load, DatasetsAreReleased) {
+    names("fr1a, fr1b.\nfr1s: symbolic.\nfr1n: continuous.\nfr1w: set.\n");
+    std::string text;
+    for (int i = 0; i < 6000; i++)
+        text += "fr1v" + std::to_string(i % 7) + ", " + std::to_string(i) + ".5, fr1x fr1y" +
+                std::string(i % 3, 'z') + ", fr1" + (i % 2 ? "a" : "b") + ".\n";
+    DATA *first = data(text);
+    ASSERT_EQ(vmax(first), 6000);
+    std::string once = written(first);
+    free_dataset(first);
+    DATA *second = data(text);
+    EXPECT_EQ(written(second), once);
+    free_dataset(second);
+    EXPECT_EQ(err, "");
+
+    DATA *made = new_vec(example_t);
+    example_t e = {};
+    e.inst = new_vecn(aval_t, 3);
+    aval_t v[3] = {};
+    v[2].kind = SET;
+    v[2].u.set = new_vec(symbol_t *);
+    for (aval_t &a : v) ext_vec(aval_t, e.inst, &a);
+    ext_vec(example_t, made, &e);
+    free_dataset(made);
+}
+
 TEST(Writer, NumbersAreWrittenAsPercentG) {
     const double nums[] = {85,     71.5,    -0.125, 1e6,         999999.5,
                            123456, 1234567, 1e-5,   0.0001,      (double)0.1f,
