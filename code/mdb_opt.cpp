@@ -159,14 +159,30 @@ static void warn_once(int *flag, const char *fmt, int a) {
 // room for Pair_room pairs each.
 static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
 static int Pair_room = 0;
+// The pairs of the last sort as they were filled and as they came out (Last_np of them, -1 for
+// none): the searches of <= and >= on one attribute fill the same pairs, which then need no
+// second sort.
+static pair_t *Last_filled = nullptr, *Last_sorted = nullptr;
+static int Last_np = -1;
+
+static void free_pairs() {
+    safe_free(Pairs);
+    safe_free(Pair_scratch);
+    safe_free(Last_filled);
+    safe_free(Last_sorted);
+    Pairs = Pair_scratch = Last_filled = Last_sorted = nullptr;
+    Pair_room = 0;
+    Last_np = -1;
+}
 
 static void make_pair_room(int n) {
     if (n <= Pair_room) return;
-    safe_free(Pairs);
-    safe_free(Pair_scratch);
+    free_pairs();
     Pair_room = n;
     Pairs = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
     Pair_scratch = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
+    Last_filled = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
+    Last_sorted = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
 }
 
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
@@ -242,12 +258,20 @@ static const int Radix_min = 256;
 
 // Orders the pairs by value. When the order of equal values cannot change the sweep, any
 // sort by value will do and the counting sort is used; otherwise the library sort, whose order
-// of equal values is part of the result.
+// of equal values is part of the result. Pairs filled as the last ones were get their order.
 static void sort_pairs(pair_t *pr, int np, int any_order) {
+    size_t bytes = (size_t)np * sizeof(pair_t);
+    if (np == Last_np && memcmp(pr, Last_filled, bytes) == 0) {
+        memcpy(pr, Last_sorted, bytes);
+        return;
+    }
+    memcpy(Last_filled, pr, bytes);
     if (any_order && np >= Radix_min)
         radix_sort_pairs(pr, Pair_scratch, np);
     else
         qsort(pr, np, sizeof(pair_t), pair_cmp);
+    memcpy(Last_sorted, pr, bytes);
+    Last_np = np;
 }
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
@@ -482,10 +506,7 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
 
 void reset_field_stats() {
     keep_field_columns(0);
-    safe_free(Pairs);
-    safe_free(Pair_scratch);
-    Pairs = Pair_scratch = nullptr;
-    Pair_room = 0;
+    free_pairs();
     safe_free(Nump);
     safe_free(Numn);
     safe_free(Lastx);
