@@ -231,7 +231,7 @@ static void set_default(concept_t *hyp, symbol_t *cl) {
 
 // The last class of Classes (none without classes).
 static symbol_t *last_class() {
-    return class_of_index((Classes ? vmax(Classes) : 0) - 1);
+    return class_of_index(n_classes() - 1);
 }
 
 void count_concept(concept_t *hyp, DATA *data) {
@@ -253,7 +253,7 @@ void count_concept(concept_t *hyp, DATA *data) {
     copy_data(&rest, data);
     for (int k = 0; k < nr; k++) remove_covered_examples(r[k].antec, &rest);
     count_classes(&rest);
-    int nc = Classes ? vmax(Classes) : 0;
+    int nc = n_classes();
     if (nc > N_class_counts) nc = N_class_counts;
     int best = -1;
     ex_count_t best_wt = 0, total = 0;
@@ -278,7 +278,7 @@ void count_concept(concept_t *hyp, DATA *data) {
 
 void init_matrix(matrix_t *m, concept_t *c) {
     m->rows = vmax(c->rules) + 1;
-    m->cols = Classes ? vmax(Classes) : 0;
+    m->cols = n_classes();
     m->cell.assign((size_t)m->rows * (size_t)m->cols, 0.0);
 }
 

@@ -33,7 +33,7 @@ static void add_class_noise(DATA *data, int pct) {
     example_t *ex = vbase<example_t>(data);
     for (int k = 0; k < vmax(data); k++) {
         if (random() % 100 >= pct) continue;
-        int nc = Classes ? vmax(Classes) : 0;
+        int nc = n_classes();
         if (nc == 0) fatal("no class to draw from: no example has a symbolic class");
         ex[k].lab.nom = class_of_index((int)(random() % nc));
     }

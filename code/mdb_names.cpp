@@ -272,6 +272,10 @@ static atom_t clean_atom(symbol_t *nom, float num) {
     return a;
 }
 
+int n_classes() {
+    return Classes ? vmax(Classes) : 0;
+}
+
 int class_index(const symbol_t *s) {
     if (!s || !Classes || s->index < 0 || s->index >= vmax(Classes)) return -1;
     return vref(atom_t, Classes, s->index)->nom == s ? s->index : -1;

@@ -15,6 +15,8 @@ int ld_names(const char *file);
 // Releases the schema and the class list and forgets every registered value: the state
 // before the first names file or example.
 void reset_names();
+// The number of classes in Classes (0 before any is known).
+int n_classes();
 // The position of class symbol s in Classes, or -1 when s is null or not the class at the
 // position its index names (a number label, a symbol that is no class).
 int class_index(const symbol_t *s);

@@ -233,7 +233,7 @@ static int symbol_pair_lt(const void *x, const void *y) {
 
 // The class with the smallest weight (the first of equal ones), or the first class.
 static symbol_t *positive_class(ex_count_t *P, ex_count_t *total, DATA *data) {
-    int nc = Classes ? vmax(Classes) : 0;
+    int nc = n_classes();
     count_classes(data);
     const ex_count_t *class_wt = Class_counts;
     *total = 0;
@@ -321,9 +321,9 @@ static FILE *create_file(const std::string &name) {
 
 static void create_c4_names(const std::string &name) {
     FILE *fp = create_file(name);
-    for (int k = 0; Classes && k < vmax(Classes); k++) {
+    for (int k = 0; k < n_classes(); k++) {
         if (k) fputc(',', fp);
-        fprint_symbol(fp, vref(atom_t, Classes, k)->nom);
+        fprint_symbol(fp, class_of_index(k));
     }
     fputs(".\n", fp);
     for (int i = 0; i < Maxfeat; i++) {
