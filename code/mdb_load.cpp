@@ -439,7 +439,7 @@ struct line_t {
 static line_t Line;
 
 // A name as fprint_symbol writes it.
-static void put_symbol(line_t &l, const symbol_t *s) {
+static void put_name(line_t &l, const symbol_t *s) {
     const char *name = s->name;
     size_t n = strlen(name);
     l.need(n + 2);
@@ -453,6 +453,35 @@ static void put_symbol(line_t &l, const symbol_t *s) {
     memcpy(o + 1, name, n);
     o[n + 1] = '\'';
     l.len += n + 2;
+}
+
+// The written text of recently written symbols, quotes included, in a direct-mapped cache
+// by symbol address: a symbol's name never changes and a symbol never moves, so an entry
+// stays true. Texts longer than a slot are written by put_name every time.
+struct written_name {
+    const symbol_t *sym; // null: the slot is empty
+    uint8_t len;
+    char text[23];
+};
+static const size_t N_written = 4096; // a power of two
+static written_name *Written = nullptr;
+
+static void put_symbol(line_t &l, const symbol_t *s) {
+    if (!Written)
+        Written = static_cast<written_name *>(safe_calloc(N_written, sizeof(written_name)));
+    written_name &w = Written[((uintptr_t)s >> 5) & (N_written - 1)];
+    l.need(sizeof w.text);
+    if (w.sym != s) {
+        size_t start = l.len;
+        put_name(l, s);
+        size_t n = l.len - start;
+        w.sym = n <= sizeof w.text ? s : nullptr;
+        w.len = (uint8_t)n;
+        if (w.sym) memcpy(w.text, l.text + start, n);
+        return;
+    }
+    memcpy(l.text + l.len, w.text, sizeof w.text);
+    l.len += w.len;
 }
 
 static void put_number(line_t &l, double x) {

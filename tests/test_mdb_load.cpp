@@ -122,6 +122,18 @@ TEST_F(Load, WrittenDataReadsBack) {
     EXPECT_EQ(err, "");
 }
 
+// Names are written as fprint_symbol writes them, the first time and every time after, long
+// or short, quoted or not.
+TEST_F(Load, NamesAreWrittenAlikeEveryTime) {
+    names("ln1c.\nln1s: symbolic.\nln1w: set.\n");
+    std::string longer = "ln1_a_name_of_forty_characters_for_test";
+    std::string line = longer + ", 'ln1 q' ln1r 'x' " + longer + ", ln1c.\n";
+    DATA *d = data(line + line + line);
+    std::string want = longer + ",'ln1 q' ln1r x " + longer + ",ln1c.\n";
+    EXPECT_EQ(written(d), want + want + want);
+    EXPECT_EQ(err, "");
+}
+
 // A dataset read by ld_data is released whole, blocks and all, even one that took several
 // blocks; one made by hand is released example by example. (The sanitizer build checks that
 // every release is of storage allocated so.)
