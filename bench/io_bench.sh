@@ -2,9 +2,9 @@
 # Reading and writing datasets, timed side by side on one generated file per size: `wc -w`,
 # loading alone (hyp-eval with a ruleset of only a default rule), `corrupt -p 0` (load and
 # write back), and pandas read_csv of the same data as CSV. Prints the median wall time of
-# each over RUNS runs (taken in turns, so that a noisy moment hits all alike), the ratios,
-# the peak memory per example and the growth from the first size to the last. Also checks
-# that what corrupt -p 0 writes reads back to the same text. Not part of CI.
+# each over RUNS runs (more for small files; taken in turns, so that a noisy moment hits all
+# alike), the ratios, the peak memory per example and the growth from the first size to the
+# last. Also checks that what corrupt -p 0 writes reads back to the same text. Not in CI.
 # usage: bench/io_bench.sh [BIN_DIR] [N ...]   (defaults: build/bin, 100000 1000000; RUNS=5)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -85,12 +85,14 @@ for n in sizes:
         "pandas read_csv": [sys.executable, "-c", PANDAS, stem + ".csv"],
     }
     got = {k: [] for k in cmds}
-    for r in range(runs):
+    # Short runs are noisier: a smaller file is timed more often.
+    n_runs = runs * max(1, 300000 // n)
+    for r in range(n_runs):
         for k, argv in cmds.items():
             got[k].append(run(argv))
     rows[n] = {k: (statistics.median(w for w, _ in v), max(m for _, m in v)) for k, v in got.items()}
     mb = os.path.getsize(stem + ".data") / 1e6
-    print("\n%d examples, 20 attributes, %.0f MB; median of %d runs" % (n, mb, runs))
+    print("\n%d examples, 20 attributes, %.0f MB; median of %d runs" % (n, mb, n_runs))
     print("  %-18s %9s %9s %14s" % ("", "seconds", "x wc -w", "peak B/example"))
     wc = rows[n]["wc -w"][0]
     for k, (w, m) in rows[n].items():

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <cmath>
 #include <vector>
 #include "mdb_load.h"
@@ -234,6 +235,7 @@ example_t *ld_unconstrained_example(atom_t *tok) {
 // dataset's blocks all at once.
 struct block_t {
     block_t *next; // the block taken before this one
+    size_t size;   // bytes, this header included
 };
 static const size_t First_block = 64u << 10, Max_block = 4u << 20;
 static char *Block = nullptr; // the free part of the newest block of the load in progress
@@ -254,9 +256,21 @@ static size_t round8(size_t n) {
 static void free_blocks(block_t *b) {
     while (b) {
         block_t *next = b->next;
-        safe_free(b);
+        munmap(b, b->size);
         b = next;
     }
+}
+
+// A block of size zeroed bytes straight from the system, its pages provided at once: the
+// loader fills every block from its start, and one request for all its pages is cheaper
+// than a fault on the first touch of each.
+static block_t *new_block(size_t size) {
+    void *mem = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mem == MAP_FAILED) fatal("out of memory");
+    block_t *b = static_cast<block_t *>(mem);
+    b->size = size;
+    return b;
 }
 
 // Starts the blocks of a new load. Blocks left by a load that never returned (a fatal error
@@ -275,7 +289,7 @@ static char *take_storage(size_t bytes) {
         size_t size = Next_block;
         while (size < bytes + sizeof(block_t)) size *= 2;
         if (Next_block < Max_block) Next_block *= 2;
-        block_t *b = static_cast<block_t *>(safe_calloc(1, size));
+        block_t *b = new_block(size);
         b->next = Loading;
         Loading = b;
         Block = reinterpret_cast<char *>(b + 1);
