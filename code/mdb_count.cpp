@@ -1,8 +1,11 @@
 // Matching of forms against examples and the weighted coverage counts built on it: single
 // passes over a dataset in its order, with every sum rounded to single precision.
 #include <assert.h>
+#include <string.h>
 #include "mdb_count.h"
 #include "concept.h"
+#include "mdb_cols.h"
+#include "memory.h"
 
 int contains_symbol(symbol_t *sym, vec_t *set) {
     symbol_t **m = vbase<symbol_t *>(set);
@@ -70,13 +73,65 @@ static inline void fetch_ahead(const example_t *ex, int i, int n, vec_t *form) {
             __builtin_prefetch(vals + g[k].attr_index);
 }
 
+// The coverage of a whole dataset from its columns (while the learner keeps them): the same
+// conditions as form_covers, each checked in one pass over its attribute's column.
+
+// Scratch space of the coverage passes, Cover_room entries each.
+static unsigned char *Covered = nullptr, *Rule_covers = nullptr;
+static int *First_rule = nullptr;
+static int Cover_room = 0;
+
+static void make_cover_room(int n) {
+    if (n <= Cover_room) return;
+    safe_free(Covered);
+    safe_free(Rule_covers);
+    safe_free(First_rule);
+    Cover_room = n;
+    Covered = static_cast<unsigned char *>(safe_calloc((size_t)n, 1));
+    Rule_covers = static_cast<unsigned char *>(safe_calloc((size_t)n, 1));
+    First_rule = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
+}
+
+// Sets covered[i] to whether form covers example i of data. Returns 0, with covered
+// unchanged, when there are no columns or a condition names no attribute of the schema.
+static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    int n = vmax(data), len = vmax(form);
+    for (int k = 0; k < len; k++)
+        if (!g[k].nonterm && !data_column(data, g[k].attr_index, 0)) return 0;
+    memset(covered, 1, (size_t)n);
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        const aval_t *col = data_column(data, g[k].attr_index, 0);
+        for (int i = 0; i < n; i++)
+            if (covered[i]) covered[i] = col[i].kind != NO_FIELD && condition_holds(&g[k], &col[i]);
+    }
+    return 1;
+}
+
+// The first rule from from on that covers each example of data, from the columns, in
+// First_rule (-1 for none); 0 when there are no columns for some rule.
+static int first_rules_by_columns(vec_t *rules, int from, DATA *data) {
+    int n = vmax(data);
+    rule_t *r = vbase<rule_t>(rules);
+    for (int i = 0; i < n; i++) First_rule[i] = -1;
+    for (int k = from, nr = vmax(rules); k < nr; k++) {
+        if (!cover_by_columns(r[k].antec, data, Rule_covers)) return 0;
+        for (int i = 0; i < n; i++)
+            if (First_rule[i] < 0 && Rule_covers[i]) First_rule[i] = k;
+    }
+    return 1;
+}
+
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
                 ex_count_t *pfp, ex_count_t *pfn) {
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     example_t *ex = vbase<example_t>(data);
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    const unsigned char *covered = cover_by_columns(form, data, Covered) ? Covered : nullptr;
     for (int i = 0, m = vmax(data); i < m; i++) {
-        fetch_ahead(ex, i, m, form);
-        if (form_covers(form, ex[i].inst)) {
+        if (!covered) fetch_ahead(ex, i, m, form);
+        if (covered ? covered[i] : form_covers(form, ex[i].inst)) {
             cov += ex[i].wt;
             if (ex[i].lab.nom != cl) fp += ex[i].wt;
         } else {
@@ -126,19 +181,25 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     }
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     example_t *ex = vbase<example_t>(data);
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    const unsigned char *covered =
+        replace && cover_by_columns(replace, data, Covered) ? Covered : nullptr;
+    int by_columns = (!replace || covered) && first_rules_by_columns(rules, first_after, data);
     for (int i = 0, m = vmax(data); i < m; i++) {
-        fetch_ahead(ex, i, m,
-                    replace            ? replace
-                    : first_after < nr ? r[first_after].antec
-                                       : nullptr);
+        if (!by_columns)
+            fetch_ahead(ex, i, m,
+                        replace            ? replace
+                        : first_after < nr ? r[first_after].antec
+                                           : nullptr);
         ex_count_t wt = ex[i].wt;
         symbol_t *lab = ex[i].lab.nom;
-        if (replace && form_covers(replace, ex[i].inst)) {
+        if (replace && (covered ? covered[i] : form_covers(replace, ex[i].inst))) {
             cov += wt;
             if (lab != cl) fp += wt;
             continue;
         }
-        int k = first_covering_rule(rules, first_after, ex[i].inst, nullptr);
+        int k = by_columns ? First_rule[i]
+                           : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
         if (k >= 0) {
             cov += wt;
             if (lab == r[k].conseq) {

@@ -1,5 +1,6 @@
 // The attribute schema: the names-file reader, value registration with the misuse report,
 // schema inference from examples, class registration, bag member numbering and the writer.
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -541,6 +542,38 @@ static int cmp_float(const void *x, const void *y) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// The number of different values among n numbers, by a table of their bit patterns (the two
+// zeros, equal as numbers, made one); -1 when one of them is a NaN.
+static int n_distinct_numbers(const float *vals, int n) {
+    size_t size = 16;
+    int bits = 4;
+    for (; size < 2 * (size_t)n; bits++) size *= 2;
+    uint32_t *slot = static_cast<uint32_t *>(safe_calloc(size, sizeof(uint32_t)));
+    int used_zero = 0, diff = 0; // the pattern 0 marks an empty slot; +0 is counted apart
+    for (int k = 0; k < n; k++) {
+        if (isnan(vals[k])) {
+            diff = -1;
+            break;
+        }
+        uint32_t b;
+        float v = vals[k] == 0 ? 0.0f : vals[k];
+        memcpy(&b, &v, sizeof b);
+        if (b == 0) {
+            if (!used_zero) diff++;
+            used_zero = 1;
+            continue;
+        }
+        size_t h = (size_t)(((uint64_t)b * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (slot[h] && slot[h] != b) h = (h + 1) & (size - 1);
+        if (!slot[h]) {
+            slot[h] = b;
+            diff++;
+        }
+    }
+    safe_free(slot);
+    return diff;
+}
+
 int n_different_field_values(int i, DATA *data) {
     attr_def_t *a = field(i);
     if (a->kind == SYMBOL || a->kind == SET) return vmax(a->values);
@@ -554,7 +587,8 @@ int n_different_field_values(int i, DATA *data) {
         if (v->kind == CONTINUOUS) vals[n++] = (float)v->u.num;
     }
     int diff = 0;
-    if (n > 0) {
+    if (n > 0 && (diff = n_distinct_numbers(vals, n)) < 0) {
+        // A NaN equals nothing, not even itself: counted as the sorted values meet it.
         qsort(vals, n, sizeof(float), cmp_float);
         diff = 1;
         for (int k = 1; k < n; k++)

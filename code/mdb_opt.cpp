@@ -12,6 +12,7 @@
 #include "quivsort.h"
 #include "gram.h"
 #include "mdb_names.h"
+#include "mdb_cols.h"
 
 // One example of the threshold search: its value, its weight and whether it is of the class.
 struct pair_t {
@@ -45,108 +46,6 @@ static int pair_cmp(const void *a, const void *b) {
 static aval_t *field_of(example_t *ex, int a) {
     if (!ex->inst || a < 0 || a >= vmax(ex->inst)) return nullptr;
     return vbase<aval_t>(ex->inst) + a;
-}
-
-// Column copies of the values of the dataset searched last, so that the many searches over
-// one dataset (every candidate condition of a refinement step) read its values in sequence
-// instead of from each example's instance in turn. The columns belong to the sequence of
-// instances Col_inst (Col_n of them, in dataset order); a search over another sequence starts
-// them afresh. The first search over a sequence copies only its own attribute; a second one
-// copies all the attributes still missing in one pass, instance by instance. Instances are
-// not changed while columns are kept (keep_field_columns).
-static int Keep_columns = 0;
-static vec_t **Col_inst = nullptr;
-static int Col_n = 0, Col_room = 0, Col_fields = 0;
-static aval_t **Column = nullptr; // per attribute, Col_room values; null until first made
-static char *Col_made = nullptr;  // per attribute: the column holds the current sequence
-
-static void release_columns() {
-    for (int a = 0; a < Col_fields; a++) safe_free(Column[a]);
-    safe_free(Column);
-    safe_free(Col_made);
-    safe_free(Col_inst);
-    Column = nullptr;
-    Col_made = nullptr;
-    Col_inst = nullptr;
-    Col_n = Col_room = Col_fields = 0;
-}
-
-// Starts the columns afresh for the instances of data.
-static void new_column_sequence(DATA *data) {
-    int n = vmax(data), nf = n_fields();
-    if (n > Col_room || nf != Col_fields) {
-        int room = n > Col_room ? n : Col_room;
-        release_columns();
-        Col_room = room;
-        Col_fields = nf;
-        Col_inst = static_cast<vec_t **>(safe_calloc((size_t)room, sizeof(vec_t *)));
-        Column = static_cast<aval_t **>(safe_calloc((size_t)nf, sizeof(aval_t *)));
-        Col_made = static_cast<char *>(safe_calloc((size_t)nf, 1));
-    }
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++) Col_inst[i] = ex[i].inst;
-    Col_n = n;
-    memset(Col_made, 0, (size_t)Col_fields);
-}
-
-static int same_column_sequence(DATA *data) {
-    int n = vmax(data);
-    if (n != Col_n || n_fields() != Col_fields) return 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++)
-        if (ex[i].inst != Col_inst[i]) return 0;
-    return 1;
-}
-
-// The value of attribute a of instance inst; a missing value when it has no such field.
-static inline aval_t value_of(const vec_t *inst, int a) {
-    if (!inst || a >= inst->max) return aval_t{};
-    return static_cast<const aval_t *>(inst->space)[a];
-}
-
-// Copies attribute a (all: every attribute not yet copied) of the current sequence.
-static void make_columns(int a, int all) {
-    for (int f = 0; f < Col_fields; f++)
-        if (!Column[f] && (all || f == a))
-            Column[f] = static_cast<aval_t *>(safe_calloc((size_t)Col_room, sizeof(aval_t)));
-    // The instances lie anywhere in memory: each pass asks ahead for the instance of a later
-    // one and for the values of a nearer one, whose instance has arrived by then.
-    const int ahead = 16;
-    if (!all) {
-        for (int i = 0; i < Col_n; i++) {
-            if (i + 2 * ahead < Col_n) __builtin_prefetch(Col_inst[i + 2 * ahead]);
-            if (i + ahead < Col_n && Col_inst[i + ahead])
-                __builtin_prefetch(static_cast<aval_t *>(Col_inst[i + ahead]->space) + a);
-            Column[a][i] = value_of(Col_inst[i], a);
-        }
-        Col_made[a] = 1;
-        return;
-    }
-    size_t bytes = (size_t)Col_fields * sizeof(aval_t);
-    for (int i = 0; i < Col_n; i++) {
-        if (i + 2 * ahead < Col_n) __builtin_prefetch(Col_inst[i + 2 * ahead]);
-        if (i + ahead < Col_n && Col_inst[i + ahead])
-            for (size_t b = 0; b < bytes; b += 64)
-                __builtin_prefetch(static_cast<char *>(Col_inst[i + ahead]->space) + b);
-        for (int f = 0; f < Col_fields; f++)
-            if (!Col_made[f]) Column[f][i] = value_of(Col_inst[i], f);
-    }
-    memset(Col_made, 1, (size_t)Col_fields);
-}
-
-void keep_field_columns(int on) {
-    release_columns();
-    Keep_columns = on;
-}
-
-// The values of attribute a (a field of the schema) of the examples of data, in data order;
-// null while columns are not kept.
-static const aval_t *column_of(DATA *data, int a) {
-    if (!Keep_columns) return nullptr;
-    int same = same_column_sequence(data);
-    if (!same) new_column_sequence(data);
-    if (!Col_made[a]) make_columns(a, same);
-    return Column[a];
 }
 
 static void warn_once(int *flag, const char *fmt, int a) {
@@ -198,7 +97,7 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
     double magnitude = 0;
     int whole = 1, plain = 1, np = 0;
     example_t *ex = vbase<example_t>(data);
-    const aval_t *col = column_of(data, a);
+    const aval_t *col = data_column(data, a, 1);
     for (int i = 0, m = vmax(data); i < m; i++) {
         const aval_t *v = col ? &col[i] : field_of(&ex[i], a);
         if (!v || v->kind != CONTINUOUS) continue; // missing, or not a number at all
@@ -396,7 +295,7 @@ void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
     N_visited = 0;
     example_t *ex = vbase<example_t>(data);
     int in_schema = attr_index >= 0 && attr_index < n_fields();
-    const aval_t *col = in_schema ? column_of(data, attr_index) : nullptr;
+    const aval_t *col = in_schema ? data_column(data, attr_index, 1) : nullptr;
     for (int i = 0; i < vmax(data); i++) {
         const aval_t *v = col ? &col[i] : field_of(&ex[i], attr_index);
         if (!v || (v->kind != SYMBOL && v->kind != SET)) continue;

@@ -16,10 +16,6 @@ void pos_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
 void neg_field_stat(symbol_t *s, ex_count_t *p, ex_count_t *n);
 double pos_symbol_gain(symbol_t *s, double old_info);
 double neg_symbol_gain(symbol_t *s, double old_info);
-// The searches read column copies of the values of the dataset they search only while keeping
-// is on: the learner turns it on for a run over one dataset, whose instances stay alive and
-// unchanged meanwhile; turning it off releases the columns.
-void keep_field_columns(int on);
 // Releases the per-value tables and the threshold pairs, and re-arms the one-time warnings.
 void reset_field_stats();
 

@@ -15,6 +15,7 @@
 #include "gram.h"
 #include "gramaux.h"
 #include "desref.h"
+#include "mdb_cols.h"
 #include "mdb_opt.h"
 #include "value.h"
 #include "mdl.h"

@@ -18,6 +18,7 @@
 #include "mdb_names.h"
 #include "mdb_load.h"
 #include "mdb_util.h"
+#include "mdb_cols.h"
 #include "mdb_count.h"
 #include "gram.h"
 #include "rule.h"

@@ -395,6 +395,15 @@ TEST_F(Schema, DifferentValuesOfANumericField) {
     example_t odd = make_example({"d1odd", "d1v"}, "d1k");
     ext_vec(example_t, none, &odd);
     EXPECT_EQ(n_different_field_values(0, none), 0);
+    // Thousands of whole numbers and halves, each written twice.
+    DATA *many = new_vec(example_t);
+    for (int k = 0; k <= 6000; k++)
+        for (std::string t : {std::to_string(k / 2) + (k % 2 ? ".5" : ""),
+                              std::to_string(k / 2) + (k % 2 ? ".50" : ".0")}) {
+            example_t ex = make_example({t.c_str(), "d1v"}, "d1k");
+            ext_vec(example_t, many, &ex);
+        }
+    EXPECT_EQ(n_different_field_values(0, many), 6001);
 }
 
 TEST(SymbolTree, InsertFindAndShow) {
