@@ -498,9 +498,36 @@ static void put_symbol(line_t &l, const symbol_t *s) {
     l.len += w.len;
 }
 
+// The written text of recently written numbers, in a direct-mapped cache by the value's
+// bits: the values of a column repeat in most data. An empty slot holds no text (len 0),
+// which no number has.
+struct written_number {
+    uint64_t bits;
+    uint8_t len;
+    char text[15];
+};
+static const size_t N_numbers = 4096; // a power of two
+static written_number *Numbers = nullptr;
+
 static void put_number(line_t &l, double x) {
+    if (!Numbers)
+        Numbers = static_cast<written_number *>(safe_calloc(N_numbers, sizeof(written_number)));
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    written_number &w = Numbers[(bits * 0x9E3779B97F4A7C15ull) >> 52];
     l.need(Format_g_size);
-    l.len += (size_t)format_g(l.text + l.len, x);
+    char *o = l.text + l.len;
+    if (w.bits == bits && w.len) {
+        memcpy(o, w.text, sizeof w.text);
+        l.len += w.len;
+        return;
+    }
+    int n = format_g(o, x);
+    l.len += (size_t)n;
+    if (n > (int)sizeof w.text) return;
+    w.bits = bits;
+    w.len = (uint8_t)n;
+    memcpy(w.text, o, sizeof w.text);
 }
 
 static void put_aval(line_t &l, const aval_t *av) {

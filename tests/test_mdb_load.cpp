@@ -134,6 +134,24 @@ TEST_F(Load, NamesAreWrittenAlikeEveryTime) {
     EXPECT_EQ(err, "");
 }
 
+// Numbers are written as "%g" writes the value read, the first time and every time after,
+// for more distinct values than the writer keeps texts of.
+TEST_F(Load, NumbersAreWrittenAlikeEveryTime) {
+    names("nw1c.\nnw1x: continuous.\nnw1y: continuous.\n");
+    std::string text, want;
+    char num[32], g[32];
+    for (int i = 0; i < 12000; i++) {
+        snprintf(num, sizeof num, "%d.%02d", (i * 7919) % 5003, i % 100);
+        snprintf(g, sizeof g, "%g", (double)lex_number_value(num, nullptr));
+        text += std::string(num) + ", " + num + ", nw1c.\n";
+        want += std::string(g) + "," + g + ",nw1c.\n";
+    }
+    DATA *d = data(text);
+    EXPECT_EQ(written(d), want);
+    EXPECT_EQ(written(d), want);
+    EXPECT_EQ(err, "");
+}
+
 // A dataset read by ld_data is released whole, blocks and all, even one that took several
 // blocks; one made by hand is released example by example. (The sanitizer build checks that
 // every release is of storage allocated so.)
