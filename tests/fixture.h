@@ -1,7 +1,7 @@
 // The fixtures shared by the unit tests, built by hand without the file readers: schemas,
 // classes, examples, datasets and forms (namespace ws); the schemas color-length-words and
 // temp-color-words (the worked schema, with its dataset and grammar helpers); what a printer
-// writes to a stream.
+// writes to a stream; whole files and command output read and written as strings.
 #ifndef FIXTURE_H
 #define FIXTURE_H
 
@@ -229,6 +229,34 @@ inline std::string write_temp(const std::string &text) {
     fputs(text.c_str(), fp);
     fclose(fp);
     return path;
+}
+
+// The whole content of a file, bytes as they stand ("" when it cannot be opened).
+inline std::string slurp(const std::string &path) {
+    std::string s;
+    if (FILE *fp = fopen(path.c_str(), "rb")) {
+        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        fclose(fp);
+    }
+    return s;
+}
+
+// Writes text, NUL bytes included, as the whole content of the file at path.
+inline void spill(const std::string &path, const std::string &text) {
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fwrite(text.data(), 1, text.size(), fp);
+    fclose(fp);
+}
+
+// What a shell command writes to its standard output.
+inline std::string slurp_command(const std::string &cmd) {
+    std::string s;
+    if (FILE *fp = popen(cmd.c_str(), "r")) {
+        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        pclose(fp);
+    }
+    return s;
 }
 
 // Loads the grammar text; stderr and the result are returned through the arguments.

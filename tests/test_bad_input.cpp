@@ -13,6 +13,7 @@
 #include "adversary.h"
 #include "desref.h"
 #include "error.h"
+#include "fixture.h"
 #include "gram.h"
 #include "intern.h"
 #include "mdb_load.h"
@@ -47,31 +48,6 @@ const std::string Long_hyp = [] {
     for (int i = 0; i < 30; i++) s += "yes 0 0 IF color = red .\n";
     return s + "no 0 0 IF .\n.\n";
 }();
-
-std::string slurp(const std::string &path) {
-    std::string s;
-    if (FILE *fp = fopen(path.c_str(), "rb")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
-        fclose(fp);
-    }
-    return s;
-}
-
-void spill(const std::string &path, const std::string &text) {
-    FILE *fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    fwrite(text.data(), 1, text.size(), fp);
-    fclose(fp);
-}
-
-std::string slurp_command(const std::string &cmd) {
-    std::string s;
-    if (FILE *fp = popen(cmd.c_str(), "r")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
-        pclose(fp);
-    }
-    return s;
-}
 
 std::string loaded(const char *file, int n, int feats, int vals) {
     return "// loading " + std::string(file) + "...\n// loaded " + std::to_string(n) +

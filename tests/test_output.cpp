@@ -13,28 +13,13 @@
 #include <unistd.h>
 #include <set>
 #include "error.h"
+#include "fixture.h"
 #include "mainaux.h"
 
 const char *Program = "test_output";
 const char *Help_str[] = {nullptr};
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::string s;
-    if (FILE *fp = fopen(path.c_str(), "rb")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
-        fclose(fp);
-    }
-    return s;
-}
-
-void spill(const std::string &path, const std::string &text) {
-    FILE *fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    fputs(text.c_str(), fp);
-    fclose(fp);
-}
 
 std::set<std::string> entries(const std::string &dir) {
     std::set<std::string> v;

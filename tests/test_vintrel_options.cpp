@@ -8,24 +8,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "fixture.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::string s;
-    if (FILE *fp = fopen(path.c_str(), "rb")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
-        fclose(fp);
-    }
-    return s;
-}
-
-void spill(const std::string &path, const std::string &text) {
-    FILE *fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    fputs(text.c_str(), fp);
-    fclose(fp);
-}
 
 struct run_result {
     int status;
