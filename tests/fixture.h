@@ -282,17 +282,50 @@ inline std::string indices_text() {
     return testing::internal::GetCapturedStdout();
 }
 
-// The default grammar of the worked schema as the printer writes it.
-inline const char *Default_tcw_grammar = "body --> body_conds.\n"
-                                         "body_conds --> .\n"
-                                         "body_conds --> cond,body_conds.\n"
-                                         "cond --> cond_temp.\n"
-                                         "cond --> cond_color.\n"
-                                         "cond --> cond_words.\n"
-                                         "cond_color --> color='*'.\n"
-                                         "cond_temp --> temp<='*'.\n"
-                                         "cond_temp --> temp>='*'.\n"
-                                         "cond_words --> words ~ '*'.\n";
+// The condition rules of the worked schema's default grammar, and the whole default grammar,
+// as the printer writes them.
+inline const std::string Tcw_cond_rules = "cond --> cond_temp.\n"
+                                          "cond --> cond_color.\n"
+                                          "cond --> cond_words.\n"
+                                          "cond_color --> color='*'.\n"
+                                          "cond_temp --> temp<='*'.\n"
+                                          "cond_temp --> temp>='*'.\n"
+                                          "cond_words --> words ~ '*'.\n";
+inline const std::string Default_tcw_grammar = "body --> body_conds.\n"
+                                               "body_conds --> .\n"
+                                               "body_conds --> cond,body_conds.\n" +
+                                               Tcw_cond_rules;
+
+// A test over files it writes: the schema is reset before it, and every file made by file()
+// is removed after it. Symbols keep their roles for the whole process, so every test uses names
+// of its own.
+class SchemaFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        Names = nullptr;
+        Classes = nullptr;
+        Names_defined = 0;
+    }
+    void TearDown() override {
+        for (auto &p : files) unlink(p.c_str());
+    }
+    // Writes text to a fresh file and returns its name.
+    std::string file(const std::string &text) {
+        char name[] = "/tmp/schema_testXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+        close(fd);
+        files.push_back(name);
+        return name;
+    }
+    // The messages of a run on file f, which name f, with the name shown as "F".
+    static std::string unnamed(std::string err, const std::string &f) {
+        for (size_t p; (p = err.find(f)) != std::string::npos;) err.replace(p, f.size(), "F");
+        return err;
+    }
+    std::vector<std::string> files;
+};
 
 // The worked schema and its dataset, with the error count and the negation settings reset;
 // load_default() puts the default grammar in place (a missing file, silently).

@@ -127,14 +127,7 @@ TEST_F(GrammarFile, PriorityMarks) {
 
 TEST_F(GrammarFile, BodyOfExactlyOneCondition) {
     ASSERT_EQ(load_grammar_text("body --> cond.\n", data), 1);
-    EXPECT_EQ(grammar_text(), "body --> cond.\n"
-                              "cond --> cond_temp.\n"
-                              "cond --> cond_color.\n"
-                              "cond --> cond_words.\n"
-                              "cond_color --> color='*'.\n"
-                              "cond_temp --> temp<='*'.\n"
-                              "cond_temp --> temp>='*'.\n"
-                              "cond_words --> words ~ '*'.\n");
+    EXPECT_EQ(grammar_text(), "body --> cond.\n" + Tcw_cond_rules);
 }
 
 static void expect_same_rules(vec_t *a, vec_t *b) {

@@ -5,10 +5,15 @@
 #include <math.h>
 #include <string>
 #include <vector>
+#include "fixture.h"
 #include "intern.h"
 #include "mdb_count.h"
 
 namespace {
+
+using ws::cond;
+using ws::form;
+using ws::missing;
 
 symbol_t *sym(const char *name) {
     return intern(name);
@@ -18,49 +23,6 @@ symbol_t *missing_mark() {
     symbol_t *q = intern("?");
     q->kind = MISSING_MARK;
     return q;
-}
-
-aval_t missing() {
-    aval_t v = {};
-    v.kind = MISSING_VALUE;
-    return v;
-}
-aval_t symv(const char *name) {
-    aval_t v = {};
-    v.kind = SYMBOL;
-    v.u.nom = sym(name);
-    return v;
-}
-aval_t numv(double x) {
-    aval_t v = {};
-    v.kind = CONTINUOUS;
-    v.u.num = x;
-    return v;
-}
-aval_t setv(std::initializer_list<const char *> members) {
-    aval_t v = {};
-    v.kind = SET;
-    v.u.set = new_vec(symbol_t *);
-    for (const char *m : members) {
-        symbol_t *s = sym(m);
-        ext_vec(symbol_t *, v.u.set, &s);
-    }
-    return v;
-}
-
-gsym_t cond(int attr, operator_t op, symbol_t *nom, float num = 0) {
-    gsym_t g = {};
-    g.attr_index = attr;
-    g.op = op;
-    g.value.nom = nom;
-    g.value.num = num;
-    return g;
-}
-
-vec_t *form(std::initializer_list<gsym_t> conds) {
-    vec_t *f = new_vec(gsym_t);
-    for (const gsym_t &g : conds) ext_vec(gsym_t, f, &g);
-    return f;
 }
 
 vec_t *inst(std::initializer_list<aval_t> vals) {
@@ -91,41 +53,41 @@ TEST_P(Match, OneCondition) {
 // clang-format off
 const match_case match_cases[] = {
     // symbols
-    {"red = red",        OPEQ,  "red", 0, [] { return symv("red"); },  1},
-    {"blue = red",       OPEQ,  "red", 0, [] { return symv("blue"); }, 0},
-    {"red != red",       OPNEQ, "red", 0, [] { return symv("red"); },  0},
-    {"blue != red",      OPNEQ, "red", 0, [] { return symv("blue"); }, 1},
-    {"red = purple",     OPEQ,  "purple", 0, [] { return symv("red"); }, 0},
-    {"red != purple",    OPNEQ, "purple", 0, [] { return symv("red"); }, 1},
+    {"red = red",        OPEQ,  "red", 0, [] { return ws::sym("red"); },  1},
+    {"blue = red",       OPEQ,  "red", 0, [] { return ws::sym("blue"); }, 0},
+    {"red != red",       OPNEQ, "red", 0, [] { return ws::sym("red"); },  0},
+    {"blue != red",      OPNEQ, "red", 0, [] { return ws::sym("blue"); }, 1},
+    {"red = purple",     OPEQ,  "purple", 0, [] { return ws::sym("red"); }, 0},
+    {"red != purple",    OPNEQ, "purple", 0, [] { return ws::sym("red"); }, 1},
     // numbers, compared after widening the single-precision threshold
-    {"3 = 3",            OPEQ,  nullptr, 3, [] { return numv(3); },   1},
-    {"0.1f = 0.1f",      OPEQ,  nullptr, 0.1f, [] { return numv((double)0.1f); }, 1},
-    {"0.1 = 0.1f",       OPEQ,  nullptr, 0.1f, [] { return numv(0.1); }, 0},
-    {"3 != 3",           OPNEQ, nullptr, 3, [] { return numv(3); },   0},
-    {"4 != 3",           OPNEQ, nullptr, 3, [] { return numv(4); },   1},
-    {"3 <= 3",           OPLE,  nullptr, 3, [] { return numv(3); },   1},
-    {"2 <= 3",           OPLE,  nullptr, 3, [] { return numv(2); },   1},
-    {"4 <= 3",           OPLE,  nullptr, 3, [] { return numv(4); },   0},
-    {"3 >= 3",           OPGE,  nullptr, 3, [] { return numv(3); },   1},
-    {"4 >= 3",           OPGE,  nullptr, 3, [] { return numv(4); },   1},
-    {"2 >= 3",           OPGE,  nullptr, 3, [] { return numv(2); },   0},
-    {"-inf <= 3",        OPLE,  nullptr, 3, [] { return numv(-INFINITY); }, 1},
+    {"3 = 3",            OPEQ,  nullptr, 3, [] { return ws::num(3); },   1},
+    {"0.1f = 0.1f",      OPEQ,  nullptr, 0.1f, [] { return ws::num((double)0.1f); }, 1},
+    {"0.1 = 0.1f",       OPEQ,  nullptr, 0.1f, [] { return ws::num(0.1); }, 0},
+    {"3 != 3",           OPNEQ, nullptr, 3, [] { return ws::num(3); },   0},
+    {"4 != 3",           OPNEQ, nullptr, 3, [] { return ws::num(4); },   1},
+    {"3 <= 3",           OPLE,  nullptr, 3, [] { return ws::num(3); },   1},
+    {"2 <= 3",           OPLE,  nullptr, 3, [] { return ws::num(2); },   1},
+    {"4 <= 3",           OPLE,  nullptr, 3, [] { return ws::num(4); },   0},
+    {"3 >= 3",           OPGE,  nullptr, 3, [] { return ws::num(3); },   1},
+    {"4 >= 3",           OPGE,  nullptr, 3, [] { return ws::num(4); },   1},
+    {"2 >= 3",           OPGE,  nullptr, 3, [] { return ws::num(2); },   0},
+    {"-inf <= 3",        OPLE,  nullptr, 3, [] { return ws::num(-INFINITY); }, 1},
     // NaN: equality fails, the other tests hold
-    {"NaN = 3",          OPEQ,  nullptr, 3, [] { return numv(NAN); }, 0},
-    {"NaN != 3",         OPNEQ, nullptr, 3, [] { return numv(NAN); }, 1},
-    {"NaN <= 3",         OPLE,  nullptr, 3, [] { return numv(NAN); }, 1},
-    {"NaN >= 3",         OPGE,  nullptr, 3, [] { return numv(NAN); }, 1},
-    {"3 <= NaN",         OPLE,  nullptr, NAN, [] { return numv(3); }, 1},
-    {"3 = NaN",          OPEQ,  nullptr, NAN, [] { return numv(3); }, 0},
+    {"NaN = 3",          OPEQ,  nullptr, 3, [] { return ws::num(NAN); }, 0},
+    {"NaN != 3",         OPNEQ, nullptr, 3, [] { return ws::num(NAN); }, 1},
+    {"NaN <= 3",         OPLE,  nullptr, 3, [] { return ws::num(NAN); }, 1},
+    {"NaN >= 3",         OPGE,  nullptr, 3, [] { return ws::num(NAN); }, 1},
+    {"3 <= NaN",         OPLE,  nullptr, NAN, [] { return ws::num(3); }, 1},
+    {"3 = NaN",          OPEQ,  nullptr, NAN, [] { return ws::num(3); }, 0},
     // sets
-    {"{a cheap} ~ cheap",  OPIN,  "cheap", 0, [] { return setv({"a", "cheap"}); }, 1},
-    {"{a b} ~ cheap",      OPIN,  "cheap", 0, [] { return setv({"a", "b"}); },     0},
-    {"{} ~ cheap",         OPIN,  "cheap", 0, [] { return setv({}); },             0},
-    {"{a cheap} !~ cheap", OPOUT, "cheap", 0, [] { return setv({"a", "cheap"}); }, 0},
-    {"{a b} !~ cheap",     OPOUT, "cheap", 0, [] { return setv({"a", "b"}); },     1},
-    {"{} !~ cheap",        OPOUT, "cheap", 0, [] { return setv({}); },             1},
-    {"{cheap} = x",        OPEQ,  "x", 0, [] { return setv({"cheap"}); },          1},
-    {"{cheap} != cheap",   OPNEQ, "cheap", 0, [] { return setv({"cheap"}); },      1},
+    {"{a cheap} ~ cheap",  OPIN,  "cheap", 0, [] { return ws::set({"a", "cheap"}); }, 1},
+    {"{a b} ~ cheap",      OPIN,  "cheap", 0, [] { return ws::set({"a", "b"}); },     0},
+    {"{} ~ cheap",         OPIN,  "cheap", 0, [] { return ws::set({}); },             0},
+    {"{a cheap} !~ cheap", OPOUT, "cheap", 0, [] { return ws::set({"a", "cheap"}); }, 0},
+    {"{a b} !~ cheap",     OPOUT, "cheap", 0, [] { return ws::set({"a", "b"}); },     1},
+    {"{} !~ cheap",        OPOUT, "cheap", 0, [] { return ws::set({}); },             1},
+    {"{cheap} = x",        OPEQ,  "x", 0, [] { return ws::set({"cheap"}); },          1},
+    {"{cheap} != cheap",   OPNEQ, "cheap", 0, [] { return ws::set({"cheap"}); },      1},
     // missing values fail everything except "= ?"
     {"? = ?",            OPEQ,  "?", 0, missing, 1},
     {"? = red",          OPEQ,  "red", 0, missing, 0},
@@ -136,18 +98,18 @@ const match_case match_cases[] = {
     {"? >= 3",           OPGE,  nullptr, 3, missing, 0},
     {"? ~ cheap",        OPIN,  "cheap", 0, missing, 0},
     {"? !~ cheap",       OPOUT, "cheap", 0, missing, 0},
-    {"red = ?",          OPEQ,  "?", 0, [] { return symv("red"); }, 0},
+    {"red = ?",          OPEQ,  "?", 0, [] { return ws::sym("red"); }, 0},
     // operators that do not fit the value's kind never hold (the value's field is not read)
-    {"red <= 3",         OPLE,  nullptr, 3, [] { return symv("red"); }, 0},
-    {"red >= 3",         OPGE,  nullptr, 3, [] { return symv("red"); }, 0},
-    {"{a} <= 3",         OPLE,  nullptr, 3, [] { return setv({"a"}); }, 0},
-    {"{a} >= 3",         OPGE,  nullptr, 3, [] { return setv({"a"}); }, 0},
-    {"red ~ red",        OPIN,  "red", 0, [] { return symv("red"); }, 0},
-    {"red !~ red",       OPOUT, "red", 0, [] { return symv("red"); }, 0},
-    {"3 ~ x",            OPIN,  nullptr, 0, [] { return numv(3); }, 0},
-    {"3 !~ x",           OPOUT, nullptr, 0, [] { return numv(3); }, 0},
-    {"3 = red",          OPEQ,  "red", 0, [] { return numv(3); }, 0},
-    {"red = 0",          OPEQ,  nullptr, 0, [] { return symv("red"); }, 0},
+    {"red <= 3",         OPLE,  nullptr, 3, [] { return ws::sym("red"); }, 0},
+    {"red >= 3",         OPGE,  nullptr, 3, [] { return ws::sym("red"); }, 0},
+    {"{a} <= 3",         OPLE,  nullptr, 3, [] { return ws::set({"a"}); }, 0},
+    {"{a} >= 3",         OPGE,  nullptr, 3, [] { return ws::set({"a"}); }, 0},
+    {"red ~ red",        OPIN,  "red", 0, [] { return ws::sym("red"); }, 0},
+    {"red !~ red",       OPOUT, "red", 0, [] { return ws::sym("red"); }, 0},
+    {"3 ~ x",            OPIN,  nullptr, 0, [] { return ws::num(3); }, 0},
+    {"3 !~ x",           OPOUT, nullptr, 0, [] { return ws::num(3); }, 0},
+    {"3 = red",          OPEQ,  "red", 0, [] { return ws::num(3); }, 0},
+    {"red = 0",          OPEQ,  nullptr, 0, [] { return ws::sym("red"); }, 0},
 };
 // clang-format on
 
@@ -163,16 +125,16 @@ TEST(FormCovers, ConjunctionOfConditionsSkippingNonterminals) {
     vec_t *a_is_q = form({cond(0, OPEQ, q)});
     vec_t *a_q_b_x = form({cond(0, OPEQ, q), nt, cond(1, OPEQ, sym("x"))});
     EXPECT_TRUE(form_covers(a_is_q, all_missing));
-    EXPECT_FALSE(form_covers(a_is_q, inst({symv("x"), symv("x")})));
-    EXPECT_TRUE(form_covers(a_q_b_x, inst({missing(), symv("x")})));
-    EXPECT_FALSE(form_covers(a_q_b_x, inst({missing(), symv("y")})));
+    EXPECT_FALSE(form_covers(a_is_q, inst({ws::sym("x"), ws::sym("x")})));
+    EXPECT_TRUE(form_covers(a_q_b_x, inst({missing(), ws::sym("x")})));
+    EXPECT_FALSE(form_covers(a_q_b_x, inst({missing(), ws::sym("y")})));
     EXPECT_FALSE(form_covers(a_q_b_x, all_missing));
     // a condition on an attribute the instance does not hold does not cover it
     EXPECT_FALSE(form_covers(form({cond(2, OPNEQ, sym("x"))}), all_missing));
 }
 
 TEST(ContainsSymbol, ByIdentity) {
-    aval_t s = setv({"a", "b", "a"});
+    aval_t s = ws::set({"a", "b", "a"});
     EXPECT_EQ(contains_symbol(sym("a"), s.u.set), 1);
     EXPECT_EQ(contains_symbol(sym("b"), s.u.set), 1);
     EXPECT_EQ(contains_symbol(sym("A"), s.u.set), 0);
@@ -189,7 +151,7 @@ DATA *dataset(std::initializer_list<example_spec> spec) {
     DATA *d = new_vec(example_t);
     for (const example_spec &s : spec) {
         example_t e = {};
-        e.inst = inst({symv(s.x)});
+        e.inst = inst({ws::sym(s.x)});
         e.lab.nom = sym(s.lab);
         e.wt = s.wt;
         ext_vec(example_t, d, &e);
@@ -290,46 +252,41 @@ class Replaced : public testing::Test {
     }
 };
 
-TEST_F(Replaced, WholeRulesetRecounted) {
-    expect_counts(nullptr, -1, "pos", 8.5f, 1, 6, 0);
-    expect_rule(0, 1, 0);
-    expect_rule(1, 1, 2);
-    expect_rule(2, 0.5f, 4);
+// A recount: the replacement (x = replace_x, or none) at index, the counts for cl, and the
+// stored counts of the three rules afterwards.
+struct replaced_case {
+    const char *what;
+    const char *replace_x;
+    int index;
+    const char *cl;
+    float cov, uncov, fp, fn;
+    float rule_p[3], rule_n[3];
+};
+
+class ReplacedTable : public Replaced, public testing::WithParamInterface<replaced_case> {};
+
+TEST_P(ReplacedTable, CountsAndStoredRuleCounts) {
+    const replaced_case &c = GetParam();
+    SCOPED_TRACE(c.what);
+    vec_t *replace = c.replace_x ? form({cond(0, OPEQ, sym(c.replace_x))}) : nullptr;
+    expect_counts(replace, c.index, c.cl, c.cov, c.uncov, c.fp, c.fn);
+    for (int k = 0; k < 3; k++) expect_rule(k, c.rule_p[k], c.rule_n[k]);
 }
 
-TEST_F(Replaced, FirstRuleReplacedIsJudgedAgainstTheClass) {
-    expect_counts(form({cond(0, OPEQ, sym("b"))}), 0, "pos", 8.5f, 1, 5, 0);
-    expect_rule(0, 10, 1); // the replaced rule is left alone
-    expect_rule(1, 0, 0);  // every b is taken by the replacement first
-    expect_rule(2, 1.5f, 4);
-}
+// clang-format off
+const replaced_case replaced_cases[] = {
+    {"whole ruleset recounted", nullptr, -1, "pos", 8.5f, 1, 6, 0, {1, 1, 0.5f}, {0, 2, 4}},
+    // the replaced rule is left alone; every b is taken by the replacement first
+    {"first rule replaced is judged against the class",
+                                "b", 0, "pos", 8.5f, 1, 5, 0,       {10, 0, 1.5f}, {1, 0, 4}},
+    {"inside rule replaced",    "c", 1, "pos", 19.5f, 1, 6, 0,      {10, 7, 3}, {1, 3, 1}},
+    {"inside rule dropped",     nullptr, 1, "neg", 19.5f, 1, 6, 1,  {10, 7, 3.5f}, {1, 3, 5}},
+    {"last rule dropped counts from stored counts only",
+                                nullptr, 2, "pos", 21, 9.5f, 4, 3.5f, {10, 7, 9}, {1, 3, 9}},
+    {"new rule after the end",  "d", 3, "neg", 40, 8.5f, 13, 5,     {10, 7, 9}, {1, 3, 9}},
+};
+// clang-format on
 
-TEST_F(Replaced, InsideRuleReplaced) {
-    expect_counts(form({cond(0, OPEQ, sym("c"))}), 1, "pos", 19.5f, 1, 6, 0);
-    expect_rule(0, 10, 1);
-    expect_rule(1, 7, 3);
-    expect_rule(2, 3, 1);
-}
-
-TEST_F(Replaced, InsideRuleDropped) {
-    expect_counts(nullptr, 1, "neg", 19.5f, 1, 6, 1);
-    expect_rule(0, 10, 1);
-    expect_rule(1, 7, 3);
-    expect_rule(2, 3.5f, 5);
-}
-
-TEST_F(Replaced, LastRuleDroppedCountsFromStoredCountsOnly) {
-    expect_counts(nullptr, 2, "pos", 21, 9.5f, 4, 3.5f);
-    expect_rule(0, 10, 1);
-    expect_rule(1, 7, 3);
-    expect_rule(2, 9, 9);
-}
-
-TEST_F(Replaced, NewRuleAfterTheEnd) {
-    expect_counts(form({cond(0, OPEQ, sym("d"))}), 3, "neg", 40, 8.5f, 13, 5);
-    expect_rule(0, 10, 1);
-    expect_rule(1, 7, 3);
-    expect_rule(2, 9, 9);
-}
+INSTANTIATE_TEST_SUITE_P(Table, ReplacedTable, testing::ValuesIn(replaced_cases));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "error.h"
+#include "fixture.h"
 #include "intern.h"
 #include "lex.h"
 #include "mdb_load.h"
@@ -19,30 +20,18 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-// Symbols keep their roles for the whole process, so every test uses names of its own; the
-// schema is reset before each test and the trace level kept at 0 unless a test sets it.
-class Load : public testing::Test {
+// The trace level is kept at 0 unless a test sets it.
+class Load : public SchemaFiles {
   protected:
     void SetUp() override {
-        Names = nullptr;
-        Classes = nullptr;
-        Names_defined = 0;
+        SchemaFiles::SetUp();
         total_errors = 0;
         set_trace_level(0);
     }
     void TearDown() override {
-        for (auto &p : files) unlink(p.c_str());
+        SchemaFiles::TearDown();
         total_errors = 0;
         set_trace_level(1);
-    }
-    std::string file(const std::string &text) {
-        char name[] = "/tmp/load_testXXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-        close(fd);
-        files.push_back(name);
-        return name;
     }
     void names(const std::string &text) {
         CaptureStderr();
@@ -54,11 +43,9 @@ class Load : public testing::Test {
         std::string f = file(text);
         CaptureStderr();
         DATA *d = ld_data(f.c_str());
-        err = GetCapturedStderr();
-        for (size_t p; (p = err.find(f)) != std::string::npos;) err.replace(p, f.size(), "F");
+        err = unnamed(GetCapturedStderr(), f);
         return d;
     }
-    std::vector<std::string> files;
     std::string err;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "error.h"
+#include "fixture.h"
 #include "intern.h"
 #include "lex.h"
 #include "mdb_names.h"
@@ -20,40 +21,16 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-// Symbols keep their roles for the whole process, so every test uses names of its own; the
-// schema itself is reset before each test.
-class Schema : public testing::Test {
+class Schema : public SchemaFiles {
   protected:
-    void SetUp() override {
-        Names = nullptr;
-        Classes = nullptr;
-        Names_defined = 0;
-    }
-    void TearDown() override {
-        for (auto &p : files) unlink(p.c_str());
-    }
-    // Writes text to a fresh file and returns its name.
-    std::string file(const std::string &text) {
-        char name[] = "/tmp/names_testXXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-        close(fd);
-        files.push_back(name);
-        return name;
-    }
     // Loads a names file from text; returns what went to standard error.
     std::string load(const std::string &text, int *ret = nullptr) {
         std::string f = file(text);
         CaptureStderr();
         int r = ld_names(f.c_str());
         if (ret) *ret = r;
-        std::string err = GetCapturedStderr();
-        // Messages name the file; tests compare them without it.
-        for (size_t p; (p = err.find(f)) != std::string::npos;) err.replace(p, f.size(), "F");
-        return err;
+        return unnamed(GetCapturedStderr(), f);
     }
-    std::vector<std::string> files;
 };
 
 static std::vector<std::string> class_names() {
