@@ -21,26 +21,14 @@ symbol_t *cls(const char *name) {
 }
 
 gsym_t cond_eq(const char *color) {
-    gsym_t g = {};
-    g.attr_index = 0;
-    g.op = OPEQ;
-    g.value.nom = intern(color);
-    return g;
+    return ws::cond(0, OPEQ, intern(color));
 }
 
 gsym_t cond_le(float x) {
-    gsym_t g = {};
-    g.attr_index = 1;
-    g.op = OPLE;
-    g.value.num = x;
-    return g;
+    return ws::cond(1, OPLE, nullptr, x);
 }
 
-vec_t *form(std::initializer_list<gsym_t> conds) {
-    vec_t *f = new_vec(gsym_t);
-    for (const gsym_t &g : conds) ext_vec(gsym_t, f, &g);
-    return f;
-}
+using ws::form;
 
 // A body of k conditions, optionally with a nonterminal in front.
 vec_t *body(int k, bool nonterminal = false) {
