@@ -311,7 +311,9 @@ static void own_blocks(DATA *data) {
 
 void free_dataset(DATA *data) {
     if (!data) return;
-    for (size_t k = 0; k < Owned.size(); k++) {
+    // The newest entry first: a dataset vector released by free_vec may come back at the
+    // same address for a later load.
+    for (size_t k = Owned.size(); k-- > 0;) {
         if (Owned[k].data != data) continue;
         free_blocks(Owned[k].blocks);
         Owned.erase(Owned.begin() + (long)k);
