@@ -72,8 +72,7 @@ int main(int argc, char **argv) {
     warn_unused_args(argc, argv);
     concept_t *c = load_stem_ruleset(stem);
     TRACE(SUMM, list_hypothesis(c));
-    DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
-    if (!data || vmax(data) == 0) fatal("no data!");
+    DATA *data = load_stem_test(stem, use_stdin);
     // The rules are tried in file order whatever the ruleset's strategy.
     matrix_t m;
     init_matrix(&m, c);

@@ -99,8 +99,7 @@ int main(int argc, char **argv) {
         evidence_for = intern(evidence_name);
         if (evidence_for->kind != CLASS) fatal("-V: %s is not a class", evidence_name);
     }
-    DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
-    if (!data || vmax(data) == 0) fatal("no data!");
+    DATA *data = load_stem_test(stem, use_stdin);
     predict(c, data, evidence_for, numbered);
     return 0;
 }

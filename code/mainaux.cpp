@@ -86,6 +86,12 @@ concept_t *load_stem_ruleset(const char *stem) {
     return c;
 }
 
+DATA *load_stem_test(const char *stem, int use_stdin) {
+    DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
+    if (!data || vmax(data) == 0) fatal("no data!");
+    return data;
+}
+
 // Output files. Each pending output holds its temporary file's name and its target's in fixed
 // storage, so that the signal handler can remove the temporary file without allocating. A slot
 // is in use from the creation of its temporary file (or the opening of a direct target) until

@@ -31,6 +31,9 @@ const char *require_stem(int argc, char **argv); // help and a fatal message whe
 DATA *load_stem_data(const char *stem, int use_stdin);
 // The names file and the ruleset stem.hyp (fatal when the ruleset cannot be opened).
 concept_t *load_stem_ruleset(const char *stem);
+// The examples to judge a ruleset on, read against the schema already loaded: stem.test, or
+// standard input with use_stdin; fatal "no data!" when there are none.
+DATA *load_stem_test(const char *stem, int use_stdin);
 
 // Output files. A program writes each of its files through open_output and commit_output, so
 // that the file named is replaced only by a complete, checked copy that is on disk, and a run
