@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 #include "gen_rules.h"
 #include "protos.h"
 
@@ -78,11 +79,6 @@ BENCHMARK(BM_count_ruleset)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
     set_trace_level(0);
-    generate();
-    benchmark::RunSpecifiedBenchmarks();
-    cleanup();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv, generate, cleanup);
 }

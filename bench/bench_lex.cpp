@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 #include "lex.h"
 
 namespace {
@@ -75,10 +76,5 @@ BENCHMARK(BM_lex_word)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    generate();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    remove(Path.c_str());
-    return 0;
+    return run_benchmarks(argc, argv, generate, [] { remove(Path.c_str()); });
 }

@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <string>
+#include "bench_util.h"
 #include "gen_data.h"
 #include "protos.h"
 
@@ -28,17 +28,10 @@ void cleanup() {
     rmdir(Dir.c_str());
 }
 
-double peak_rss_mb(int who) {
-    struct rusage ru;
-    getrusage(who, &ru);
-    return (double)ru.ru_maxrss / 1024.0; // kilobytes on this platform
-}
-
-double cpu_seconds() {
+double self_cpu_seconds() {
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
-    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 +
-           (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec / 1e6;
+    return cpu_seconds(ru);
 }
 
 // One load in this process: the peak resident memory is the process's high-water mark, so
@@ -48,9 +41,9 @@ void BM_ld_data(benchmark::State &state) {
     double cpu = 0;
     for (auto _ : state) {
         ld_names((Stem + ".names").c_str());
-        double t0 = cpu_seconds();
+        double t0 = self_cpu_seconds();
         data = ld_data((Stem + ".data").c_str());
-        cpu = cpu_seconds() - t0;
+        cpu = self_cpu_seconds() - t0;
     }
     if (!data || vmax(data) != N_examples) {
         state.SkipWithError("the dataset did not load whole");
@@ -58,42 +51,17 @@ void BM_ld_data(benchmark::State &state) {
     }
     state.counters["examples"] = vmax(data);
     state.counters["cpu_s"] = cpu;
-    state.counters["peak_rss_MB"] = peak_rss_mb(RUSAGE_SELF);
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MB"] = peak_rss_mb(ru);
 }
 
 // The corrupt program next to this benchmark, run on the same files with its output thrown
 // away; its own peak memory comes from the child's resource usage.
 void BM_corrupt_p0(benchmark::State &state) {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) {
-        state.SkipWithError("cannot find the program directory");
-        return;
-    }
-    self[len] = '\0';
-    std::string prog = std::string(self).substr(0, std::string(self).rfind('/')) + "/corrupt";
-    if (access(prog.c_str(), X_OK) != 0) {
-        state.SkipWithError("corrupt is not built");
-        return;
-    }
-    double child_rss = 0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (!freopen("/dev/null", "w", stdout)) _exit(2);
-            execl(prog.c_str(), "corrupt", "-p", "0", Stem.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("corrupt failed");
-            return;
-        }
-        child_rss = (double)ru.ru_maxrss / 1024.0;
-    }
-    state.counters["peak_rss_MB"] = child_rss;
+    struct rusage ru;
+    if (run_program(state, "corrupt", {"-p", "0", Stem}, &ru))
+        state.counters["peak_rss_MB"] = peak_rss_mb(ru);
 }
 
 BENCHMARK(BM_ld_data)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -102,11 +70,6 @@ BENCHMARK(BM_corrupt_p0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
     set_trace_level(0);
-    generate();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    cleanup();
-    return 0;
+    return run_benchmarks(argc, argv, generate, cleanup);
 }

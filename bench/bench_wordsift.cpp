@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 #include "gen_docs.h"
 
 namespace {
@@ -31,49 +31,14 @@ void cleanup() {
     rmdir(Dir.c_str());
 }
 
-std::string program_path() {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) return "";
-    self[len] = '\0';
-    std::string s(self);
-    return s.substr(0, s.rfind('/')) + "/wordsift";
-}
-
 // Runs wordsift with the given options on the generated files, its standard output thrown
 // away; reports the child's CPU time and peak memory.
 void run_wordsift(benchmark::State &state, std::vector<std::string> opts) {
-    std::string prog = program_path();
-    if (prog.empty() || access(prog.c_str(), X_OK) != 0) {
-        state.SkipWithError("wordsift is not built");
-        return;
-    }
-    opts.insert(opts.begin(), "wordsift");
     opts.push_back(Stem);
-    std::vector<char *> argv;
-    for (std::string &o : opts) argv.push_back(o.data());
-    argv.push_back(nullptr);
-    double cpu = 0, rss = 0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (!freopen("/dev/null", "w", stdout)) _exit(2);
-            execv(prog.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("wordsift failed");
-            return;
-        }
-        cpu = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
-              ru.ru_stime.tv_usec / 1e6;
-        rss = (double)ru.ru_maxrss / 1024.0;
-    }
-    state.counters["cpu_s"] = cpu;
-    state.counters["peak_rss_MB"] = rss;
+    struct rusage ru;
+    if (!run_program(state, "wordsift", opts, &ru)) return;
+    state.counters["cpu_s"] = cpu_seconds(ru);
+    state.counters["peak_rss_MB"] = peak_rss_mb(ru);
 }
 
 // The masked example form, keeping the better half of the words by gain.
@@ -93,10 +58,5 @@ BENCHMARK(BM_wordsift_c4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    generate();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    cleanup();
-    return 0;
+    return run_benchmarks(argc, argv, generate, cleanup);
 }
