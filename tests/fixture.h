@@ -1,15 +1,17 @@
 // The fixtures shared by the unit tests, built by hand without the file readers: schemas,
 // classes, examples, datasets and forms (namespace ws); the schemas color-length-words and
 // temp-color-words (the worked schema, with its dataset and grammar helpers); what a printer
-// writes to a stream; whole files and command output read and written as strings.
+// writes to a stream; whole files, directory listings and command output as strings.
 #ifndef FIXTURE_H
 #define FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +249,17 @@ inline void spill(const std::string &path, const std::string &text) {
     ASSERT_NE(fp, nullptr);
     fwrite(text.data(), 1, text.size(), fp);
     fclose(fp);
+}
+
+// The names in a directory, those starting with "." left out (none when it cannot be read).
+inline std::set<std::string> dir_entries(const std::string &dir) {
+    std::set<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') v.insert(e->d_name);
+        closedir(d);
+    }
+    return v;
 }
 
 // What a shell command writes to its standard output.

@@ -21,16 +21,6 @@ const char *Help_str[] = {nullptr};
 
 namespace {
 
-std::set<std::string> entries(const std::string &dir) {
-    std::set<std::string> v;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') v.insert(e->d_name);
-        closedir(d);
-    }
-    return v;
-}
-
 class OutputTest : public ::testing::Test {
   protected:
     // The death tests fork at the statement (the "fast" style), so the child works in the same
@@ -54,10 +44,10 @@ TEST_F(OutputTest, ReplacesTheFileOnlyAtCommitKeepingItsMode) {
     fputs("new\n", fp);
     fflush(fp);
     EXPECT_EQ(slurp(path("t.hyp")), "old\n");
-    EXPECT_EQ(entries(dir).size(), 2u); // the target and the temporary file beside it
+    EXPECT_EQ(dir_entries(dir).size(), 2u); // the target and the temporary file beside it
     commit_output(fp, "concept file");
     EXPECT_EQ(slurp(path("t.hyp")), "new\n");
-    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    EXPECT_EQ(dir_entries(dir), std::set<std::string>{"t.hyp"});
     struct stat st;
     ASSERT_EQ(stat(path("t.hyp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -78,7 +68,7 @@ TEST_F(OutputTest, WritesTheFileAChainOfLinksNames) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(lstat(path("real/mid").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(entries(path("real")), (std::set<std::string>{"mid", "t.hyp"}));
+    EXPECT_EQ(dir_entries(path("real")), (std::set<std::string>{"mid", "t.hyp"}));
 }
 
 TEST_F(OutputTest, DanglingLinkCreatesItsTarget) {
@@ -100,7 +90,7 @@ TEST_F(OutputTest, RefusesWhatCannotBeOpenedForWrite) {
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(open_output(path("nodir/x").c_str()), nullptr);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"d", "loop"}));
+    EXPECT_EQ(dir_entries(dir), (std::set<std::string>{"d", "loop"}));
 }
 
 // A device or a pipe is written in place: committing /dev/null must not rename anything over
@@ -146,7 +136,7 @@ TEST_F(OutputTest, FailedWriteKeepsTheOldFile) {
         },
         ::testing::ExitedWithCode(1), "^fatal: can't write concept file: File too large\n$");
     EXPECT_EQ(slurp(path("t.hyp")), "old\n");
-    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    EXPECT_EQ(dir_entries(dir), std::set<std::string>{"t.hyp"});
 }
 
 TEST_F(OutputTest, FatalBeforeCommitRemovesTheTemporaryFile) {
@@ -159,7 +149,7 @@ TEST_F(OutputTest, FatalBeforeCommitRemovesTheTemporaryFile) {
         },
         ::testing::ExitedWithCode(1), "fatal: stopped");
     EXPECT_EQ(slurp(path("t.hyp")), "old\n");
-    EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+    EXPECT_EQ(dir_entries(dir), std::set<std::string>{"t.hyp"});
 }
 
 TEST_F(OutputTest, SignalRemovesTheTemporaryFileAndEndsTheProcessWithIt) {
@@ -177,7 +167,7 @@ TEST_F(OutputTest, SignalRemovesTheTemporaryFileAndEndsTheProcessWithIt) {
             },
             ::testing::KilledBySignal(sig), "");
         EXPECT_EQ(slurp(path("t.hyp")), "old\n");
-        EXPECT_EQ(entries(dir), std::set<std::string>{"t.hyp"});
+        EXPECT_EQ(dir_entries(dir), std::set<std::string>{"t.hyp"});
     }
 }
 
@@ -205,15 +195,15 @@ TEST_F(OutputTest, InterruptedUpdateLeavesNoTemporaryFile) {
         }
         close(out[1]);
         char buf[4096];
-        while (entries(dir).size() == 3 && read(out[0], buf, sizeof buf) > 0) {
+        while (dir_entries(dir).size() == 3 && read(out[0], buf, sizeof buf) > 0) {
         }
-        ASSERT_EQ(entries(dir).size(), 4u) << "the temporary file is there";
+        ASSERT_EQ(dir_entries(dir).size(), 4u) << "the temporary file is there";
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);
         close(out[0]);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_EQ(entries(dir), (std::set<std::string>{"t.hyp", "t.names", "t.test"}));
+        EXPECT_EQ(dir_entries(dir), (std::set<std::string>{"t.hyp", "t.names", "t.test"}));
         EXPECT_EQ(slurp(path("t.hyp")), rules);
     }
 }

@@ -13,6 +13,7 @@
 #include "../bench/gen_docs.h"
 #include "../bench/gen_learn.h"
 #include "adversary.h"
+#include "fixture.h"
 #include "protos.h"
 
 namespace {
@@ -33,16 +34,6 @@ int run(const std::string &cmd) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
 }
 
-std::vector<std::string> subdirs(const std::string &dir) {
-    std::vector<std::string> v;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') v.push_back(e->d_name);
-        closedir(d);
-    }
-    return v;
-}
-
 std::string temp_dir() {
     char tmpl[] = "/tmp/vintrel-sortlimit-XXXXXX";
     if (!mkdtemp(tmpl)) abort();
@@ -53,12 +44,8 @@ std::string temp_dir() {
 TEST(SortLimit, TheProbeSeesACraftedRanking) {
     SKIP_IN_SANITIZER_BUILD();
     std::string dir = temp_dir();
-    FILE *fp = fopen((dir + "/t.names").c_str(), "w");
-    fputs("yes, no.\nwords: set.\n", fp);
-    fclose(fp);
-    fp = fopen((dir + "/t.data").c_str(), "w");
-    fputs(adversary::ranked_words(20000).c_str(), fp);
-    fclose(fp);
+    spill(dir + "/t.names", "yes, no.\nwords: set.\n");
+    spill(dir + "/t.data", adversary::ranked_words(20000));
     EXPECT_EQ(run(Probe_dir + "/wordsift -v0 " + dir + "/t 2>/dev/null"), 70);
     EXPECT_EQ(run("rm -rf " + dir), 0);
 }
@@ -67,8 +54,8 @@ TEST(SortLimit, NoGoldenCaseReachesIt) {
     SKIP_IN_SANITIZER_BUILD();
     std::string golden = Source_dir + "/tests/golden";
     int cases = 0;
-    for (const std::string &prog : subdirs(golden)) {
-        for (const std::string &c : subdirs(golden + "/" + prog)) {
+    for (const std::string &prog : dir_entries(golden)) {
+        for (const std::string &c : dir_entries(golden + "/" + prog)) {
             std::string dir = golden + "/" + prog + "/" + c;
             EXPECT_EQ(run(Source_dir + "/tests/run_golden.sh " + Probe_dir + " " + prog + " " +
                           dir + " >/dev/null"),
