@@ -29,6 +29,7 @@ static column_set_t Sets[N_sets];
 static int Fields = 0; // attributes of every set
 static unsigned Clock = 0;
 static int Keeping = 0;
+static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
 static void release_set(column_set_t *s) {
     for (int a = 0; a < Fields && s->col; a++) safe_free(s->col[a]);
@@ -45,6 +46,7 @@ static void release_all() {
 
 void keep_field_columns(int on) {
     release_all();
+    Last_set = nullptr;
     Keeping = on;
 }
 
@@ -142,8 +144,15 @@ const aval_t *data_column(DATA *data, int a, int searching) {
         Fields = n_fields();
     }
     column_set_t *s = set_of(data, searching);
+    Last_set = s;
     s->used = ++Clock;
     if (!s->made[a]) make_columns(s, a, searching && s == &Sets[0] && s->asked > 0);
     s->asked++;
+    return s->col[a];
+}
+
+const aval_t *same_data_column(int a) {
+    column_set_t *s = Last_set;
+    if (!s->made[a]) make_columns(s, a, 0);
     return s->col[a];
 }

@@ -16,5 +16,8 @@ void keep_field_columns(int on);
 // schema. searching: the caller is one of the searches of a refinement step, which will ask
 // for every attribute of data; other callers (the counting passes) ask for a few.
 const aval_t *data_column(DATA *data, int a, int searching);
+// The column of attribute a (of the schema) for the dataset of the last data_column call that
+// gave a column, which has not changed since: without comparing the dataset again.
+const aval_t *same_data_column(int a);
 
 #endif

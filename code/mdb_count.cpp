@@ -5,6 +5,7 @@
 #include "mdb_count.h"
 #include "concept.h"
 #include "mdb_cols.h"
+#include "mdb_names.h"
 #include "memory.h"
 
 int contains_symbol(symbol_t *sym, vec_t *set) {
@@ -94,15 +95,22 @@ static void make_cover_room(int n) {
 
 // Sets covered[i] to whether form covers example i of data. Returns 0, with covered
 // unchanged, when there are no columns or a condition names no attribute of the schema.
-static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered) {
+// *found: data's columns were found by an earlier call of the same pass, and data has not
+// changed since; set once they are.
+static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
     const gsym_t *g = vbase<gsym_t>(form);
     int n = vmax(data), len = vmax(form);
-    for (int k = 0; k < len; k++)
-        if (!g[k].nonterm && !data_column(data, g[k].attr_index, 0)) return 0;
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        int a = g[k].attr_index;
+        if (a < 0 || a >= n_fields()) return 0;
+        if (!*found && !data_column(data, a, 0)) return 0;
+        *found = 1;
+    }
     memset(covered, 1, (size_t)n);
     for (int k = 0; k < len; k++) {
         if (g[k].nonterm) continue;
-        const aval_t *col = data_column(data, g[k].attr_index, 0);
+        const aval_t *col = same_data_column(g[k].attr_index);
         for (int i = 0; i < n; i++)
             if (covered[i]) covered[i] = col[i].kind != NO_FIELD && condition_holds(&g[k], &col[i]);
     }
@@ -110,13 +118,14 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered) {
 }
 
 // The first rule from from on that covers each example of data, from the columns, in
-// First_rule (-1 for none); 0 when there are no columns for some rule.
-static int first_rules_by_columns(vec_t *rules, int from, DATA *data) {
+// First_rule (-1 for none); 0 when there are no columns for some rule. found: as for
+// cover_by_columns.
+static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found) {
     int n = vmax(data);
     rule_t *r = vbase<rule_t>(rules);
     for (int i = 0; i < n; i++) First_rule[i] = -1;
     for (int k = from, nr = vmax(rules); k < nr; k++) {
-        if (!cover_by_columns(r[k].antec, data, Rule_covers)) return 0;
+        if (!cover_by_columns(r[k].antec, data, Rule_covers, &found)) return 0;
         for (int i = 0; i < n; i++)
             if (First_rule[i] < 0 && Rule_covers[i]) First_rule[i] = k;
     }
@@ -128,7 +137,9 @@ void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_coun
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     example_t *ex = vbase<example_t>(data);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    const unsigned char *covered = cover_by_columns(form, data, Covered) ? Covered : nullptr;
+    int found = 0;
+    const unsigned char *covered =
+        cover_by_columns(form, data, Covered, &found) ? Covered : nullptr;
     for (int i = 0, m = vmax(data); i < m; i++) {
         if (!covered) fetch_ahead(ex, i, m, form);
         if (covered ? covered[i] : form_covers(form, ex[i].inst)) {
@@ -182,9 +193,11 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     example_t *ex = vbase<example_t>(data);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    int found = 0;
     const unsigned char *covered =
-        replace && cover_by_columns(replace, data, Covered) ? Covered : nullptr;
-    int by_columns = (!replace || covered) && first_rules_by_columns(rules, first_after, data);
+        replace && cover_by_columns(replace, data, Covered, &found) ? Covered : nullptr;
+    int by_columns =
+        (!replace || covered) && first_rules_by_columns(rules, first_after, data, found);
     for (int i = 0, m = vmax(data); i < m; i++) {
         if (!by_columns)
             fetch_ahead(ex, i, m,
