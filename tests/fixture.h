@@ -84,6 +84,14 @@ inline void set_schema(const std::vector<attr_spec> &attrs) {
     Names_defined = 1;
 }
 
+// A vector of the given records, in order.
+template <typename T>
+inline vec_t *vec_of(std::initializer_list<T> items) {
+    vec_t *v = new_vec(T);
+    for (const T &x : items) ext_vec(T, v, &x);
+    return v;
+}
+
 // A value symbol: registered with the next value index the first time.
 inline symbol_t *val(const char *nm) {
     symbol_t *s = intern(nm);
@@ -125,17 +133,14 @@ inline aval_t missing() {
 
 inline example_t example(std::initializer_list<aval_t> values, const char *cl, float wt = 1) {
     example_t e = {};
-    e.inst = new_vec(aval_t);
-    for (const aval_t &v : values) ext_vec(aval_t, e.inst, &v);
+    e.inst = vec_of(values);
     e.lab.nom = intern(cl);
     e.wt = wt;
     return e;
 }
 
 inline DATA *dataset(std::initializer_list<example_t> exs) {
-    DATA *d = new_vec(example_t);
-    for (const example_t &e : exs) ext_vec(example_t, d, &e);
-    return d;
+    return vec_of(exs);
 }
 
 inline void add(DATA *d, const example_t &e) {
@@ -157,9 +162,7 @@ inline gsym_t cond(int attr, operator_t op, symbol_t *s, float x = 0) {
 }
 
 inline vec_t *form(std::initializer_list<gsym_t> conds) {
-    vec_t *f = new_vec(gsym_t);
-    for (const gsym_t &g : conds) ext_vec(gsym_t, f, &g);
-    return f;
+    return vec_of(conds);
 }
 
 // A derivation: the steps (grammar rule, form position), in order.

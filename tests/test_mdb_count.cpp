@@ -26,9 +26,7 @@ symbol_t *missing_mark() {
 }
 
 vec_t *inst(std::initializer_list<aval_t> vals) {
-    vec_t *v = new_vec(aval_t);
-    for (const aval_t &a : vals) ext_vec(aval_t, v, &a);
-    return v;
+    return ws::vec_of(vals);
 }
 
 struct match_case {

@@ -51,9 +51,7 @@ rule_t rule(const char *cl, vec_t *antec, ex_count_t p = 0, ex_count_t n = 0) {
 }
 
 vec_t *ruleset(std::initializer_list<rule_t> rs) {
-    vec_t *v = new_vec(rule_t);
-    for (const rule_t &r : rs) ext_vec(rule_t, v, &r);
-    return v;
+    return ws::vec_of(rs);
 }
 
 struct group {
