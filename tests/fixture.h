@@ -225,22 +225,28 @@ inline DATA *make_data(std::vector<double> nums = {10, 20, 20, 30}) {
     return d;
 }
 
-// Writes text to a fresh temporary file and returns its path.
+// Writes text, NUL bytes included, to a fresh temporary file and returns its path.
 inline std::string write_temp(const std::string &text) {
-    char path[] = "/tmp/gr_testXXXXXX";
+    char path[] = "/tmp/vintrel_testXXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
-    FILE *fp = fdopen(fd, "w");
-    fputs(text.c_str(), fp);
-    fclose(fp);
+    EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
     return path;
+}
+
+// What is left to read on the stream.
+inline std::string read_all(FILE *fp) {
+    std::string s;
+    for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+    return s;
 }
 
 // The whole content of a file, bytes as they stand ("" when it cannot be opened).
 inline std::string slurp(const std::string &path) {
     std::string s;
     if (FILE *fp = fopen(path.c_str(), "rb")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        s = read_all(fp);
         fclose(fp);
     }
     return s;
@@ -269,7 +275,7 @@ inline std::set<std::string> dir_entries(const std::string &dir) {
 inline std::string slurp_command(const std::string &cmd) {
     std::string s;
     if (FILE *fp = popen(cmd.c_str(), "r")) {
-        for (int c; (c = getc(fp)) != EOF;) s += (char)c;
+        s = read_all(fp);
         pclose(fp);
     }
     return s;
@@ -327,13 +333,8 @@ class SchemaFiles : public testing::Test {
     }
     // Writes text to a fresh file and returns its name.
     std::string file(const std::string &text) {
-        char name[] = "/tmp/schema_testXXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-        close(fd);
-        files.push_back(name);
-        return name;
+        files.push_back(write_temp(text));
+        return files.back();
     }
     // The messages of a run on file f, which name f, with the name shown as "F".
     static std::string unnamed(std::string err, const std::string &f) {

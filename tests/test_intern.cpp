@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "fixture.h"
 #include "intern.h"
 #include "types.h"
 
@@ -120,10 +121,7 @@ std::string dump_in_fresh_table(void (*body)()) {
             exit(0);
         },
         testing::ExitedWithCode(0), "");
-    std::string out;
-    FILE *fp = fopen(path.c_str(), "r");
-    for (int c; fp && (c = getc(fp)) != EOF;) out += (char)c;
-    if (fp) fclose(fp);
+    std::string out = slurp(path);
     remove(path.c_str());
     unsetenv("TEST_INTERN_DUMP");
     return out;
