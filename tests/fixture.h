@@ -1,7 +1,8 @@
 // The fixtures shared by the unit tests, built by hand without the file readers: schemas,
 // classes, examples, datasets and forms (namespace ws); the schemas color-length-words and
-// temp-color-words (the worked schema, with its dataset and grammar helpers); what a printer
-// writes to a stream; whole files, directory listings and command output as strings.
+// temp-color-words (the worked schema, with its dataset and grammar helpers); the learner
+// fixture on the worked schema (namespace fitfix); what a printer writes to a stream or
+// standard output; whole files, directory listings and command output as strings.
 #ifndef FIXTURE_H
 #define FIXTURE_H
 
@@ -357,5 +358,70 @@ class TcwSchema : public testing::Test {
     void load_default() { ASSERT_EQ(ld_grammar("/nonexistent/gr_none.gram", 1, data), 1); }
     DATA *data = nullptr;
 };
+
+// Standard output of the statements run at trace level lev.
+template <typename F>
+inline std::string traced(int lev, F run) {
+    set_trace_level(lev);
+    testing::internal::CaptureStdout();
+    run();
+    std::string out = testing::internal::GetCapturedStdout();
+    set_trace_level(SUMM);
+    return out;
+}
+
+// What print_form prints for a form.
+inline std::string form_text(vec_t *form) {
+    testing::internal::CaptureStdout();
+    print_form(form);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Learner fixture: the worked schema temp (continuous), color (symbolic), words (set) with
+// the classes pos and neg, built by hand, under its default grammar or a grammar text, with
+// the learner's settings at their defaults before and after every test.
+namespace fitfix {
+
+// An example with a temperature, a color (none for missing) and no words.
+inline example_t tc(double temp, const char *color, const char *cl, float wt = 1) {
+    return ws::example({ws::num(temp), color ? ws::sym(color) : ws::missing(), ws::missing()}, cl,
+                       wt);
+}
+
+struct Learner : testing::Test {
+    void SetUp() override {
+        total_errors = 0;
+        Eq_negations = Set_negations = 0;
+        reset_fit();
+        Value_function = info_gain;
+        set_trace_level(SUMM);
+        ws::set_classes({"pos", "neg"});
+        ws::set_schema({{"temp", CONTINUOUS}, {"color", SYMBOL}, {"words", SET}});
+        pos = ws::cls("pos");
+        neg = ws::cls("neg");
+        for (const char *c : {"red", "green", "blue"}) ws::val(c);
+        DATA *d = ws::dataset({tc(1, "red", "pos")});
+        ASSERT_EQ(ld_grammar("/nonexistent/fit_none.gram", 1, d), 1);
+    }
+    void TearDown() override {
+        reset_fit();
+        Value_function = info_gain;
+        set_trace_level(SUMM);
+    }
+    // Replaces the default grammar by the text.
+    void grammar(const std::string &text) {
+        DATA *d = ws::dataset({tc(1, "red", "pos")});
+        std::string err;
+        ASSERT_EQ(load_grammar_text(text, d, &err), 1) << err;
+    }
+    vec_t *universe() {
+        vec_t *u = new_vec(gsym_t);
+        make_the_universe(pos, u);
+        return u;
+    }
+    symbol_t *pos = nullptr, *neg = nullptr;
+};
+
+} // namespace fitfix
 
 #endif

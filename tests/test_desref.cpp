@@ -123,11 +123,7 @@ TEST_F(Refinement, BodyWithoutNonterminalsHasNone) {
 
 TEST_F(Refinement, RefiningTraceAtDbg1) {
     vec_t *body = ws::form({cond("color", OPEQ, sym("red")), nt("cond")});
-    set_trace_level(DBG1);
-    testing::internal::CaptureStdout();
-    compute_designated_refinements(body, nullptr, 0);
-    std::string out = testing::internal::GetCapturedStdout();
-    set_trace_level(SUMM);
+    std::string out = traced(DBG1, [&] { compute_designated_refinements(body, nullptr, 0); });
     EXPECT_EQ(out, "// refining:  color=red cond\n"
                    "// refining:  color=red cond_temp\n"
                    "// refining:  color=red temp<='*'\n"
@@ -240,11 +236,7 @@ TEST_F(Generalization, ThreeGeneralizationsOfTheWorkedBody) {
 }
 
 TEST_F(Generalization, TraceAtDbg1) {
-    set_trace_level(DBG1);
-    testing::internal::CaptureStdout();
-    compute_designated_generalizations(pos, body, deriv);
-    std::string out = testing::internal::GetCapturedStdout();
-    set_trace_level(SUMM);
+    std::string out = traced(DBG1, [&] { compute_designated_generalizations(pos, body, deriv); });
     EXPECT_EQ(out, "delete at 0  body; \n"
                    "got [0-3] temp<=20 color=red body_conds; \n"
                    "delete at 0  body_conds;  0@0\n"

@@ -6,7 +6,7 @@
 #include <math.h>
 #include <fstream>
 #include <sstream>
-#include "data/fit_fixture.h"
+#include "fixture.h"
 
 using namespace fitfix;
 using ws::cond;
@@ -241,7 +241,7 @@ struct Pruning : Learner {
         Learner::SetUp();
         form =
             ws::form({cond(0, OPLE, nullptr, 3), cond(1, OPEQ, ws::cls("red")), nt("body_conds")});
-        deriv = steps({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {2, 1}, {4, 1}, {6, 1}});
+        deriv = ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}, {2, 1}, {4, 1}, {6, 1}});
         rules = new_vec(rule_t);
     }
     vec_t *form = nullptr, *deriv = nullptr, *rules = nullptr;
@@ -417,7 +417,7 @@ TEST_F(Building, EqualVariantsRetainTheRule) {
 // temp<=1 body_conds and tie above it: the revision wins.
 TEST_F(Building, RevisionWinsATieWithTheReplacement) {
     vec_t *rules = new_vec(rule_t);
-    rule_t r = rule(ws::form({nt("body_conds")}), steps({{0, 0}}));
+    rule_t r = rule(ws::form({nt("body_conds")}), ws::deriv_of({{0, 0}}));
     ext_vec(rule_t, rules, &r);
     std::string out = traced(LONG, [&] { fit1(data, pos, rules); });
     double old_val, rev_val, new_val;
@@ -439,7 +439,7 @@ TEST_F(Building, RevisionWinsATieWithTheReplacement) {
 TEST_F(Building, RuleCoveringNothingIsSkipped) {
     vec_t *rules = new_vec(rule_t);
     rule_t r = rule(ws::form({cond(0, OPGE, nullptr, 100), nt("body_conds")}),
-                    steps({{0, 0}, {2, 0}, {3, 0}, {8, 0}}));
+                    ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {8, 0}}));
     r.nposx = 5;
     ext_vec(rule_t, rules, &r);
     std::string out = traced(SUMM, [&] { fit1(data, pos, rules); });

@@ -1,6 +1,6 @@
 // Tests of refinement scoring: the new part of a refinement, wildcard constants chosen on the
 // data and written back, two wildcards in one new part, the trace lines and the fatal case.
-#include "data/fit_fixture.h"
+#include "fixture.h"
 
 using namespace fitfix;
 using ws::cond;
@@ -56,7 +56,7 @@ TEST_F(Scoring, NewPartAfterTheBodysConditions) {
     vec_t *body = ws::form({cond(0, OPLE, nullptr, 2)});
     gsym_t bc = {intern("body_conds"), -1, NULLOP, {nullptr, 0}};
     ext_vec(gsym_t, body, &bc);
-    compute_designated_refinements(body, steps({{0, 0}, {2, 0}, {3, 0}, {7, 0}}), 0);
+    compute_designated_refinements(body, ws::deriv_of({{0, 0}, {2, 0}, {3, 0}, {7, 0}}), 0);
     vec_t *r = refinement(6);
     ASSERT_EQ(form_text(r), " temp<=2 color='*' body_conds");
     // Two examples the body covers, red (+) and blue (-); the caller passes only those.
