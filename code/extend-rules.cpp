@@ -24,7 +24,7 @@ static int run_start(vec_t *rules, int k) {
 }
 
 static void print_class_offsets(vec_t *rules) {
-    int nc = Classes ? vmax(Classes) : 0;
+    int nc = n_classes();
     printf("// class offsets:");
     for (int k = 0; k < nc; k++) printf(" %d", run_start(rules, k));
     printf("\n");

@@ -53,11 +53,11 @@ static void size_class_counts(int n) {
 }
 
 void count_classes(DATA *data) {
-    int n = Classes ? vmax(Classes) : 0;
+    int n = n_classes();
     size_class_counts(n);
     for (int k = 0; k < n; k++) {
         ex_count_t p, neg;
-        count_class_freq(vref(atom_t, Classes, k)->nom, data, &p, &neg);
+        count_class_freq(class_of_index(k), data, &p, &neg);
         Class_counts[k] = p;
     }
 }
@@ -78,7 +78,7 @@ int dec_class_val(const void *a, const void *b) {
 }
 
 static symbol_t *class_at(int i) {
-    return vref(atom_t, Classes, i)->nom;
+    return class_of_index(i);
 }
 
 static void sort_classes(int (*cmp)(const void *, const void *)) {
@@ -132,7 +132,7 @@ static void print_class_frequencies(int nc) {
 
 void reorder_classes(DATA *data) {
     const char *label = "?";
-    int nc = Classes ? vmax(Classes) : 0;
+    int nc = n_classes();
     size_table(&Class_val, &N_class_val, nc > 0 ? nc : 1);
     size_class_counts(nc > 0 ? nc : 1);
     switch (Class_ordering) {
@@ -169,7 +169,7 @@ concept_t *model1(DATA *data) {
     copy_data(&data1, data);
     int unordered = Class_ordering == UNORDERED;
     c->res = unordered ? BEST : FIRST;
-    int nc = Classes ? vmax(Classes) : 0;
+    int nc = n_classes();
     int n_learned = unordered ? nc : nc - 1;
     for (int k = 0; k < n_learned; k++) {
         vec_t *rules = fit(&data1, class_at(k));
