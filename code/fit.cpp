@@ -77,13 +77,19 @@ static int best_refinement(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data, d
     }
 }
 
+// Whether each example of the refinement's view is covered by the body last counted on it,
+// so that the uncovered ones leave without a second pass.
+static unsigned char *Refine_marks = nullptr;
+static int Refine_marks_room = 0;
+
 void refine(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data) {
     TRACE(LONG, printf("// refining:  "), print_form(ref), printf("\n"));
     DATA data1;
     copy_data(&data1, data);
+    unsigned char *marks = room_for_marks(&Refine_marks, &Refine_marks_room, vmax(&data1));
     ex_count_t p, n;
-    count_examples(ref, cl, &data1, &p, &n);
-    if (form_size(ref) > 0) remove_uncovered_examples(ref, &data1);
+    count_examples_marking(ref, cl, &data1, &p, &n, marks);
+    if (form_size(ref) > 0) remove_marked_examples(&data1, marks, 0);
     double prev_info = information(p, n);
     int last_refinement_rejected = 0;
     while (!stop_refining(ref, (int)p, (int)n) && !last_refinement_rejected) {
@@ -93,7 +99,7 @@ void refine(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data) {
         if (best < 0) return;
         vec_t *cand = refinement(best);
         ex_count_t p1, n1;
-        count_examples(cand, cl, &data1, &p1, &n1);
+        count_examples_marking(cand, cl, &data1, &p1, &n1, marks);
         if (reject_refinement(level, (int)p, (int)n, (int)p1, (int)n1)) {
             last_refinement_rejected = 1;
             TRACE(LONG, printf("// stopped refining (%g/%g) ", (double)p1, (double)n1),
@@ -105,7 +111,7 @@ void refine(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data) {
         p = p1;
         n = n1;
         prev_info = information(p, n);
-        remove_uncovered_examples(ref, &data1);
+        remove_marked_examples(&data1, marks, 0);
         TRACE(LONG, printf("// refined to (%g/%g): ", (double)p, (double)n), print_form(ref),
               printf("\n"));
     }

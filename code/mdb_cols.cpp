@@ -156,3 +156,10 @@ const aval_t *same_data_column(int a) {
     if (!s->made[a]) make_columns(s, a, 0);
     return s->col[a];
 }
+
+int has_data_columns(DATA *data) {
+    if (!Keeping || n_fields() != Fields) return 0;
+    for (const column_set_t &s : Sets)
+        if (same_sequence(&s, data)) return 1;
+    return 0;
+}

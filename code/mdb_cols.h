@@ -19,5 +19,7 @@ const aval_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
 const aval_t *same_data_column(int a);
+// Whether columns are kept for data's sequence of instances already.
+int has_data_columns(DATA *data);
 
 #endif

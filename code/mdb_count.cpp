@@ -132,17 +132,24 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found)
     return 1;
 }
 
-void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
-                ex_count_t *pfp, ex_count_t *pfn) {
+void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
+    int found = 0;
+    if ((!only_kept || has_data_columns(data)) && cover_by_columns(form, data, marks, &found))
+        return;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        fetch_ahead(ex, i, m, form);
+        marks[i] = form_covers(form, ex[i].inst) != 0;
+    }
+}
+
+// The counts of count_rule from the coverage of each example of data, summed in data order.
+static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_count_t *pcov,
+                     ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     example_t *ex = vbase<example_t>(data);
-    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    int found = 0;
-    const unsigned char *covered =
-        cover_by_columns(form, data, Covered, &found) ? Covered : nullptr;
     for (int i = 0, m = vmax(data); i < m; i++) {
-        if (!covered) fetch_ahead(ex, i, m, form);
-        if (covered ? covered[i] : form_covers(form, ex[i].inst)) {
+        if (covered[i]) {
             cov += ex[i].wt;
             if (ex[i].lab.nom != cl) fp += ex[i].wt;
         } else {
@@ -154,6 +161,22 @@ void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_coun
     *puncov = uncov;
     *pfp = fp;
     *pfn = fn;
+}
+
+void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
+                ex_count_t *pfp, ex_count_t *pfn) {
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    mark_covered(form, data, Covered, 0);
+    sum_rule(Covered, cl, data, pcov, puncov, pfp, pfn);
+}
+
+void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
+                            unsigned char *marks) {
+    ex_count_t cov, uncov, fp, fn;
+    mark_covered(form, data, marks, 0);
+    sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
+    *pos = cov - fp;
+    *neg = fp;
 }
 
 void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg) {

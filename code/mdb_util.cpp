@@ -35,14 +35,39 @@ void swap_out_example(DATA *data, int i) {
     data->max = last;
 }
 
-static void remove_examples(vec_t *form, DATA *data, int covered) {
-    for (int i = 0; i < vmax(data);) {
-        example_t *ex = vbase<example_t>(data) + i;
-        if ((form_covers(form, ex->inst) != 0) == covered)
-            swap_out_example(data, i);
-        else
-            i++;
+unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
+    if (n < 1) n = 1;
+    if (!*buf || n > *room) {
+        safe_free(*buf);
+        *buf = static_cast<unsigned char *>(safe_calloc((size_t)n, 1));
+        *room = n;
     }
+    return *buf;
+}
+
+// Each removed example is swapped with the last of the view, whose mark goes with it; the
+// example swapped in is looked at next.
+void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
+    for (int i = 0; i < vmax(data);) {
+        if ((marks[i] != 0) == covered) {
+            int last = vmax(data) - 1;
+            unsigned char t = marks[i];
+            marks[i] = marks[last];
+            marks[last] = t;
+            swap_out_example(data, i);
+        } else {
+            i++;
+        }
+    }
+}
+
+static unsigned char *Removal_marks = nullptr;
+static int Removal_room = 0;
+
+static void remove_examples(vec_t *form, DATA *data, int covered) {
+    unsigned char *marks = room_for_marks(&Removal_marks, &Removal_room, vmax(data));
+    mark_covered(form, data, marks, 1);
+    remove_marked_examples(data, marks, covered);
 }
 
 void remove_covered_examples(vec_t *form, DATA *data) {

@@ -10,6 +10,12 @@ void copy_data(DATA *copy, DATA *data);
 void swap_out_example(DATA *data, int i);
 void remove_covered_examples(vec_t *form, DATA *data);
 void remove_uncovered_examples(vec_t *form, DATA *data);
+// Removes the examples of data whose mark (marks[i] for example i) is covered, just as
+// remove_covered_examples (covered 1) or remove_uncovered_examples (0) would with the form
+// that made the marks; the marks follow their examples.
+void remove_marked_examples(DATA *data, unsigned char *marks, int covered);
+// Scratch of at least n marks in *buf (of *room entries), enlarged when needed.
+unsigned char *room_for_marks(unsigned char **buf, int *room, int n);
 void sample_data(symbol_t *cl, int m, DATA *data, DATA **space);
 void stratify_and_shuffle_data(DATA *data, int splits);
 void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2);
