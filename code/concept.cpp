@@ -133,6 +133,13 @@ void free_concept(concept_t *c) {
     c->rules = nullptr;
 }
 
+void release_concept(concept_t *c) {
+    if (!c) return;
+    free_concept(c);
+    safe_free(c->def);
+    safe_free(c);
+}
+
 // Classification
 
 double laplace_confidence(ex_count_t p, ex_count_t n) {

@@ -13,6 +13,9 @@ void fshow_concept(FILE *fp, concept_t *c);
 void fprint_concept(FILE *fp, concept_t *c);
 int concept_size(concept_t *c);
 void free_concept(concept_t *c);
+// free_concept, then the default atom and the concept record itself: for a concept made by
+// ld_concept or model that its owner is done with.
+void release_concept(concept_t *c);
 
 // Which rule decides an instance. Each answers a position in the rule vector, or -1 when no
 // rule qualifies (the default rule decides); with cl non-null only rules of class cl qualify.

@@ -16,6 +16,7 @@
 #include "time.h"
 #include "gram.h"
 #include "gramaux.h"
+#include "lex.h"
 #include "mdb_names.h"
 #include "mdb_load.h"
 #include "mdb_count.h"
@@ -260,7 +261,7 @@ static void parse_options(int argc, char **argv, run_t *run) {
 // A file named on the command line (or implied by -t) must be readable before anything is
 // learned or written.
 static void require_readable(const char *what, const char *file) {
-    FILE *fp = fopen(file, "r");
+    FILE *fp = open_for_reading(file);
     if (!fp) fatal("can't open %s %s: %s", what, file, strerror(errno));
     fclose(fp);
 }
@@ -298,7 +299,7 @@ static void restore_fold_start() {
 
 static void train_fold(DATA *train) {
     restore_fold_start();
-    if (Fold_hyp) free_concept(Fold_hyp);
+    release_concept(Fold_hyp);
     Fold_hyp = model(train);
 }
 

@@ -29,6 +29,7 @@
 #include "gramaux.h"
 #include "mdb_names.h"
 #include "concept.h"
+#include "mdb_load.h"
 #include "value.h"
 #include "mdl.h"
 #include "fit.h"
@@ -400,24 +401,6 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
     return data;
 }
 
-static void free_data(DATA *data) {
-    for (int i = 0; i < vmax(data); i++) {
-        example_t *ex = vref(example_t, data, i);
-        for (int a = 0; a < vmax(ex->inst); a++) {
-            aval_t *v = vref(aval_t, ex->inst, a);
-            if (v->kind == SET) free_vec(v->u.set);
-        }
-        free_vec(ex->inst);
-    }
-    free_vec(data);
-}
-
-static void release_concept(concept_t *c) {
-    free_concept(c);
-    if (c->def) safe_free(c->def);
-    safe_free(c);
-}
-
 // ---- schema and ruleset from text ----
 
 // A file in a directory of its own for the readers that take a file name; removed with it.
@@ -560,7 +543,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         concept_t *c = model(data);
         rules = concept_text(c);
         release_concept(c);
-        free_data(data);
+        free_dataset(data);
     });
     return rules;
 }
@@ -587,7 +570,7 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
             out[i] = it == pos.end() ? -1 : it->second;
         }
         release_concept(c);
-        free_data(data);
+        free_dataset(data);
     });
     return out;
 }
