@@ -1,7 +1,9 @@
 // Matching of forms against examples and the weighted coverage counts built on it: single
 // passes over a dataset in its order, with every sum rounded to single precision.
 #include <assert.h>
+#include <stddef.h>
 #include <string.h>
+#include <type_traits>
 #include "mdb_count.h"
 #include "concept.h"
 #include "mdb_cols.h"
@@ -15,33 +17,89 @@ int contains_symbol(symbol_t *sym, vec_t *set) {
     return 0;
 }
 
-// One condition against the instance's value. The value's kind is checked before its field
-// is read: an order test holds only on a number and a set test only on a set.
-static int condition_holds(const gsym_t *g, const aval_t *v) {
-    if (v->kind == MISSING_VALUE)
-        return g->op == OPEQ && g->value.nom && g->value.nom->kind == MISSING_MARK;
-    double t = (double)g->value.num;
-    switch (g->op) {
+// A condition made ready to be tested on many values: its constant as each kind of value
+// compares with it.
+struct test_t {
+    symbol_t *sym;  // the symbol (null for a number condition)
+    double num;     // the number, widened from the condition's single-precision constant
+    int eq_missing; // the condition is "= ?", the one a missing value passes
+};
+
+static inline test_t test_of(const gsym_t *g) {
+    test_t c;
+    c.sym = g->value.nom;
+    c.num = (double)g->value.num;
+    c.eq_missing = g->op == OPEQ && c.sym && c.sym->kind == MISSING_MARK;
+    return c;
+}
+
+// A kind on which equality and inequality hold whatever the condition's constant: one that is
+// neither missing nor a symbol nor a number, and not the mark of an absent field.
+static inline int any_kind(int k) {
+    return ((unsigned)k > (unsigned)CONTINUOUS) & (k != NO_FIELD);
+}
+
+// The rule of each operator, stated once: whether a condition with operator OP holds on the
+// value v of its attribute. A value the instance does not have (NO_FIELD) fails every
+// condition and a missing value every one but "= ?"; an order test holds only on a number and
+// a set test only on a set. The value's field is read as both a symbol and a number, and each
+// reading counts only where the value's kind is that one, so that the tests other than the
+// set tests need no branch on the value.
+template <int OP>
+static inline int holds(const test_t &c, const aval_t *v) {
+    // The kind is read as an int: NO_FIELD lies outside the values of attr_kind_t.
+    const char *bytes = reinterpret_cast<const char *>(v);
+    int k;
+    symbol_t *nom;
+    double num;
+    memcpy(&k, bytes + offsetof(aval_t, kind), sizeof k);
+    memcpy(&nom, bytes + offsetof(aval_t, u), sizeof nom);
+    memcpy(&num, bytes + offsetof(aval_t, u), sizeof num);
+    int is_sym = k == SYMBOL, is_num = k == CONTINUOUS;
+    if constexpr (OP == OPEQ)
+        return (is_sym & (nom == c.sym)) | (is_num & (num == c.num)) |
+               ((k == MISSING_VALUE) & c.eq_missing) | any_kind(k);
+    else if constexpr (OP == OPNEQ)
+        return (is_sym & (nom != c.sym)) | (is_num & !(num == c.num)) | any_kind(k);
+    else if constexpr (OP == OPLE)
+        return is_num & !(num > c.num);
+    else if constexpr (OP == OPGE)
+        return is_num & !(num < c.num);
+    else if constexpr (OP == OPIN)
+        return k == SET && contains_symbol(c.sym, v->u.set);
+    else if constexpr (OP == OPOUT)
+        return k == SET && !contains_symbol(c.sym, v->u.set);
+    else
+        return 0; // no operator
+}
+
+// Calls f with the operator op as a compile-time constant (std::integral_constant), so that
+// the loops f runs are made once per operator.
+template <typename F>
+static inline int by_operator(int op, F f) {
+    switch (op) {
     case OPEQ:
-        if (v->kind == SYMBOL) return v->u.nom == g->value.nom;
-        if (v->kind == CONTINUOUS) return v->u.num == t;
-        return 1;
+        return f(std::integral_constant<int, OPEQ>());
     case OPNEQ:
-        if (v->kind == SYMBOL) return v->u.nom != g->value.nom;
-        if (v->kind == CONTINUOUS) return !(v->u.num == t);
-        return 1;
+        return f(std::integral_constant<int, OPNEQ>());
     case OPLE:
-        return v->kind == CONTINUOUS && !(v->u.num > t);
+        return f(std::integral_constant<int, OPLE>());
     case OPGE:
-        return v->kind == CONTINUOUS && !(v->u.num < t);
+        return f(std::integral_constant<int, OPGE>());
     case OPIN:
-        return v->kind == SET && contains_symbol(g->value.nom, v->u.set);
+        return f(std::integral_constant<int, OPIN>());
     case OPOUT:
-        return v->kind == SET && !contains_symbol(g->value.nom, v->u.set);
+        return f(std::integral_constant<int, OPOUT>());
     default:
         assert(!"form_covers: bad operator");
-        return 0;
+        return f(std::integral_constant<int, NULLOP>());
     }
+}
+
+// One condition against the instance's value.
+static int condition_holds(const gsym_t *g, const aval_t *v) {
+    test_t c = test_of(g);
+    return by_operator(g->op, [&](auto op) { return holds<decltype(op)::value>(c, v); });
 }
 
 int form_covers(vec_t *sform, vec_t *inst) {
@@ -75,65 +133,147 @@ static inline void fetch_ahead(const example_t *ex, int i, int n, vec_t *form) {
 }
 
 // The coverage of a whole dataset from its columns (while the learner keeps them): the same
-// conditions as form_covers, each checked in one pass over its attribute's column.
+// conditions as form_covers, each checked in one pass over its attribute's column, one loop
+// per operator. The first condition of a form is checked on every example; each later one
+// only on the examples the earlier ones hold on, kept as a list of example indices in
+// increasing order.
 
-// Scratch space of the coverage passes, Cover_room entries each.
-static unsigned char *Covered = nullptr, *Rule_covers = nullptr;
-static int *First_rule = nullptr;
+// Scratch space of the coverage passes, Cover_room entries each: the examples a form covers
+// so far, the examples no rule has covered yet, the first rule that covers each example.
+static int *Listed = nullptr, *Pending = nullptr, *First_rule = nullptr;
+static unsigned char *Covered = nullptr;
 static int Cover_room = 0;
 
 static void make_cover_room(int n) {
     if (n <= Cover_room) return;
     safe_free(Covered);
-    safe_free(Rule_covers);
+    safe_free(Listed);
+    safe_free(Pending);
     safe_free(First_rule);
     Cover_room = n;
     Covered = static_cast<unsigned char *>(safe_calloc((size_t)n, 1));
-    Rule_covers = static_cast<unsigned char *>(safe_calloc((size_t)n, 1));
+    Listed = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
+    Pending = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
     First_rule = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
 }
 
-// Sets covered[i] to whether form covers example i of data. Returns 0, with covered
-// unchanged, when there are no columns or a condition names no attribute of the schema.
-// *found: data's columns were found by an earlier call of the same pass, and data has not
-// changed since; set once they are.
-static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
+// Whether every condition of form has its column for data: 0 when there are no columns or a
+// condition names no attribute of the schema. *found: data's columns were found by an earlier
+// call of the same pass, and data has not changed since; set once they are.
+static int columns_ready(vec_t *form, DATA *data, int *found) {
     const gsym_t *g = vbase<gsym_t>(form);
-    int n = vmax(data), len = vmax(form);
-    for (int k = 0; k < len; k++) {
+    for (int k = 0, len = vmax(form); k < len; k++) {
         if (g[k].nonterm) continue;
         int a = g[k].attr_index;
         if (a < 0 || a >= n_fields()) return 0;
         if (!*found && !data_column(data, a, 0)) return 0;
         *found = 1;
     }
-    memset(covered, 1, (size_t)n);
-    for (int k = 0; k < len; k++) {
+    return 1;
+}
+
+// Checks one condition (its test c, its column col) on every one of the n examples: covered[i]
+// whether it holds on example i; the examples it holds on are listed in idx. Returns how many.
+template <int OP>
+static int check_all(const test_t c, const aval_t *col, int n, unsigned char *covered, int *idx) {
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        int h = holds<OP>(c, &col[i]);
+        covered[i] = (unsigned char)h;
+        idx[m] = i;
+        m += h;
+    }
+    return m;
+}
+
+// Checks one condition on the m examples listed in src, listing in dst (which may be src)
+// those it holds on. Returns how many.
+template <int OP>
+static int check_listed(const test_t c, const aval_t *col, const int *src, int m, int *dst) {
+    int out = 0;
+    for (int j = 0; j < m; j++) {
+        int i = src[j];
+        dst[out] = i;
+        out += holds<OP>(c, &col[i]);
+    }
+    return out;
+}
+
+// Lists in dst the examples listed in src (m of them) on which every condition of form from
+// position from on holds. Returns how many. The columns are those of same_data_column.
+static int check_form_listed(const gsym_t *g, int from, int len, const int *src, int m, int *dst) {
+    for (int k = from; k < len && m > 0; k++) {
         if (g[k].nonterm) continue;
         const aval_t *col = same_data_column(g[k].attr_index);
-        for (int i = 0; i < n; i++)
-            if (covered[i]) covered[i] = col[i].kind != NO_FIELD && condition_holds(&g[k], &col[i]);
+        test_t c = test_of(&g[k]);
+        m = by_operator(g[k].op, [&](auto op) {
+            return check_listed<decltype(op)::value>(c, col, src, m, dst);
+        });
+        src = dst;
+    }
+    if (src != dst) memcpy(dst, src, (size_t)m * sizeof(int));
+    return m;
+}
+
+// Sets covered[i] to whether form covers example i of data. Returns 0, with covered
+// unchanged, when there are no columns or a condition names no attribute of the schema.
+// found: as for columns_ready. Needs make_cover_room for data.
+static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
+    if (!columns_ready(form, data, found)) return 0;
+    const gsym_t *g = vbase<gsym_t>(form);
+    int n = vmax(data), len = vmax(form), k = 0;
+    while (k < len && g[k].nonterm) k++;
+    if (k == len) {
+        memset(covered, 1, (size_t)n);
+        return 1;
+    }
+    const aval_t *col = same_data_column(g[k].attr_index);
+    test_t c = test_of(&g[k]);
+    int m = by_operator(g[k].op, [&](auto op) {
+        return check_all<decltype(op)::value>(c, col, n, covered, Listed);
+    });
+    int left = check_form_listed(g, k + 1, len, Listed, m, Listed);
+    if (left < m) {
+        memset(covered, 0, (size_t)n);
+        for (int j = 0; j < left; j++) covered[Listed[j]] = 1;
     }
     return 1;
 }
 
 // The first rule from from on that covers each example of data, from the columns, in
-// First_rule (-1 for none); 0 when there are no columns for some rule. found: as for
-// cover_by_columns.
-static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found) {
-    int n = vmax(data);
+// First_rule (-1 for none), leaving out the examples marked in taken (if given), which keep
+// -1; 0 when there are no columns for some rule. found: as for columns_ready. Each rule is
+// checked only on the examples no earlier rule covers.
+static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
+                                  const unsigned char *taken) {
+    int n = vmax(data), left = 0;
+    for (int i = 0; i < n; i++) {
+        First_rule[i] = -1;
+        Pending[left] = i;
+        left += !taken || !taken[i];
+    }
     rule_t *r = vbase<rule_t>(rules);
-    for (int i = 0; i < n; i++) First_rule[i] = -1;
     for (int k = from, nr = vmax(rules); k < nr; k++) {
-        if (!cover_by_columns(r[k].antec, data, Rule_covers, &found)) return 0;
-        for (int i = 0; i < n; i++)
-            if (First_rule[i] < 0 && Rule_covers[i]) First_rule[i] = k;
+        if (!columns_ready(r[k].antec, data, &found)) return 0;
+        if (left == 0) continue;
+        int hit = check_form_listed(vbase<gsym_t>(r[k].antec), 0, vmax(r[k].antec), Pending, left,
+                                    Listed);
+        if (hit == 0) continue;
+        for (int j = 0; j < hit; j++) First_rule[Listed[j]] = k;
+        int out = 0;
+        for (int j = 0; j < left; j++) {
+            int i = Pending[j];
+            Pending[out] = i;
+            out += First_rule[i] < 0;
+        }
+        left = out;
     }
     return 1;
 }
 
 void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
     int found = 0;
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     if ((!only_kept || has_data_columns(data)) && cover_by_columns(form, data, marks, &found))
         return;
     example_t *ex = vbase<example_t>(data);
@@ -220,7 +360,7 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     const unsigned char *covered =
         replace && cover_by_columns(replace, data, Covered, &found) ? Covered : nullptr;
     int by_columns =
-        (!replace || covered) && first_rules_by_columns(rules, first_after, data, found);
+        (!replace || covered) && first_rules_by_columns(rules, first_after, data, found, covered);
     for (int i = 0, m = vmax(data); i < m; i++) {
         if (!by_columns)
             fetch_ahead(ex, i, m,

@@ -1,0 +1,208 @@
+// Tests of the coverage passes over kept columns: on datasets whose values mix every kind
+// (numbers with NaN and infinities, symbols, sets, missing values, instances too short for an
+// attribute), the marks, rule counts and ruleset recounts from the columns equal those of the
+// instance-by-instance matching, for random forms and rulesets over every operator.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <random>
+#include <string>
+#include <vector>
+#include "fixture.h"
+#include "mdb_cols.h"
+#include "mdb_count.h"
+
+namespace {
+
+const char *const Words[] = {"a", "b", "c", "?"};
+const double Numbers[] = {0, 0.1, (double)0.1f, 3, -2.5, NAN, INFINITY, -INFINITY};
+
+symbol_t *word(int k) {
+    symbol_t *s = ws::val(Words[k]);
+    if (k == 3) s->kind = MISSING_MARK;
+    return s;
+}
+
+aval_t any_value(std::mt19937 &rng) {
+    switch (rng() % 5) {
+    case 0:
+        return ws::num(Numbers[rng() % 8]);
+    case 1: {
+        aval_t v = {};
+        v.kind = SYMBOL;
+        v.u.nom = word(rng() % 4);
+        return v;
+    }
+    case 2: {
+        aval_t v = ws::set({});
+        for (int k = 0; k < 3; k++)
+            if (rng() % 2) {
+                symbol_t *s = word(k);
+                ext_vec(symbol_t *, v.u.set, &s);
+            }
+        return v;
+    }
+    case 3: {
+        aval_t v = {};
+        v.kind = IGNORE;
+        return v;
+    }
+    default:
+        return ws::missing();
+    }
+}
+
+// n examples of up to three values (a few have fewer), weights whose single-precision sums
+// depend on their order.
+DATA *mixed_data(std::mt19937 &rng, int n) {
+    const float weights[] = {1, 0.1f, 3e7f, 0.5f};
+    DATA *d = new_vec(example_t);
+    for (int i = 0; i < n; i++) {
+        example_t e = {};
+        e.inst = new_vec(aval_t);
+        for (int a = 0, len = rng() % 8 == 0 ? (int)(rng() % 3) : 3; a < len; a++) {
+            aval_t v = any_value(rng);
+            ext_vec(aval_t, e.inst, &v);
+        }
+        e.lab.nom = ws::cls(rng() % 2 ? "pos" : "neg");
+        e.wt = weights[rng() % 4];
+        ext_vec(example_t, d, &e);
+    }
+    return d;
+}
+
+gsym_t any_condition(std::mt19937 &rng) {
+    operator_t op = (operator_t)(OPEQ + rng() % 6);
+    if (rng() % 2) return ws::cond(rng() % 3, op, word(rng() % 4));
+    return ws::cond(rng() % 3, op, nullptr, (float)Numbers[rng() % 8]);
+}
+
+// Up to four conditions, now and then with a nonterminal among them.
+vec_t *any_form(std::mt19937 &rng) {
+    vec_t *f = new_vec(gsym_t);
+    for (int k = 0, len = rng() % 5; k < len; k++) {
+        gsym_t g = any_condition(rng);
+        if (rng() % 6 == 0) {
+            g = {};
+            g.nonterm = intern("body");
+        }
+        ext_vec(gsym_t, f, &g);
+    }
+    return f;
+}
+
+vec_t *any_rules(std::mt19937 &rng) {
+    vec_t *rules = new_vec(rule_t);
+    for (int k = 0, nr = rng() % 6; k < nr; k++) {
+        rule_t r = {};
+        r.conseq = ws::cls(rng() % 2 ? "pos" : "neg");
+        r.antec = any_form(rng);
+        r.nposx = (float)(rng() % 9);
+        r.nnegx = (float)(rng() % 5);
+        ext_vec(rule_t, rules, &r);
+    }
+    return rules;
+}
+
+vec_t *copy_rules(vec_t *rules) {
+    vec_t *c = new_vec(rule_t);
+    for (int k = 0; k < vmax(rules); k++) ext_vec(rule_t, c, vref(rule_t, rules, k));
+    return c;
+}
+
+struct counts {
+    ex_count_t v[4];
+    std::vector<float> rule_counts;
+    bool operator==(const counts &o) const {
+        for (int k = 0; k < 4; k++)
+            if (memcmp(&v[k], &o.v[k], sizeof v[k]) != 0) return false;
+        return rule_counts == o.rule_counts;
+    }
+};
+
+counts rule_counts(vec_t *form, DATA *data) {
+    counts c;
+    count_rule(form, ws::cls("pos"), data, &c.v[0], &c.v[1], &c.v[2], &c.v[3]);
+    return c;
+}
+
+counts ruleset_counts(vec_t *replace, int index, vec_t *rules, DATA *data) {
+    counts c;
+    vec_t *r = copy_rules(rules);
+    count_replaced_ruleset(replace, index, ws::cls("neg"), r, data, &c.v[0], &c.v[1], &c.v[2],
+                           &c.v[3]);
+    for (int k = 0; k < vmax(r); k++) {
+        c.rule_counts.push_back(vref(rule_t, r, k)->nposx);
+        c.rule_counts.push_back(vref(rule_t, r, k)->nnegx);
+    }
+    return c;
+}
+
+std::vector<unsigned char> marks_of(vec_t *form, DATA *data) {
+    std::vector<unsigned char> marks(vmax(data) + 1, 7);
+    mark_covered(form, data, marks.data(), 0);
+    return marks;
+}
+
+class CoverPasses : public testing::Test {
+  protected:
+    void SetUp() override { make_schema(); }
+    void TearDown() override { keep_field_columns(0); }
+};
+
+// Each form and ruleset is counted with columns kept and again without; on the whole dataset
+// and on shorter ones, whose columns are other sets, in turn.
+TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
+    std::mt19937 rng(12345);
+    DATA *whole = mixed_data(rng, 600);
+    DATA *part = new_data(0), *few = new_data(0);
+    for (int i = 0; i < 250; i++) ext_vec(example_t, part, vref(example_t, whole, 3 * i % 600));
+    for (int i = 0; i < 6; i++) ext_vec(example_t, few, vref(example_t, whole, 100 + i));
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        DATA *d = round % 4 == 3 ? few : round % 4 == 2 ? part : whole;
+        vec_t *f = any_form(rng);
+        vec_t *rules = any_rules(rng);
+        int index = (int)(rng() % 7) - 1;
+        vec_t *replace = rng() % 2 ? any_form(rng) : nullptr;
+        keep_field_columns(0);
+        std::vector<unsigned char> marks = marks_of(f, d);
+        counts rule = rule_counts(f, d), set = ruleset_counts(replace, index, rules, d);
+        keep_field_columns(1);
+        ASSERT_EQ(marks_of(f, d), marks);
+        ASSERT_EQ(marks.back(), 7); // no mark past the dataset's end
+        for (int i = 0; i < vmax(d); i++)
+            ASSERT_EQ(marks[i], form_covers(f, vref(example_t, d, i)->inst)) << "example " << i;
+        ASSERT_TRUE(rule_counts(f, d) == rule);
+        ASSERT_TRUE(ruleset_counts(replace, index, rules, d) == set);
+    }
+}
+
+// A condition on an attribute outside the schema has no column: the passes match instance by
+// instance, where it covers no example; an empty dataset gives zero counts.
+TEST_F(CoverPasses, ConditionOffTheSchemaAndEmptyData) {
+    std::mt19937 rng(7);
+    DATA *d = mixed_data(rng, 40);
+    keep_field_columns(1);
+    vec_t *off = ws::form({ws::cond(0, OPNEQ, word(0)), ws::cond(5, OPNEQ, word(0))});
+    std::vector<unsigned char> marks = marks_of(off, d);
+    for (int i = 0; i < vmax(d); i++) EXPECT_EQ(marks[i], 0) << i;
+    vec_t *rules = new_vec(rule_t);
+    rule_t r = {};
+    r.conseq = ws::cls("pos");
+    r.antec = off;
+    ext_vec(rule_t, rules, &r);
+    r.antec = ws::form({});
+    ext_vec(rule_t, rules, &r);
+    counts c = ruleset_counts(nullptr, -1, rules, d);
+    ex_count_t all = 0;
+    for (int i = 0; i < vmax(d); i++) all += vref(example_t, d, i)->wt;
+    EXPECT_EQ(c.v[0], all);
+    EXPECT_EQ(c.rule_counts[0] + c.rule_counts[1], 0);
+    DATA *empty = new_data(0);
+    counts e = ruleset_counts(off, 0, rules, empty);
+    EXPECT_EQ(e.v[0] + e.v[1] + e.v[2] + e.v[3], 0);
+    EXPECT_TRUE(rule_counts(off, empty) == rule_counts(ws::form({}), empty));
+}
+
+} // namespace
