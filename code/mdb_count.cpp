@@ -2,6 +2,7 @@
 // passes over a dataset in its order, with every sum rounded to single precision.
 #include <assert.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 #include <type_traits>
 #include "mdb_count.h"
@@ -192,6 +193,8 @@ template <int OP>
 static int check_listed(const test_t c, const aval_t *col, const int *src, int m, int *dst) {
     int out = 0;
     for (int j = 0; j < m; j++) {
+        // The listed values lie apart when few are listed: ask for a later one ahead.
+        if (j + Ahead < m) __builtin_prefetch(&col[src[j + Ahead]]);
         int i = src[j];
         dst[out] = i;
         out += holds<OP>(c, &col[i]);
@@ -215,17 +218,19 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
     return m;
 }
 
-// Sets covered[i] to whether form covers example i of data. Returns 0, with covered
-// unchanged, when there are no columns or a condition names no attribute of the schema.
-// found: as for columns_ready. Needs make_cover_room for data.
+// Sets covered[i] to whether form covers example i of data and lists the examples it covers
+// in Listed, in data order; returns how many. Returns -1, with covered unchanged, when there
+// are no columns or a condition names no attribute of the schema. found: as for
+// columns_ready. Needs make_cover_room for data.
 static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
-    if (!columns_ready(form, data, found)) return 0;
+    if (!columns_ready(form, data, found)) return -1;
     const gsym_t *g = vbase<gsym_t>(form);
     int n = vmax(data), len = vmax(form), k = 0;
     while (k < len && g[k].nonterm) k++;
     if (k == len) {
         memset(covered, 1, (size_t)n);
-        return 1;
+        for (int i = 0; i < n; i++) Listed[i] = i;
+        return n;
     }
     const aval_t *col = same_data_column(g[k].attr_index);
     test_t c = test_of(&g[k]);
@@ -237,7 +242,7 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int
         memset(covered, 0, (size_t)n);
         for (int j = 0; j < left; j++) covered[Listed[j]] = 1;
     }
-    return 1;
+    return left;
 }
 
 // The first rule from from on that covers each example of data, from the columns, in
@@ -271,16 +276,36 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
     return 1;
 }
 
-void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
+// mark_covered, returning how many examples form covers, listed in Listed, when it matched
+// them from the columns; else -1.
+static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
     int found = 0;
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    if ((!only_kept || has_data_columns(data)) && cover_by_columns(form, data, marks, &found))
-        return;
+    if (!only_kept || has_data_columns(data)) {
+        int m = cover_by_columns(form, data, marks, &found);
+        if (m >= 0) return m;
+    }
     example_t *ex = vbase<example_t>(data);
     for (int i = 0, m = vmax(data); i < m; i++) {
         fetch_ahead(ex, i, m, form);
         marks[i] = form_covers(form, ex[i].inst) != 0;
     }
+    return -1;
+}
+
+void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
+    mark_listing(form, data, marks, only_kept);
+}
+
+// The weight wt where c holds, else +0. Adding +0 leaves a running sum as it is: a sum that
+// starts at +0 is never -0, the one value that adding +0 would change.
+static inline ex_count_t only(int c, ex_count_t wt) {
+    // As a mask on the bits, which the compiler keeps free of branches.
+    uint32_t bits;
+    memcpy(&bits, &wt, sizeof bits);
+    bits &= -(uint32_t)c;
+    memcpy(&wt, &bits, sizeof wt);
+    return wt;
 }
 
 // The counts of count_rule from the coverage of each example of data, summed in data order.
@@ -310,20 +335,36 @@ void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_coun
     sum_rule(Covered, cl, data, pcov, puncov, pfp, pfn);
 }
 
-void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
-                            unsigned char *marks) {
-    ex_count_t cov, uncov, fp, fn;
-    mark_covered(form, data, marks, 0);
-    sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
+// The examples form covers of class cl (pos) and of other classes (neg), as count_rule sums
+// them (pos as the covered weight less neg); marks as for mark_covered. From the list of the
+// covered examples when the columns gave one: both sums then take one step per covered
+// example, in data order, and none for the others.
+static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *marks,
+                          ex_count_t *pos, ex_count_t *neg) {
+    ex_count_t cov = 0, fp = 0, uncov, fn;
+    int m = mark_listing(form, data, marks, 0);
+    if (m < 0) {
+        sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
+    } else {
+        const example_t *ex = vbase<example_t>(data);
+        for (int j = 0; j < m; j++) {
+            const example_t *e = &ex[Listed[j]];
+            cov += e->wt;
+            fp += only(e->lab.nom != cl, e->wt);
+        }
+    }
     *pos = cov - fp;
     *neg = fp;
 }
 
+void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
+                            unsigned char *marks) {
+    count_covered(form, cl, data, marks, pos, neg);
+}
+
 void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg) {
-    ex_count_t cov, uncov, fp, fn;
-    count_rule(form, cl, data, &cov, &uncov, &fp, &fn);
-    *pos = cov - fp;
-    *neg = fp;
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    count_covered(form, cl, data, Covered, pos, neg);
 }
 
 void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
@@ -358,7 +399,7 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     int found = 0;
     const unsigned char *covered =
-        replace && cover_by_columns(replace, data, Covered, &found) ? Covered : nullptr;
+        replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered : nullptr;
     int by_columns =
         (!replace || covered) && first_rules_by_columns(rules, first_after, data, found, covered);
     for (int i = 0, m = vmax(data); i < m; i++) {

@@ -120,9 +120,16 @@ struct counts {
     }
 };
 
+// count_rule's four sums, then the two of count_examples and of count_examples_marking.
 counts rule_counts(vec_t *form, DATA *data) {
     counts c;
     count_rule(form, ws::cls("pos"), data, &c.v[0], &c.v[1], &c.v[2], &c.v[3]);
+    ex_count_t p, n;
+    count_examples(form, ws::cls("pos"), data, &p, &n);
+    c.rule_counts = {p, n};
+    std::vector<unsigned char> marks(vmax(data) + 1);
+    count_examples_marking(form, ws::cls("neg"), data, &p, &n, marks.data());
+    c.rule_counts.insert(c.rule_counts.end(), {p, n});
     return c;
 }
 
