@@ -219,9 +219,9 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
 }
 
 // Sets covered[i] to whether form covers example i of data and lists the examples it covers
-// in Listed, in data order; returns how many. Returns -1, with covered unchanged, when there
-// are no columns or a condition names no attribute of the schema. found: as for
-// columns_ready. Needs make_cover_room for data.
+// in Listed, in data order, unless it covers them all; returns how many. Returns -1, with covered
+// unchanged, when there are no columns or a condition names no attribute of the schema. found: as
+// for columns_ready. Needs make_cover_room for data.
 static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
     if (!columns_ready(form, data, found)) return -1;
     const gsym_t *g = vbase<gsym_t>(form);
@@ -229,7 +229,6 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int
     while (k < len && g[k].nonterm) k++;
     if (k == len) {
         memset(covered, 1, (size_t)n);
-        for (int i = 0; i < n; i++) Listed[i] = i;
         return n;
     }
     const aval_t *col = same_data_column(g[k].attr_index);
@@ -276,8 +275,8 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
     return 1;
 }
 
-// mark_covered, returning how many examples form covers, listed in Listed, when it matched
-// them from the columns; else -1.
+// mark_covered, returning how many examples form covers, listed in Listed as by
+// cover_by_columns, when it matched them from the columns; else -1.
 static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
     int found = 0;
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
@@ -347,8 +346,9 @@ static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *
         sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
     } else {
         const example_t *ex = vbase<example_t>(data);
+        int all = m == vmax(data); // then not listed: example j is the j-th covered one
         for (int j = 0; j < m; j++) {
-            const example_t *e = &ex[Listed[j]];
+            const example_t *e = &ex[all ? j : Listed[j]];
             cov += e->wt;
             fp += only(e->lab.nom != cl, e->wt);
         }
