@@ -1,5 +1,8 @@
 // Matching of forms against examples and the weighted coverage counts built on it: single
-// passes over a dataset in its order, with every sum rounded to single precision.
+// passes over a dataset in its order, with every sum rounded to single precision. Each
+// operator's rule is stated once (holds); the passes over kept columns skip the examples an
+// earlier condition or rule has settled, and every sum still adds the same weights in data
+// order.
 #include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
