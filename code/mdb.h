@@ -44,6 +44,10 @@ struct example_t {
     vec_t *inst; // vector of aval_t, one per attribute
     atom_t lab;
     ex_count_t wt;
+    // The example's row in the learner's table of values (mdb_cols), written when a learning
+    // run starts; the table checks it against the row's instance before use. Not part of any
+    // file.
+    int row;
 };
 
 // A dataset: a vector of example_t.

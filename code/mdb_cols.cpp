@@ -3,78 +3,141 @@
 // recount of a ruleset), each pass reading an attribute or two of every example; reading them
 // from columns instead of from each example's instance in turn keeps those passes sequential
 // in memory.
+// When a run starts, the values of its dataset are copied once, in dataset order, into a table
+// with one column per attribute, and each example gets its row there. Column copies for a
+// dataset in another order are made from that table, one attribute at a time, not from the
+// instances, which lie anywhere in memory. An example without a row of the table (one made
+// after the run started) is read from its instance.
 // A column set belongs to one sequence of instances, that of a dataset in its order; it serves
-// a dataset whose instances are that sequence, compared whole. One set serves the searches of
-// refinement steps: its first column is copied alone, the second request copies all the
-// attributes still missing in one pass, instance by instance. Two more serve the counting
-// passes, each column copied when first asked for; the one used least recently is taken for a
-// new sequence. Instances must stay alive and unchanged while columns are kept.
+// a dataset whose instances are that sequence. One set serves the searches of refinement
+// steps; two more serve the counting passes, the one used least recently being taken for a
+// new sequence. Each column is copied when first asked for. Removal from a dataset by
+// swapping (the views' removal) is followed in the sets of its sequence, so a shrinking
+// dataset keeps its columns.
+// A set knows it still holds a dataset's sequence, without comparing it again, while the
+// dataset's storage and count are those it last matched and no example has been moved since:
+// every change to example storage during a run goes through the views' functions, which count
+// it in Example_changes. Instances must stay alive and unchanged while columns are kept.
+// The searches' set also keeps, for the threshold search, the numbers of each continuous
+// attribute in sorted order: made from the table's order of the attribute, or sorted afresh
+// for a small sequence, and only filtered when examples leave the sequence.
+#include <assert.h>
+#include <math.h>
 #include <string.h>
 #include "mdb_cols.h"
 #include "mdb_names.h"
 #include "memory.h"
+#include "radix.h"
 #include "vector.h"
+
+unsigned long Example_changes = 0;
 
 struct column_set_t {
     vec_t **inst; // the sequence, n of room entries
+    int *row;     // the row of each in the table, -1 for none
     int n, room;
-    aval_t **col;  // per attribute, room values; null until first made
-    char *made;    // per attribute: the column holds the current sequence
-    int asked;     // columns asked for since the sequence was recorded
-    unsigned used; // when last asked for, for the choice of the counting set to reuse
+    aval_t **col;        // per attribute, room values; null until first made
+    char *made;          // per attribute: the column holds the current sequence
+    unsigned used;       // when last asked for, for the choice of the counting set to reuse
+    const void *space;   // the storage of the dataset last matched
+    unsigned long moves; // Example_changes when last matched
 };
 
 static const int N_sets = 3; // the searches' set first
 static column_set_t Sets[N_sets];
-static int Fields = 0; // attributes of every set
+static int Fields = 0; // attributes of the table and of every set
 static unsigned Clock = 0;
 static int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
+
+// The table: Table_rows values per attribute (Fields of them), and the instance of each row.
+static aval_t **Table = nullptr;
+static vec_t **Table_inst = nullptr;
+static int Table_rows = 0;
+
+// One number of an attribute in the table's order of it.
+struct order_entry_t {
+    float val;
+    int row;
+};
+
+// Per attribute: its numbers in the table sorted by value, Order_n[a] of them, made when first
+// asked for; Order_state[a] 0 before, 1 when made, 2 when a number is a NaN or a negative zero
+// (whose order among equal values could matter).
+static order_entry_t **Order = nullptr;
+static int *Order_n = nullptr;
+static char *Order_state = nullptr;
+
+// The searches' set's examples by row: weight, class index and whether the row belongs to the
+// sequence (Row_stamp equal to Stamp). Search_plain: every example of the sequence has its own
+// row and a whole weight of at least 0, with a sum of at most 2^24 (so that sums of weights are
+// exact in any order). Removals counts the examples that left the sequence since it was
+// recorded.
+struct row_info_t {
+    float wt;
+    int cls;
+    unsigned stamp;
+};
+static row_info_t *Row_info = nullptr;
+static unsigned Stamp = 0;
+static int Search_plain = 0;
+static unsigned long Removals = 0;
+
+// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
+// Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
+// removals.
+static sorted_entry_t **Sorted = nullptr, *Sort_scratch = nullptr;
+static int *Sorted_n = nullptr, *Sorted_room = nullptr;
+static unsigned *Sorted_stamp = nullptr;
+static unsigned long *Sorted_removals = nullptr;
+static int Scratch_room = 0;
+
+template <class T>
+static T *zeroed(int n) {
+    return static_cast<T *>(safe_calloc((size_t)(n > 0 ? n : 1), sizeof(T)));
+}
 
 static void release_set(column_set_t *s) {
     for (int a = 0; a < Fields && s->col; a++) safe_free(s->col[a]);
     safe_free(s->col);
     safe_free(s->made);
     safe_free(s->inst);
+    safe_free(s->row);
     memset(s, 0, sizeof *s);
+}
+
+template <class T>
+static void release(T *&p) {
+    safe_free(p);
+    p = nullptr;
+}
+
+static void release_table() {
+    for (int a = 0; a < Fields && Table; a++) {
+        safe_free(Table[a]);
+        safe_free(Order[a]);
+        safe_free(Sorted[a]);
+    }
+    release(Table);
+    release(Table_inst);
+    release(Order);
+    release(Order_n);
+    release(Order_state);
+    release(Row_info);
+    release(Sorted);
+    release(Sort_scratch);
+    release(Sorted_n);
+    release(Sorted_room);
+    release(Sorted_stamp);
+    release(Sorted_removals);
+    Table_rows = Scratch_room = 0;
+    Search_plain = 0;
 }
 
 static void release_all() {
     for (column_set_t &s : Sets) release_set(&s);
+    release_table();
     Fields = 0;
-}
-
-void keep_field_columns(int on) {
-    release_all();
-    Last_set = nullptr;
-    Keeping = on;
-}
-
-static int same_sequence(const column_set_t *s, DATA *data) {
-    int n = vmax(data);
-    if (!s->inst || n != s->n) return 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++)
-        if (ex[i].inst != s->inst[i]) return 0;
-    return 1;
-}
-
-// Makes s the set of the instances of data, with no column made yet.
-static void record(column_set_t *s, DATA *data) {
-    int n = vmax(data);
-    if (n > s->room || !s->inst) {
-        int room = n > s->room ? n : s->room;
-        release_set(s);
-        s->room = room > 0 ? room : 1;
-        s->inst = static_cast<vec_t **>(safe_calloc((size_t)s->room, sizeof(vec_t *)));
-        s->col = static_cast<aval_t **>(safe_calloc((size_t)Fields, sizeof(aval_t *)));
-        s->made = static_cast<char *>(safe_calloc((size_t)Fields, 1));
-    }
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++) s->inst[i] = ex[i].inst;
-    s->n = n;
-    s->asked = 0;
-    memset(s->made, 0, (size_t)Fields);
 }
 
 static inline aval_t value_of(const vec_t *inst, int a) {
@@ -86,37 +149,114 @@ static inline aval_t value_of(const vec_t *inst, int a) {
     return v;
 }
 
-// Copies attribute a of the set's sequence, or with all every attribute not yet copied.
-static void make_columns(column_set_t *s, int a, int all) {
-    for (int f = 0; f < Fields; f++)
-        if (!s->col[f] && (all || f == a))
-            s->col[f] = static_cast<aval_t *>(safe_calloc((size_t)s->room, sizeof(aval_t)));
-    // The instances lie anywhere in memory: each pass asks ahead for the instance of a later
-    // one and for the values of a nearer one, whose instance has arrived by then.
-    const int ahead = 16;
-    vec_t **inst = s->inst;
-    int n = s->n;
-    if (!all) {
-        aval_t *col = s->col[a];
-        for (int i = 0; i < n; i++) {
-            if (i + 2 * ahead < n) __builtin_prefetch(inst[i + 2 * ahead]);
-            if (i + ahead < n && inst[i + ahead])
-                __builtin_prefetch(static_cast<aval_t *>(inst[i + ahead]->space) + a);
-            col[i] = value_of(inst[i], a);
-        }
-        s->made[a] = 1;
-        return;
-    }
-    size_t bytes = (size_t)Fields * sizeof(aval_t);
+// Copies the values of data into the table, example i in row i.
+static void make_table(DATA *data) {
+    int n = vmax(data);
+    Fields = n_fields();
+    Table_rows = n;
+    Table_inst = zeroed<vec_t *>(n);
+    Table = zeroed<aval_t *>(Fields);
+    Order = zeroed<order_entry_t *>(Fields);
+    Order_n = zeroed<int>(Fields);
+    Order_state = zeroed<char>(Fields);
+    Row_info = zeroed<row_info_t>(n);
+    Sorted = zeroed<sorted_entry_t *>(Fields);
+    Sorted_n = zeroed<int>(Fields);
+    Sorted_room = zeroed<int>(Fields);
+    Sorted_stamp = zeroed<unsigned>(Fields);
+    Sorted_removals = zeroed<unsigned long>(Fields);
+    for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
+    example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < n; i++) {
-        if (i + 2 * ahead < n) __builtin_prefetch(inst[i + 2 * ahead]);
-        if (i + ahead < n && inst[i + ahead])
-            for (size_t b = 0; b < bytes; b += 64)
-                __builtin_prefetch(static_cast<char *>(inst[i + ahead]->space) + b);
-        for (int f = 0; f < Fields; f++)
-            if (!s->made[f]) s->col[f][i] = value_of(inst[i], f);
+        ex[i].row = i;
+        Table_inst[i] = ex[i].inst;
+        for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
     }
-    memset(s->made, 1, (size_t)Fields);
+}
+
+void keep_field_columns(DATA *data) {
+    release_all();
+    Last_set = nullptr;
+    Keeping = data != nullptr;
+    Stamp = 0;
+    Removals = 0;
+    if (data) make_table(data);
+}
+
+static int compare_sequence(const column_set_t *s, DATA *data) {
+    int n = vmax(data);
+    if (!s->inst || n != s->n) return 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < n; i++)
+        if (ex[i].inst != s->inst[i]) return 0;
+    return 1;
+}
+
+static int same_sequence(column_set_t *s, DATA *data) {
+    if (s->inst && s->space == data->space && s->n == vmax(data) && s->moves == Example_changes) {
+        assert(compare_sequence(s, data));
+        return 1;
+    }
+    if (!compare_sequence(s, data)) return 0;
+    s->space = data->space;
+    s->moves = Example_changes;
+    return 1;
+}
+
+// Whether every example of the searches' sequence can take part in the sorted numbers, and
+// the row information of each when so.
+static int note_search_rows(column_set_t *s, DATA *data) {
+    Stamp++;
+    Removals = 0;
+    example_t *ex = vbase<example_t>(data);
+    double magnitude = 0;
+    for (int i = 0; i < s->n; i++) {
+        int r = s->row[i];
+        float wt = ex[i].wt;
+        if (r < 0 || Row_info[r].stamp == Stamp || !(wt >= 0) || wt != truncf(wt)) return 0;
+        magnitude += wt;
+        Row_info[r].wt = wt;
+        Row_info[r].cls = class_index(ex[i].lab.nom);
+        Row_info[r].stamp = Stamp;
+    }
+    return magnitude <= 16777216.0;
+}
+
+// Makes s the set of the instances of data, with no column made yet.
+static void record(column_set_t *s, DATA *data) {
+    int n = vmax(data);
+    if (n > s->room || !s->inst) {
+        int room = n > s->room ? n : s->room;
+        release_set(s);
+        s->room = room > 0 ? room : 1;
+        s->inst = zeroed<vec_t *>(s->room);
+        s->row = zeroed<int>(s->room);
+        s->col = zeroed<aval_t *>(Fields);
+        s->made = zeroed<char>(Fields);
+    }
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < n; i++) {
+        int r = ex[i].row;
+        s->inst[i] = ex[i].inst;
+        s->row[i] = r >= 0 && r < Table_rows && Table_inst[r] == ex[i].inst ? r : -1;
+    }
+    s->n = n;
+    s->space = data->space;
+    s->moves = Example_changes;
+    memset(s->made, 0, (size_t)Fields);
+    if (s == &Sets[0]) Search_plain = note_search_rows(s, data);
+}
+
+// Copies attribute a of the set's sequence from the table (from the instance for an example
+// without a row).
+static void make_column(column_set_t *s, int a) {
+    if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
+    aval_t *col = s->col[a];
+    const aval_t *table = Table[a];
+    const int *row = s->row;
+    for (int i = 0, n = s->n; i < n; i++)
+        col[i] = row[i] >= 0 ? table[row[i]] : value_of(s->inst[i], a);
+    s->made[a] = 1;
 }
 
 // The set of data's sequence for a search (the searches' set, recorded afresh for another
@@ -138,28 +278,150 @@ static column_set_t *set_of(DATA *data, int searching) {
 }
 
 const aval_t *data_column(DATA *data, int a, int searching) {
-    if (!Keeping || a < 0 || a >= n_fields()) return nullptr;
-    if (n_fields() != Fields) {
-        release_all();
-        Fields = n_fields();
-    }
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
     column_set_t *s = set_of(data, searching);
     Last_set = s;
     s->used = ++Clock;
-    if (!s->made[a]) make_columns(s, a, searching && s == &Sets[0] && s->asked > 0);
-    s->asked++;
+    if (!s->made[a]) make_column(s, a);
     return s->col[a];
 }
 
 const aval_t *same_data_column(int a) {
     column_set_t *s = Last_set;
-    if (!s->made[a]) make_columns(s, a, 0);
+    if (!s->made[a]) make_column(s, a);
     return s->col[a];
 }
 
 int has_data_columns(DATA *data) {
     if (!Keeping || n_fields() != Fields) return 0;
-    for (const column_set_t &s : Sets)
+    for (column_set_t &s : Sets)
         if (same_sequence(&s, data)) return 1;
     return 0;
+}
+
+unsigned column_sets_of(DATA *data) {
+    unsigned sets = 0;
+    if (!Keeping) return 0;
+    for (int k = 0; k < N_sets; k++)
+        if (same_sequence(&Sets[k], data)) sets |= 1u << k;
+    return sets;
+}
+
+void columns_swap_out(unsigned sets, int i) {
+    for (int k = 0; k < N_sets; k++) {
+        if (!(sets >> k & 1)) continue;
+        column_set_t *s = &Sets[k];
+        int last = --s->n;
+        if (k == 0 && s->row[i] >= 0) {
+            Row_info[s->row[i]].stamp = 0;
+            Removals++;
+        }
+        s->inst[i] = s->inst[last];
+        s->row[i] = s->row[last];
+        for (int a = 0; a < Fields; a++)
+            if (s->made[a]) s->col[a][i] = s->col[a][last];
+    }
+}
+
+void columns_followed(unsigned sets, DATA *data) {
+    for (int k = 0; k < N_sets; k++) {
+        if (!(sets >> k & 1)) continue;
+        assert(Sets[k].n == vmax(data));
+        Sets[k].space = data->space;
+        Sets[k].moves = Example_changes;
+    }
+}
+
+// Sorted numbers
+
+static int plain_number(float v) {
+    return !isnan(v) && !(v == 0 && signbit(v));
+}
+
+// The table's numbers of attribute a in sorted order; whether none is a NaN or a negative zero.
+static int make_order(int a) {
+    if (Order_state[a]) return Order_state[a] == 1;
+    order_entry_t *o = zeroed<order_entry_t>(Table_rows);
+    int n = 0, plain = 1;
+    for (int r = 0; r < Table_rows; r++) {
+        const aval_t &v = Table[a][r];
+        if (v.kind != CONTINUOUS) continue;
+        o[n].val = (float)v.u.num;
+        o[n].row = r;
+        plain &= plain_number(o[n].val);
+        n++;
+    }
+    order_entry_t *scratch = zeroed<order_entry_t>(n);
+    if (plain) radix_sort_by_val(o, scratch, n);
+    safe_free(scratch);
+    Order[a] = o;
+    Order_n[a] = n;
+    Order_state[a] = plain ? 1 : 2;
+    return plain;
+}
+
+static sorted_entry_t *sorted_room(int a, int n) {
+    if (n > Sorted_room[a]) {
+        safe_free(Sorted[a]);
+        Sorted[a] = zeroed<sorted_entry_t>(n);
+        Sorted_room[a] = n;
+    }
+    if (n > Scratch_room) {
+        safe_free(Sort_scratch);
+        Sort_scratch = zeroed<sorted_entry_t>(n);
+        Scratch_room = n;
+    }
+    return Sorted[a];
+}
+
+static inline sorted_entry_t sorted_entry(float val, int r) {
+    sorted_entry_t e = {val, Row_info[r].wt, Row_info[r].cls, r};
+    return e;
+}
+
+// The numbers of a of the searches' sequence s, sorted: picked out of the table's order of a,
+// or for a sequence much smaller than the table sorted afresh.
+static void make_sorted(column_set_t *s, int a) {
+    sorted_entry_t *out = sorted_room(a, s->n);
+    int n = 0;
+    if ((long)s->n * 8 < Order_n[a]) {
+        const aval_t *table = Table[a];
+        for (int i = 0; i < s->n; i++) {
+            const aval_t &v = table[s->row[i]];
+            if (v.kind == CONTINUOUS) out[n++] = sorted_entry((float)v.u.num, s->row[i]);
+        }
+        radix_sort_by_val(out, Sort_scratch, n);
+    } else {
+        const order_entry_t *o = Order[a];
+        for (int k = 0, m = Order_n[a]; k < m; k++)
+            if (Row_info[o[k].row].stamp == Stamp) out[n++] = sorted_entry(o[k].val, o[k].row);
+    }
+    Sorted_n[a] = n;
+}
+
+// Drops the entries of examples that left the sequence, keeping the order.
+static void filter_sorted(int a) {
+    sorted_entry_t *e = Sorted[a];
+    int n = 0;
+    for (int k = 0, m = Sorted_n[a]; k < m; k++)
+        if (Row_info[e[k].row].stamp == Stamp) e[n++] = e[k];
+    Sorted_n[a] = n;
+}
+
+const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
+    *n = 0;
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
+    column_set_t *s = set_of(data, 1);
+    Last_set = s;
+    s->used = ++Clock;
+    if (!Search_plain || !make_order(a)) return nullptr;
+    if (Sorted_stamp[a] != Stamp) {
+        make_sorted(s, a);
+        Sorted_stamp[a] = Stamp;
+    } else if (Sorted_removals[a] != Removals) {
+        filter_sorted(a);
+    }
+    Sorted_removals[a] = Removals;
+    *n = Sorted_n[a];
+    return Sorted[a];
 }

@@ -4,12 +4,17 @@
 
 #include "mdb.h"
 
+// Counts every change to the order or content of example storage made by the dataset views'
+// functions; the column sets rely on it to know a dataset unchanged.
+extern unsigned long Example_changes;
+
 // The kind a column gives the value of an attribute that an instance does not have.
 const attr_kind_t NO_FIELD = (attr_kind_t)-1;
 
 // Columns are kept only while keeping is on: the learner turns it on for a run over one
-// dataset, whose instances stay alive and unchanged meanwhile; turning it off releases them.
-void keep_field_columns(int on);
+// dataset (copying its values into the table and giving each of its examples its row there),
+// whose instances stay alive and unchanged meanwhile; null turns it off and releases them.
+void keep_field_columns(DATA *data);
 
 // The values of attribute a of the examples of data, in data order (NO_FIELD where an
 // instance has no such field); null when columns are not kept or a is no attribute of the
@@ -19,7 +24,32 @@ const aval_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
 const aval_t *same_data_column(int a);
+// The column sets that hold data's sequence (one bit per set), for columns_swap_out.
+unsigned column_sets_of(DATA *data);
+// Follows swap_out_example(data, i) in the given sets of data's sequence: the last instance and
+// its values move to position i and the sequence loses its last position. Removal by swapping
+// thereby keeps the sets of the dataset it shrinks, instead of copying them afresh.
+void columns_swap_out(unsigned sets, int i);
+// After a removal followed with columns_swap_out: the given sets now hold data's sequence.
+void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
+
+// One example of a sorted column: its number of the attribute, its weight, the index of its
+// class (-1 for a label that is no class) and its row.
+struct sorted_entry_t {
+    float val;
+    float wt;
+    int lab;
+    int row;
+};
+
+// The examples of data that have a number for attribute a, ordered by that number, the order
+// of equal numbers unspecified; *n gets their number. Null unless a sweep over them gives the
+// same sums in any order of equal numbers: every example of data has its row in the table and
+// a whole weight of at least 0, the weights add up to at most 2^24, and no number of a in the
+// table is a NaN or a negative zero. Data is taken as a search's dataset (as data_column with
+// searching set).
+const sorted_entry_t *sorted_column(DATA *data, int a, int *n);
 
 #endif

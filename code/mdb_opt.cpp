@@ -13,6 +13,7 @@
 #include "gram.h"
 #include "mdb_names.h"
 #include "mdb_cols.h"
+#include "radix.h"
 
 // One example of the threshold search: its value, its weight and whether it is of the class.
 struct pair_t {
@@ -85,17 +86,18 @@ static void make_pair_room(int n) {
 }
 
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
-// returns their number. *any_order is set when the sweep over the sorted pairs gives the same
-// result whatever the order of pairs with equal values: every weight is a whole number and
-// their magnitudes add up to at most 2^24, so every partial sum of weights is exact in single
-// precision and independent of the order of addition; and no value is a NaN or a negative zero,
-// the two values that compare equal to a value of another bit pattern.
+// returns their number. *nonneg is set when no weight is negative (nor a NaN). *any_order is set
+// when the sweep over the sorted pairs gives the same result whatever the order of pairs with equal
+// values: every weight is a whole number and their magnitudes add up to at most 2^24, so every
+// partial sum of weights is exact in single precision and independent of the order of addition; and
+// no value is a NaN or a negative zero, the two values that compare equal to a value of another bit
+// pattern.
 static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg,
-                      int *any_order) {
+                      int *any_order, int *nonneg) {
     make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
     ex_count_t pos = 0, neg = 0;
     double magnitude = 0;
-    int whole = 1, plain = 1, np = 0;
+    int whole = 1, plain = 1, np = 0, positive = 1;
     example_t *ex = vbase<example_t>(data);
     const aval_t *col = data_column(data, a, 1);
     for (int i = 0, m = vmax(data); i < m; i++) {
@@ -108,48 +110,15 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
         else
             neg += pr.wt;
         whole &= pr.wt == truncf(pr.wt);
+        positive &= pr.wt >= 0;
         magnitude += fabs((double)pr.wt);
         plain &= !isnan(pr.val) && !(pr.val == 0 && signbit(pr.val));
     }
     *num_pos = pos;
     *num_neg = neg;
     *any_order = whole && plain && magnitude <= 16777216.0;
+    *nonneg = positive;
     return np;
-}
-
-// The order-preserving unsigned key of a float that is no NaN: negative numbers reversed below
-// the positive ones.
-static inline uint32_t float_key(float f) {
-    uint32_t b;
-    memcpy(&b, &f, sizeof b);
-    return b & 0x80000000u ? ~b : b | 0x80000000u;
-}
-
-// Sorts n pairs by value with three stable counting passes of 11, 11 and 10 bits of the key.
-static void radix_sort_pairs(pair_t *pr, pair_t *scratch, int n) {
-    static const int Shift[3] = {0, 11, 22};
-    static int count[3][2048];
-    memset(count, 0, sizeof count);
-    for (int i = 0; i < n; i++) {
-        uint32_t k = float_key(pr[i].val);
-        for (int p = 0; p < 3; p++) count[p][(k >> Shift[p]) & 2047]++;
-    }
-    pair_t *from = pr, *to = scratch;
-    for (int p = 0; p < 3; p++) {
-        int sum = 0;
-        for (int b = 0; b < 2048; b++) {
-            int c = count[p][b];
-            count[p][b] = sum;
-            sum += c;
-        }
-        for (int i = 0; i < n; i++)
-            to[count[p][(float_key(from[i].val) >> Shift[p]) & 2047]++] = from[i];
-        pair_t *t = from;
-        from = to;
-        to = t;
-    }
-    // After an odd number of passes the sorted pairs are in the scratch space.
-    memcpy(pr, from, (size_t)n * sizeof(pair_t));
 }
 
 // Below this many pairs the library sort is as quick as the counting passes.
@@ -166,11 +135,145 @@ static void sort_pairs(pair_t *pr, int np, int any_order) {
     }
     memcpy(Last_filled, pr, bytes);
     if (any_order && np >= Radix_min)
-        radix_sort_pairs(pr, Pair_scratch, np);
+        radix_sort_by_val(pr, Pair_scratch, np);
     else
         qsort(pr, np, sizeof(pair_t), pair_cmp);
     memcpy(Last_sorted, pr, bytes);
     Last_np = np;
+}
+
+// One candidate threshold of a sweep: the value, the counts of the examples the condition
+// would cover, and a bound on the gain of those counts.
+struct candidate_t {
+    float th;
+    ex_count_t p, n;
+    double bound;
+};
+static candidate_t *Cands = nullptr;
+static int Cand_room = 0;
+
+static candidate_t *candidate_room(int n) {
+    if (n > Cand_room) {
+        safe_free(Cands);
+        Cand_room = n > 0 ? n : 1;
+        Cands = static_cast<candidate_t *>(safe_calloc((size_t)Cand_room, sizeof(candidate_t)));
+    }
+    return Cands;
+}
+
+// An upper bound on info_gain(p, n) = p * (old_info - information(p, n)) as computed, for
+// whole counts p, n of at least 0 (so information is log2 of a ratio r of at least 1). With
+// t = (r - 1) / (r + 1), ln r = 2 (t + t^3/3 + t^5/5 + ...), every term at least 0, so three
+// terms bound it from below; the bound is lowered by a relative 1e-12, far more than the
+// rounding of log and of this formula, so it stays below information as computed, and the
+// gain (whose rounding keeps that order) below the bound.
+static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
+    if (p == 0) return 0;
+    ex_count_t num = p + n + 1;
+    ex_count_t den = p + 1;
+    double r = (double)num / (double)den;
+    double t = (r - 1) / (r + 1), t2 = t * t;
+    double low = 2 * t * (1 + t2 / 3 + t2 * t2 / 5) / 0.6931471805599453 * (1 - 1e-12);
+    return (double)p * (old_info - low);
+}
+
+// The counts of each candidate of a sweep over n records sorted by value (val, wt and lab
+// fields; a record is of the class when its lab is want), in sweep order, into c; returns the
+// number of candidates. With trace, each candidate's line is printed with its value.
+template <class P>
+static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
+                      candidate_t *c, double old_info, ex_count_t oldp, ex_count_t oldn) {
+    // Index 1 holds the positives' sums, 0 the negatives': each record updates the pair of its
+    // side, without a branch on its label.
+    ex_count_t lt[2] = {0, 0}, eq[2] = {0, 0}, gt[2] = {num_neg, num_pos};
+    int nc = 0;
+    for (int j = 0; j < np;) {
+        float th = pr[j].val;
+        lt[0] += eq[0];
+        lt[1] += eq[1];
+        eq[0] = eq[1] = 0;
+        // The pair at j always joins eq, so a NaN value (equal to nothing) is a candidate
+        // of its own instead of stalling the scan.
+        do {
+            int side = pr[j].lab == want;
+            eq[side] += pr[j].wt;
+            gt[side] -= pr[j].wt;
+            j++;
+        } while (j < np && pr[j].val == th);
+        candidate_t &k = c[nc++];
+        k.th = th;
+        k.p = ge ? gt[1] + eq[1] : lt[1] + eq[1];
+        k.n = ge ? gt[0] + eq[0] : lt[0] + eq[0];
+        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, lt[1], lt[0],
+                           eq[1], eq[0], gt[1], gt[0],
+                           Value_function(nullptr, old_info, oldp, oldn, k.p, k.n)));
+    }
+    return nc;
+}
+
+// The sweep of the threshold search over n records sorted by value, of which num_pos and
+// num_neg weigh the positives and negatives: the best threshold (the last of the best), its
+// counts in pos and neg. nonneg: no weight is negative.
+template <class P>
+static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
+                   int nonneg, double old_info, ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
+                   ex_count_t *neg) {
+    if (num_neg == 0) {
+        *pos = num_pos;
+        *neg = 0;
+        if (num_pos == 0) return 0;
+        return ge ? pr[0].val : pr[np - 1].val;
+    }
+    candidate_t *c = candidate_room(np);
+    int nc = candidates(pr, np, want, ge, num_pos, num_neg, c, old_info, oldp, oldn);
+    // With the information gain and whole weights of at least 0 (the sorted records have
+    // them), a candidate whose bound is below the value of another cannot be chosen, so only
+    // the others are valued: the value of the candidate with the largest bound sets the bar.
+    double bar = -INFINITY;
+    if (Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info)) {
+        int top = 0;
+        for (int j = 0; j < nc; j++) {
+            c[j].bound = gain_bound(old_info, c[j].p, c[j].n);
+            if (c[j].bound > c[top].bound) top = j;
+        }
+        bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p, c[top].n);
+    }
+    double best_val = -INFINITY;
+    float best_th = 0;
+    for (int j = 0; j < nc; j++) {
+        if (c[j].bound < bar) continue; // cannot be chosen
+        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p, c[j].n);
+        if (val >= best_val) {
+            best_th = c[j].th;
+            best_val = val;
+            *pos = c[j].p;
+            *neg = c[j].n;
+        }
+    }
+    TRACE(DBG1,
+          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
+    return best_th;
+}
+
+// The threshold search over the sorted numbers that the columns keep for data, when they do:
+// the weights of the positives and negatives are summed in sorted order, which gives the sums
+// of data order since every partial sum is exact. 0 when they are not kept.
+static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                        ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th) {
+    int want = class_index(cl);
+    if (want < 0) return 0;
+    int np;
+    const sorted_entry_t *se = sorted_column(data, a, &np);
+    if (!se) return 0;
+    ex_count_t num_pos = 0, num_neg = 0;
+    for (int k = 0; k < np; k++) {
+        if (se[k].lab == want)
+            num_pos += se[k].wt;
+        else
+            num_neg += se[k].wt;
+    }
+    *th = sweep(se, np, want, ge, num_pos, num_neg, 1, old_info, oldp, oldn, pos, neg);
+    return 1;
 }
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
@@ -184,54 +287,13 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
                   "order test on attribute %s, which is not continuous: no threshold", a);
         return 0;
     }
+    float th;
+    if (sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th)) return th;
     ex_count_t num_pos, num_neg;
-    int any_order;
-    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order);
-    pair_t *pr = Pairs;
-    sort_pairs(pr, np, any_order);
-
-    if (num_neg == 0) {
-        *pos = num_pos;
-        *neg = 0;
-        if (num_pos == 0) return 0;
-        return ge ? pr[0].val : pr[np - 1].val;
-    }
-
-    ex_count_t ltp = 0, ltn = 0, eqp = 0, eqn = 0, gtp = num_pos, gtn = num_neg;
-    double best_val = -INFINITY;
-    float best_th = 0;
-    for (int j = 0; j < np;) {
-        float th = pr[j].val;
-        ltp += eqp;
-        ltn += eqn;
-        eqp = eqn = 0;
-        // The pair at j always joins eq, so a NaN value (equal to nothing) is a candidate
-        // of its own instead of stalling the scan.
-        do {
-            if (pr[j].lab) {
-                eqp += pr[j].wt;
-                gtp -= pr[j].wt;
-            } else {
-                eqn += pr[j].wt;
-                gtn -= pr[j].wt;
-            }
-            j++;
-        } while (j < np && pr[j].val == th);
-        ex_count_t p = ge ? gtp + eqp : ltp + eqp;
-        ex_count_t n = ge ? gtn + eqn : ltn + eqn;
-        double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
-        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn,
-                           eqp, eqn, gtp, gtn, val));
-        if (val >= best_val) {
-            best_th = th;
-            best_val = val;
-            *pos = p;
-            *neg = n;
-        }
-    }
-    TRACE(DBG1,
-          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
-    return best_th;
+    int any_order, nonneg;
+    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
+    sort_pairs(Pairs, np, any_order);
+    return sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, old_info, oldp, oldn, pos, neg);
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered
@@ -404,13 +466,16 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
 }
 
 void reset_field_stats() {
-    keep_field_columns(0);
+    keep_field_columns(nullptr);
     free_pairs();
     safe_free(Nump);
     safe_free(Numn);
     safe_free(Lastx);
     safe_free(Visited_symbol);
     safe_free(Visited_index);
+    safe_free(Cands);
+    Cands = nullptr;
+    Cand_room = 0;
     Nump = Numn = nullptr;
     Lastx = Visited_index = nullptr;
     Visited_symbol = nullptr;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "mdb_util.h"
+#include "mdb_cols.h"
 #include "mdb_count.h"
 #include "mdb_names.h"
 #include "memory.h"
@@ -33,6 +34,7 @@ void swap_out_example(DATA *data, int i) {
     ex[i] = ex[last];
     ex[last] = t;
     data->max = last;
+    Example_changes++;
 }
 
 unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
@@ -48,6 +50,7 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
 // Each removed example is swapped with the last of the view, whose mark goes with it; the
 // example swapped in is looked at next.
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
+    unsigned sets = column_sets_of(data);
     for (int i = 0; i < vmax(data);) {
         if ((marks[i] != 0) == covered) {
             int last = vmax(data) - 1;
@@ -55,10 +58,12 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
             marks[i] = marks[last];
             marks[last] = t;
             swap_out_example(data, i);
+            if (sets) columns_swap_out(sets, i);
         } else {
             i++;
         }
     }
+    if (sets) columns_followed(sets, data);
 }
 
 static unsigned char *Removal_marks = nullptr;
@@ -89,6 +94,8 @@ static void set_entry(DATA *sample, int i, const example_t *ex, ex_count_t facto
     e->lab.nom = ex->lab.nom;
     e->lab.num = 0;
     e->wt = ex->wt * factor;
+    e->row = ex->row;
+    Example_changes++;
 }
 
 // Draws k examples without replacement from the view src into sample entries from..from+k-1.
@@ -113,6 +120,7 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
     while (vmax(sample) < m) { // a buffer smaller than the sample grows to fit it
         example_t none = {};
         ext_vec(example_t, sample, &none);
+        Example_changes++;
     }
     int npos = 0;
     example_t *ex = vbase<example_t>(data);
@@ -214,6 +222,7 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
     int out = 0;
     for (int f = 0; f < splits; f++)
         for (int j = f; j < n; j += splits) ex[out++] = tmp[j];
+    Example_changes++;
 }
 
 void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2) {
@@ -223,6 +232,7 @@ void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *d
     int lo = i * m, hi = i == folds - 1 ? n : (i + 1) * m;
     data1->max = 0;
     data2->max = 0;
+    Example_changes++;
     example_t *ex = vbase<example_t>(data);
     for (int j = 0; j < n; j++) {
         if (j >= lo && j < hi)

@@ -184,13 +184,13 @@ concept_t *model1(DATA *data) {
 }
 
 concept_t *model(DATA *data) {
-    keep_field_columns(1); // the instances of data stay as they are while it is learned from
+    keep_field_columns(data); // the instances of data stay as they are while it is learned from
     count_classes(data);
     reorder_classes(data);
     concept_t *c = model1(data);
     if (Add_redundancy) add_redundancy(c, data);
     count_concept(c, data);
-    keep_field_columns(0);
+    keep_field_columns(nullptr);
     return c;
 }
 
