@@ -44,9 +44,9 @@ struct example_t {
     vec_t *inst; // vector of aval_t, one per attribute
     atom_t lab;
     ex_count_t wt;
-    // The example's row in the learner's table of values (mdb_cols), written when a learning
-    // run starts; the table checks it against the row's instance before use. Not part of any
-    // file.
+    // The example's row in the learner's table of values (mdb_cols), written for the examples
+    // of a dataset when a learning run on it starts; a sample entry keeps it while its weight
+    // is the example's own, and -1 marks an entry without one. Not part of any file.
     int row;
 };
 

@@ -6,8 +6,10 @@
 // When a run starts, the values of its dataset are copied once, in dataset order, into a table
 // with one column per attribute, and each example gets its row there. Column copies for a
 // dataset in another order are made from that table, one attribute at a time, not from the
-// instances, which lie anywhere in memory. An example without a row of the table (one made
-// after the run started) is read from its instance.
+// instances, which lie anywhere in memory. Invariant: during a run every example with a row
+// in range has the instance, label and weight of that row (the examples of the run's dataset
+// and the sample entries that keep their weight); others have row -1 and are read from their
+// instances. The checked build verifies it at every recording.
 // A column set belongs to one sequence of instances, that of a dataset in its order; it serves
 // a dataset whose instances are that sequence. One set serves the searches of refinement
 // steps; two more serve the counting passes, the one used least recently being taken for a
@@ -23,7 +25,9 @@
 // for a small sequence, and only filtered when examples leave the sequence.
 #include <assert.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
+#include <vector>
 #include "mdb_cols.h"
 #include "mdb_names.h"
 #include "memory.h"
@@ -50,38 +54,41 @@ static unsigned Clock = 0;
 static int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-// The table: Table_rows values per attribute (Fields of them), and the instance of each row.
-static aval_t **Table = nullptr;
-static vec_t **Table_inst = nullptr;
-static int Table_rows = 0;
-
-// One number of an attribute in the table's order of it.
-struct order_entry_t {
-    float val;
-    int row;
+// The example of each row of the table: its instance, label, weight and class index.
+struct row_key_t {
+    vec_t *inst;
+    symbol_t *lab;
+    float wt;
+    int cls;
 };
 
-// Per attribute: its numbers in the table sorted by value, Order_n[a] of them, made when first
-// asked for; Order_state[a] 0 before, 1 when made, 2 when a number is a NaN or a negative zero
-// (whose order among equal values could matter).
-static order_entry_t **Order = nullptr;
+// The table: Table_rows values per attribute (Fields of them), and the example of each row.
+static aval_t **Table = nullptr;
+static row_key_t *Table_key = nullptr;
+static int Table_rows = 0;
+
+// Per attribute: its numbers in the table sorted by value with the weight and class of their
+// row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
+// when a number is a NaN or a negative zero (whose order among equal values could matter).
+static sorted_entry_t **Order = nullptr;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
 
-// The searches' set's examples by row: weight, class index and whether the row belongs to the
-// sequence (Row_stamp equal to Stamp). Search_plain: every example of the sequence has its own
-// row and a whole weight of at least 0, with a sum of at most 2^24 (so that sums of weights are
-// exact in any order). Removals counts the examples that left the sequence since it was
-// recorded.
-struct row_info_t {
-    float wt;
-    int cls;
-    unsigned stamp;
-};
-static row_info_t *Row_info = nullptr;
+// The rows of the searches' set's sequence, one bit per row. Search_plain: every example of the
+// sequence has its own row, the label and weight of its row, and a whole weight of at least 0,
+// with a sum of at most 2^24 (so that sums of weights are exact in any order). Stamp counts the
+// sequences recorded, Removals the examples that left the sequence since it was recorded.
+static uint64_t *Member = nullptr;
 static unsigned Stamp = 0;
 static int Search_plain = 0;
 static unsigned long Removals = 0;
+
+// The classes in the order whose indexes the table's rows and orders hold.
+static std::vector<symbol_t *> Class_order;
+
+static inline int is_member(int r) {
+    return Member[r >> 6] >> (r & 63) & 1;
+}
 
 // Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
 // Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
@@ -119,11 +126,11 @@ static void release_table() {
         safe_free(Sorted[a]);
     }
     release(Table);
-    release(Table_inst);
+    release(Table_key);
     release(Order);
     release(Order_n);
     release(Order_state);
-    release(Row_info);
+    release(Member);
     release(Sorted);
     release(Sort_scratch);
     release(Sorted_n);
@@ -137,6 +144,7 @@ static void release_table() {
 static void release_all() {
     for (column_set_t &s : Sets) release_set(&s);
     release_table();
+    Class_order.clear();
     Fields = 0;
 }
 
@@ -154,12 +162,12 @@ static void make_table(DATA *data) {
     int n = vmax(data);
     Fields = n_fields();
     Table_rows = n;
-    Table_inst = zeroed<vec_t *>(n);
+    Table_key = zeroed<row_key_t>(n);
     Table = zeroed<aval_t *>(Fields);
-    Order = zeroed<order_entry_t *>(Fields);
+    Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
-    Row_info = zeroed<row_info_t>(n);
+    Member = zeroed<uint64_t>(n / 64 + 1);
     Sorted = zeroed<sorted_entry_t *>(Fields);
     Sorted_n = zeroed<int>(Fields);
     Sorted_room = zeroed<int>(Fields);
@@ -169,7 +177,8 @@ static void make_table(DATA *data) {
     example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
-        Table_inst[i] = ex[i].inst;
+        row_key_t k = {ex[i].inst, ex[i].lab.nom, ex[i].wt, -1}; // class: follow_class_order
+        Table_key[i] = k;
         for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
     }
 }
@@ -194,7 +203,9 @@ static int compare_sequence(const column_set_t *s, DATA *data) {
 
 static int same_sequence(column_set_t *s, DATA *data) {
     if (s->inst && s->space == data->space && s->n == vmax(data) && s->moves == Example_changes) {
+#ifdef CHECK_COLUMNS
         assert(compare_sequence(s, data));
+#endif
         return 1;
     }
     if (!compare_sequence(s, data)) return 0;
@@ -203,24 +214,30 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
-// Whether every example of the searches' sequence can take part in the sorted numbers, and
-// the row information of each when so.
+// Whether every example of the searches' sequence can take part in the sorted numbers; the
+// rows of the sequence become the members.
 static int note_search_rows(column_set_t *s, DATA *data) {
     Stamp++;
     Removals = 0;
+    memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
     example_t *ex = vbase<example_t>(data);
     double magnitude = 0;
     for (int i = 0; i < s->n; i++) {
         int r = s->row[i];
         float wt = ex[i].wt;
-        if (r < 0 || Row_info[r].stamp == Stamp || !(wt >= 0) || wt != truncf(wt)) return 0;
+        if (r < 0 || is_member(r) || !(wt >= 0) || wt != truncf(wt)) return 0;
         magnitude += wt;
-        Row_info[r].wt = wt;
-        Row_info[r].cls = class_index(ex[i].lab.nom);
-        Row_info[r].stamp = Stamp;
+        Member[r >> 6] |= (uint64_t)1 << (r & 63);
     }
     return magnitude <= 16777216.0;
 }
+
+#ifdef CHECK_COLUMNS
+static int same_example(const example_t *ex, const row_key_t *k) {
+    return ex->inst == k->inst && ex->lab.nom == k->lab &&
+           memcmp(&ex->wt, &k->wt, sizeof k->wt) == 0;
+}
+#endif
 
 // Makes s the set of the instances of data, with no column made yet.
 static void record(column_set_t *s, DATA *data) {
@@ -238,7 +255,10 @@ static void record(column_set_t *s, DATA *data) {
     for (int i = 0; i < n; i++) {
         int r = ex[i].row;
         s->inst[i] = ex[i].inst;
-        s->row[i] = r >= 0 && r < Table_rows && Table_inst[r] == ex[i].inst ? r : -1;
+        s->row[i] = r >= 0 && r < Table_rows ? r : -1;
+#ifdef CHECK_COLUMNS
+        assert(r < 0 || r >= Table_rows || same_example(&ex[i], &Table_key[r]));
+#endif
     }
     s->n = n;
     s->space = data->space;
@@ -313,7 +333,7 @@ void columns_swap_out(unsigned sets, int i) {
         column_set_t *s = &Sets[k];
         int last = --s->n;
         if (k == 0 && s->row[i] >= 0) {
-            Row_info[s->row[i]].stamp = 0;
+            Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
             Removals++;
         }
         s->inst[i] = s->inst[last];
@@ -338,20 +358,39 @@ static int plain_number(float v) {
     return !isnan(v) && !(v == 0 && signbit(v));
 }
 
-// The table's numbers of attribute a in sorted order; whether none is a NaN or a negative zero.
+// The sort key of a value of attribute a in the table's order of a: the number, or the index
+// of the value symbol (exact in single precision); 0 for a value that takes no part (a missing
+// value). *plain is cleared for a value whose order could matter or that no search counts
+// alone: a NaN or a negative zero, a set, a symbol that is no value.
+static int order_key(const aval_t &v, float *key, int *plain) {
+    if (v.kind == CONTINUOUS) {
+        *key = (float)v.u.num;
+        *plain &= plain_number(*key);
+        return 1;
+    }
+    if (v.kind == SYMBOL) {
+        symbol_t *sym = v.u.nom;
+        int ok = sym && sym->kind == VALUE && sym->index >= 0 && sym->index < (1 << 24);
+        *plain &= ok;
+        *key = ok ? (float)sym->index : 0;
+        return ok;
+    }
+    *plain &= v.kind != SET;
+    return 0;
+}
+
+// The table's values of attribute a in sorted order; whether they are plain (order_key).
 static int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
-    order_entry_t *o = zeroed<order_entry_t>(Table_rows);
+    sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
-    for (int r = 0; r < Table_rows; r++) {
-        const aval_t &v = Table[a][r];
-        if (v.kind != CONTINUOUS) continue;
-        o[n].val = (float)v.u.num;
-        o[n].row = r;
-        plain &= plain_number(o[n].val);
-        n++;
+    for (int r = 0; r < Table_rows && plain; r++) {
+        float key;
+        if (!order_key(Table[a][r], &key, &plain)) continue;
+        sorted_entry_t e = {key, Table_key[r].wt, Table_key[r].cls, r};
+        o[n++] = e;
     }
-    order_entry_t *scratch = zeroed<order_entry_t>(n);
+    sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
     if (plain) radix_sort_by_val(o, scratch, n);
     safe_free(scratch);
     Order[a] = o;
@@ -374,43 +413,59 @@ static sorted_entry_t *sorted_room(int a, int n) {
     return Sorted[a];
 }
 
-static inline sorted_entry_t sorted_entry(float val, int r) {
-    sorted_entry_t e = {val, Row_info[r].wt, Row_info[r].cls, r};
-    return e;
+// The entries of from (m of them) whose rows are members, in order, into to; their number.
+// To has room for one entry more than there are members (an entry is written before it is
+// known to be kept), or is from.
+static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
+    int n = 0;
+    for (int k = 0; k < m; k++) {
+        to[n] = from[k]; // kept only when a member: written over otherwise
+        n += is_member(from[k].row);
+    }
+    return n;
 }
 
 // The numbers of a of the searches' sequence s, sorted: picked out of the table's order of a,
 // or for a sequence much smaller than the table sorted afresh.
 static void make_sorted(column_set_t *s, int a) {
-    sorted_entry_t *out = sorted_room(a, s->n);
-    int n = 0;
-    if ((long)s->n * 8 < Order_n[a]) {
-        const aval_t *table = Table[a];
-        for (int i = 0; i < s->n; i++) {
-            const aval_t &v = table[s->row[i]];
-            if (v.kind == CONTINUOUS) out[n++] = sorted_entry((float)v.u.num, s->row[i]);
-        }
-        radix_sort_by_val(out, Sort_scratch, n);
-    } else {
-        const order_entry_t *o = Order[a];
-        for (int k = 0, m = Order_n[a]; k < m; k++)
-            if (Row_info[o[k].row].stamp == Stamp) out[n++] = sorted_entry(o[k].val, o[k].row);
+    sorted_entry_t *out = sorted_room(a, s->n + 1);
+    if ((long)s->n * 8 >= Order_n[a]) {
+        Sorted_n[a] = members(Order[a], Order_n[a], out);
+        return;
     }
+    const aval_t *table = Table[a];
+    int n = 0, plain = 1;
+    for (int i = 0; i < s->n; i++) {
+        int r = s->row[i];
+        float key;
+        if (!order_key(table[r], &key, &plain)) continue;
+        sorted_entry_t e = {key, Table_key[r].wt, Table_key[r].cls, r};
+        out[n++] = e;
+    }
+    radix_sort_by_val(out, Sort_scratch, n);
     Sorted_n[a] = n;
 }
 
-// Drops the entries of examples that left the sequence, keeping the order.
-static void filter_sorted(int a) {
-    sorted_entry_t *e = Sorted[a];
-    int n = 0;
-    for (int k = 0, m = Sorted_n[a]; k < m; k++)
-        if (Row_info[e[k].row].stamp == Stamp) e[n++] = e[k];
-    Sorted_n[a] = n;
+// Makes the class indexes of the table's rows those of the present order of the classes (the
+// learner orders them after the table is made), dropping orders made with others.
+static void follow_class_order() {
+    int same = (int)Class_order.size() == n_classes();
+    for (int k = 0; same && k < n_classes(); k++) same = Class_order[k] == class_of_index(k);
+    if (same) return;
+    Class_order.clear();
+    for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
+    for (int r = 0; r < Table_rows; r++) Table_key[r].cls = class_index(Table_key[r].lab);
+    for (int a = 0; a < Fields; a++) {
+        release(Order[a]);
+        Order_state[a] = 0;
+        Sorted_stamp[a] = 0;
+    }
 }
 
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
     *n = 0;
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
+    follow_class_order();
     column_set_t *s = set_of(data, 1);
     Last_set = s;
     s->used = ++Clock;
@@ -419,9 +474,13 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
         make_sorted(s, a);
         Sorted_stamp[a] = Stamp;
     } else if (Sorted_removals[a] != Removals) {
-        filter_sorted(a);
+        Sorted_n[a] = members(Sorted[a], Sorted_n[a], Sorted[a]);
     }
     Sorted_removals[a] = Removals;
     *n = Sorted_n[a];
     return Sorted[a];
+}
+
+symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
+    return Table[a][e->row].u.nom;
 }

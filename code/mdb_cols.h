@@ -35,8 +35,9 @@ void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
 
-// One example of a sorted column: its number of the attribute, its weight, the index of its
-// class (-1 for a label that is no class) and its row.
+// One example of a sorted column: its number of the attribute (for a symbolic attribute the
+// index of its value symbol), its weight, the index of its class (-1 for a label that is no
+// class) and its row.
 struct sorted_entry_t {
     float val;
     float wt;
@@ -44,12 +45,15 @@ struct sorted_entry_t {
     int row;
 };
 
-// The examples of data that have a number for attribute a, ordered by that number, the order
-// of equal numbers unspecified; *n gets their number. Null unless a sweep over them gives the
-// same sums in any order of equal numbers: every example of data has its row in the table and
-// a whole weight of at least 0, the weights add up to at most 2^24, and no number of a in the
-// table is a NaN or a negative zero. Data is taken as a search's dataset (as data_column with
-// searching set).
+// The examples of data that have a number for attribute a, ordered by that number (for a
+// symbolic attribute: those with a value symbol, grouped by it in the order of the symbols'
+// indexes), the order within equal numbers unspecified; *n gets their number. Null unless sums
+// over them give the same result in any order of equal numbers: every example of data has its
+// row in the table and a whole weight of at least 0, the weights add up to at most 2^24, and
+// no value of a in the table is a NaN or a negative zero, a set or a symbol that is no value.
+// Data is taken as a search's dataset (as data_column with searching set).
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n);
+// The value symbol of an entry of sorted_column for symbolic attribute a.
+symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 
 #endif

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <vector>
 #include "mdb_opt.h"
 #include "value.h"
 #include "vector.h"
@@ -161,19 +162,28 @@ static candidate_t *candidate_room(int n) {
     return Cands;
 }
 
-// An upper bound on info_gain(p, n) = p * (old_info - information(p, n)) as computed, for
-// whole counts p, n of at least 0 (so information is log2 of a ratio r of at least 1). With
-// t = (r - 1) / (r + 1), ln r = 2 (t + t^3/3 + t^5/5 + ...), every term at least 0, so three
-// terms bound it from below; the bound is lowered by a relative 1e-12, far more than the
-// rounding of log and of this formula, so it stays below information as computed, and the
-// gain (whose rounding keeps that order) below the bound.
+// An upper bound on info_gain(p, n) = p * (old_info - information(p, n)) as computed, for counts
+// p, n of at least 0 (so information is log2 of a ratio r of at least 1). With r = m 2^e, m in
+// [1, 2), log2 r = e + ln m / ln 2, and with t = (m - 1) / (m + 1) (below 1/3), ln m = 2 (t +
+// t^3/3 + t^5/5 + ...), every term at least 0, so four terms bound it from below within a
+// relative 2e-5. The bound on log2 r is lowered by a relative 1e-12, far more than the rounding
+// of log, of the division by ln 2 (whose double is below ln 2) and of this formula, so it stays
+// below information as computed, and the gain (whose rounding keeps that order) below the bound.
 static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
     if (p == 0) return 0;
     ex_count_t num = p + n + 1;
     ex_count_t den = p + 1;
     double r = (double)num / (double)den;
-    double t = (r - 1) / (r + 1), t2 = t * t;
-    double low = 2 * t * (1 + t2 / 3 + t2 * t2 / 5) / 0.6931471805599453 * (1 - 1e-12);
+    if (!(r < 1e300)) return INFINITY; // no bound
+    uint64_t bits;
+    memcpy(&bits, &r, sizeof bits);
+    int e = (int)(bits >> 52) - 1023; // r is at least 1: a normal number
+    bits = (bits & (((uint64_t)1 << 52) - 1)) | (uint64_t)1023 << 52;
+    double m;
+    memcpy(&m, &bits, sizeof m); // r = m 2^e, exactly
+    double t = (m - 1) / (m + 1), t2 = t * t;
+    double ln_m = 2 * t * (1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7))));
+    double low = (e + ln_m * (1 / 0.6931471805599453)) * (1 - 1e-12);
     return (double)p * (old_info - low);
 }
 
@@ -183,30 +193,33 @@ static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
 template <class P>
 static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
                       candidate_t *c, double old_info, ex_count_t oldp, ex_count_t oldn) {
-    // Index 1 holds the positives' sums, 0 the negatives': each record updates the pair of its
-    // side, without a branch on its label.
-    ex_count_t lt[2] = {0, 0}, eq[2] = {0, 0}, gt[2] = {num_neg, num_pos};
+    ex_count_t ltp = 0, ltn = 0, eqp = 0, eqn = 0, gtp = num_pos, gtn = num_neg;
     int nc = 0;
     for (int j = 0; j < np;) {
         float th = pr[j].val;
-        lt[0] += eq[0];
-        lt[1] += eq[1];
-        eq[0] = eq[1] = 0;
+        ltp += eqp;
+        ltn += eqn;
+        eqp = eqn = 0;
         // The pair at j always joins eq, so a NaN value (equal to nothing) is a candidate
-        // of its own instead of stalling the scan.
+        // of its own instead of stalling the scan. Each record adds its weight to its side and
+        // 0 to the other, without a branch on its label: no sum here is ever a negative zero
+        // (each starts at +0 or at such a sum), so adding or taking away +0 changes none.
         do {
-            int side = pr[j].lab == want;
-            eq[side] += pr[j].wt;
-            gt[side] -= pr[j].wt;
+            int positive = pr[j].lab == want;
+            float wp = positive ? pr[j].wt : 0.0f, wn = positive ? 0.0f : pr[j].wt;
+            eqp += wp;
+            gtp -= wp;
+            eqn += wn;
+            gtn -= wn;
             j++;
         } while (j < np && pr[j].val == th);
         candidate_t &k = c[nc++];
         k.th = th;
-        k.p = ge ? gt[1] + eq[1] : lt[1] + eq[1];
-        k.n = ge ? gt[0] + eq[0] : lt[0] + eq[0];
-        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, lt[1], lt[0],
-                           eq[1], eq[0], gt[1], gt[0],
-                           Value_function(nullptr, old_info, oldp, oldn, k.p, k.n)));
+        k.p = ge ? gtp + eqp : ltp + eqp;
+        k.n = ge ? gtn + eqn : ltn + eqn;
+        TRACE(DBG1,
+              printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
+                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p, k.n)));
     }
     return nc;
 }
@@ -430,6 +443,70 @@ static void print_symbol_value(symbol_t *s, int negated, double val) {
     printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
 }
 
+// Of several value symbols of attribute a with the best score, the one that comes first in
+// data, as the first of them visited in data order.
+static symbol_t *first_in_data(int a, DATA *data, const std::vector<symbol_t *> &tied) {
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        const aval_t *v = field_of(&ex[i], a);
+        if (!v || v->kind != SYMBOL) continue;
+        for (symbol_t *t : tied)
+            if (v->u.nom == t) return t;
+    }
+    return tied[0];
+}
+
+// The symbol search over the values that the columns keep grouped by symbol for data, when
+// they do (and no candidate is traced): each symbol's weights summed within its group, which
+// gives the sums of data order since every partial sum is exact; of equal best scores, the
+// symbol first in data wins, as in the search in data order. 0 when they are not kept.
+static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
+                              ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
+                              symbol_t **best) {
+    static std::vector<symbol_t *> tied; // the symbols of the best score so far
+    int a = gsym->attr_index, want = class_index(cl), ne;
+    if (want < 0 || Trace_level >= DBUG) return 0;
+    const sorted_entry_t *se = sorted_column(data, a, &ne);
+    if (!se) return 0;
+    ex_count_t allp = 0, alln = 0;
+    for (int k = 0; k < ne; k++) {
+        if (se[k].lab == want)
+            allp += se[k].wt;
+        else
+            alln += se[k].wt;
+    }
+    int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
+    tied.clear();
+    double best_val = -INFINITY;
+    for (int j = 0; j < ne;) {
+        ex_count_t sum[2] = {0, 0}; // negatives, positives
+        int k = j;
+        for (; k < ne && se[k].val == se[j].val; k++) sum[se[k].lab == want] += se[k].wt;
+        ex_count_t p = negated ? allp - sum[1] : sum[1];
+        ex_count_t n = negated ? alln - sum[0] : sum[0];
+        double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
+        if (val > best_val || (val == best_val && !tied.empty())) {
+            if (val > best_val) tied.clear();
+            tied.push_back(sorted_symbol(a, &se[j]));
+            best_val = val;
+            *pos = p;
+            *neg = n;
+        }
+        j = k;
+    }
+    *best = nullptr;
+    if (tied.empty()) return 1;
+    *best = tied.size() == 1 ? tied[0] : first_in_data(a, data, tied);
+    if (tied.size() > 1) { // the counts of the symbol chosen
+        ex_count_t sum[2] = {0, 0};
+        for (int k = 0; k < ne; k++)
+            if (sorted_symbol(a, &se[k]) == *best) sum[se[k].lab == want] += se[k].wt;
+        *pos = negated ? allp - sum[1] : sum[1];
+        *neg = negated ? alln - sum[0] : sum[0];
+    }
+    return 1;
+}
+
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     int a = gsym->attr_index;
@@ -438,6 +515,8 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
         return nullptr;
     }
+    symbol_t *found;
+    if (best_symbol_sorted(gsym, cl, data, old_info, oldp, oldn, pos, neg, &found)) return found;
     compute_field_stats(cl, a, data);
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     double best_val = -INFINITY;

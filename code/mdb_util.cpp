@@ -87,14 +87,15 @@ static inline int is_class(const example_t *ex, const symbol_t *cl) {
     return cl && ex->lab.nom == cl;
 }
 
-// Entry i of the sample: the instance and label symbol of ex, its weight scaled.
+// Entry i of the sample: the instance and label symbol of ex, its weight scaled. The entry
+// keeps the example's row in the learner's table while its weight is the example's own.
 static void set_entry(DATA *sample, int i, const example_t *ex, ex_count_t factor) {
     example_t *e = vbase<example_t>(sample) + i;
     e->inst = ex->inst;
     e->lab.nom = ex->lab.nom;
     e->lab.num = 0;
     e->wt = ex->wt * factor;
-    e->row = ex->row;
+    e->row = e->wt == ex->wt ? ex->row : -1;
     Example_changes++;
 }
 

@@ -1,0 +1,171 @@
+// The threshold and symbol searches over the learner's kept columns (the presorted numbers and
+// the values grouped by symbol, filtered as examples leave) against the same searches in data
+// order without columns: the same constant and counts, bit for bit, for datasets that take the
+// presorted path and for those that must not (fractional weights, a NaN, a negative zero), before
+// and after a removal, with ties between symbols resolved by data order.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <string>
+#include "mdb_cols.h"
+#include "mdb_opt.h"
+#include "mdb_util.h"
+#include "model.h"
+#include "trace.h"
+#include "value.h"
+#include "fixture.h"
+
+using namespace ws;
+
+namespace {
+
+struct SortedSearch : testing::Test {
+    void SetUp() override {
+        set_classes({"a", "b", "c"});
+        set_schema({{"x", CONTINUOUS}, {"color", SYMBOL}});
+        Value_function = info_gain;
+        set_trace_level(0);
+    }
+    void TearDown() override {
+        keep_field_columns(nullptr);
+        set_trace_level(1);
+    }
+};
+
+// What one search found: the constant's bits and the counts' bits.
+struct found_t {
+    float th;
+    symbol_t *sym;
+    ex_count_t p, n;
+    bool operator==(const found_t &o) const {
+        return memcmp(&th, &o.th, sizeof th) == 0 && sym == o.sym &&
+               memcmp(&p, &o.p, sizeof p) == 0 && memcmp(&n, &o.n, sizeof n) == 0;
+    }
+};
+
+std::string show(const found_t &f) {
+    char buf[160];
+    snprintf(buf, sizeof buf, "th=%a sym=%s p=%a n=%a", f.th, f.sym ? f.sym->name : "-", f.p, f.n);
+    return buf;
+}
+
+// Every search of the two attributes, for each class, on data.
+std::vector<found_t> searches(DATA *d) {
+    std::vector<found_t> out;
+    for (const char *c : {"a", "b", "c"}) {
+        ex_count_t allp = 0, alln = 0;
+        for (int i = 0; i < vmax(d); i++) (at(d, i).lab.nom == cls(c) ? allp : alln) += at(d, i).wt;
+        double old = information(allp, alln);
+        for (operator_t op : {OPLE, OPGE, OPEQ, OPNEQ}) {
+            gsym_t g = cond(op == OPLE || op == OPGE ? 0 : 1, op, nullptr);
+            found_t f = {0, nullptr, 0, 0};
+            if (g.attr_index == 0)
+                f.th = (float)best_threshold(&g, cls(c), d, old, allp, alln, &f.p, &f.n);
+            else
+                f.sym = best_symbol(&g, cls(c), d, old, allp, alln, &f.p, &f.n);
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+// A pseudo-random dataset: numbers with many ties and some missing, five colours, three classes
+// related to both; weight(i) gives each example's weight.
+template <class W>
+DATA *noisy_data(int n, W weight) {
+    DATA *d = dataset({});
+    unsigned s = 12345;
+    auto next = [&s]() { return s = s * 1103515245u + 12345u, (s >> 16) & 0x7fff; };
+    const char *colors[] = {"red", "green", "blue", "grey", "pink"};
+    for (int i = 0; i < n; i++) {
+        int x = next() % 60, k = next() % 5;
+        const char *c = x < 20 && k < 2 ? "a" : x > 40 ? "b" : next() % 3 ? "c" : "a";
+        aval_t xv = next() % 17 == 0 ? missing() : num(x * 0.5 - 7);
+        aval_t cv = next() % 23 == 0 ? missing() : sym(colors[k]);
+        add(d, example({xv, cv}, c, weight(i)));
+    }
+    return d;
+}
+
+// Searches without columns; then with kept columns: searches, a removal of every third example
+// (followed by the columns), searches again; then without columns on the view left.
+void expect_same_searches(DATA *d) {
+    std::vector<found_t> plain = searches(d);
+    keep_field_columns(d);
+    std::vector<found_t> kept = searches(d);
+    DATA view;
+    copy_data(&view, d);
+    std::vector<unsigned char> marks(vmax(d));
+    for (size_t i = 0; i < marks.size(); i++) marks[i] = i % 3 == 0;
+    remove_marked_examples(&view, marks.data(), 1);
+    std::vector<found_t> kept_after = searches(&view);
+    keep_field_columns(nullptr);
+    std::vector<found_t> plain_after = searches(&view);
+    ASSERT_EQ(kept.size(), plain.size());
+    for (size_t k = 0; k < kept.size(); k++) {
+        EXPECT_TRUE(kept[k] == plain[k]) << k << ": " << show(kept[k]) << " vs " << show(plain[k]);
+        EXPECT_TRUE(kept_after[k] == plain_after[k])
+            << k << ": " << show(kept_after[k]) << " vs " << show(plain_after[k]);
+    }
+}
+
+TEST_F(SortedSearch, WholeWeightsMatchTheSearchInDataOrder) {
+    // Large enough that the table's order is filtered, small enough that it is sorted afresh.
+    for (int n : {40, 3000}) {
+        SCOPED_TRACE(n);
+        expect_same_searches(noisy_data(n, [](int i) { return (float)(1 + i % 3); }));
+    }
+}
+
+// Datasets on the edges of the presorted path: those that must take the search in data order
+// and a zero weight, which need not.
+TEST_F(SortedSearch, DatasetsOnTheEdges) {
+    struct {
+        const char *what;
+        float (*weight)(int);
+        double odd_x; // the number of example 5
+    } cases[] = {
+        {"fractional weights", [](int i) { return 0.1f * (float)(1 + i % 7); }, 3},
+        {"a zero weight", [](int i) { return i == 7 ? 0.0f : 1.0f; }, 3},
+        {"a NaN", [](int) { return 1.0f; }, NAN},
+        {"a negative zero", [](int) { return 1.0f; }, -0.0},
+        {"weights past 2^24", [](int) { return 8388608.0f; }, 3},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DATA *d = noisy_data(500, c.weight);
+        vbase<aval_t>(at(d, 5).inst)[0] = num(c.odd_x);
+        expect_same_searches(d);
+    }
+}
+
+// The learner orders the classes after the table is made: the class of each row follows.
+TEST_F(SortedSearch, ClassesOrderedAfterTheTableIsMade) {
+    DATA *d = noisy_data(400, [](int i) { return (float)(1 + i % 2); });
+    keep_field_columns(d);
+    searches(d); // orders made under the first class order
+    Class_ordering = DECFREQ;
+    reorder_classes(d);
+    std::vector<found_t> kept = searches(d);
+    keep_field_columns(nullptr);
+    std::vector<found_t> plain = searches(d);
+    Class_ordering = INCFREQ;
+    for (size_t k = 0; k < kept.size(); k++)
+        EXPECT_TRUE(kept[k] == plain[k]) << k << ": " << show(kept[k]) << " vs " << show(plain[k]);
+}
+
+TEST_F(SortedSearch, TiedSymbolsGoToTheFirstInData) {
+    // green and red cover one positive each; green comes first in data.
+    DATA *d = dataset({example({num(1), sym("blue")}, "b"), example({num(2), sym("green")}, "a"),
+                       example({num(3), sym("red")}, "a"), example({num(4), sym("blue")}, "b")});
+    keep_field_columns(d);
+    ex_count_t p, n;
+    gsym_t eq = cond(1, OPEQ, nullptr);
+    double old = information(2, 2);
+    EXPECT_EQ(best_symbol(&eq, cls("a"), d, old, 2, 2, &p, &n), val("green"));
+    EXPECT_EQ(p, 1);
+    EXPECT_EQ(n, 0);
+    expect_same_searches(d);
+}
+
+} // namespace
