@@ -154,7 +154,7 @@ std::vector<unsigned char> marks_of(vec_t *form, DATA *data) {
 class CoverPasses : public testing::Test {
   protected:
     void SetUp() override { make_schema(); }
-    void TearDown() override { keep_field_columns(0); }
+    void TearDown() override { keep_field_columns(nullptr); }
 };
 
 // Each form and ruleset is counted with columns kept and again without; on the whole dataset
@@ -172,10 +172,10 @@ TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
         vec_t *rules = any_rules(rng);
         int index = (int)(rng() % 7) - 1;
         vec_t *replace = rng() % 2 ? any_form(rng) : nullptr;
-        keep_field_columns(0);
+        keep_field_columns(nullptr);
         std::vector<unsigned char> marks = marks_of(f, d);
         counts rule = rule_counts(f, d), set = ruleset_counts(replace, index, rules, d);
-        keep_field_columns(1);
+        keep_field_columns(d);
         ASSERT_EQ(marks_of(f, d), marks);
         ASSERT_EQ(marks.back(), 7); // no mark past the dataset's end
         for (int i = 0; i < vmax(d); i++)
@@ -190,7 +190,7 @@ TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
 TEST_F(CoverPasses, ConditionOffTheSchemaAndEmptyData) {
     std::mt19937 rng(7);
     DATA *d = mixed_data(rng, 40);
-    keep_field_columns(1);
+    keep_field_columns(d);
     vec_t *off = ws::form({ws::cond(0, OPNEQ, word(0)), ws::cond(5, OPNEQ, word(0))});
     std::vector<unsigned char> marks = marks_of(off, d);
     for (int i = 0; i < vmax(d); i++) EXPECT_EQ(marks[i], 0) << i;
