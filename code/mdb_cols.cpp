@@ -35,6 +35,7 @@
 #include "vector.h"
 
 unsigned long Example_changes = 0;
+static unsigned long Table_serial = 0; // tables made so far
 
 struct column_set_t {
     vec_t **inst; // the sequence, n of room entries
@@ -187,6 +188,7 @@ void keep_field_columns(DATA *data) {
     release_all();
     Last_set = nullptr;
     Keeping = data != nullptr;
+    Table_serial++;
     Stamp = 0;
     Removals = 0;
     if (data) make_table(data);
@@ -483,4 +485,17 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
     return Table[a][e->row].u.nom;
+}
+
+const aval_t *table_column(int a) {
+    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return nullptr;
+    return Table[a];
+}
+
+int table_rows() {
+    return Keeping ? Table_rows : 0;
+}
+
+unsigned long table_serial() {
+    return Table_serial;
 }

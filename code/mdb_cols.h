@@ -35,6 +35,13 @@ void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
 
+// The table's values of attribute a, one per row in row order (table_rows() of them), or null
+// when columns are not kept or a is no attribute of the schema. table_serial() tells the tables
+// of successive runs apart: what is computed from one table holds for it alone.
+const aval_t *table_column(int a);
+int table_rows();
+unsigned long table_serial();
+
 // One example of a sorted column: its number of the attribute (for a symbolic attribute the
 // index of its value symbol), its weight, the index of its class (-1 for a label that is no
 // class) and its row.

@@ -221,15 +221,159 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
     return m;
 }
 
+// Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
+// the table, set where the condition holds on the row's value. They are made in one pass over
+// the table's column, in row order, and kept for the run (the few conditions used most
+// recently); a form's marks are the conditions' ones joined. An example with a row in range
+// has that row's instance (the table's invariant), so its bit says whether the form covers it;
+// an example without one is matched on its instance. The checked build matches every example
+// on its instance as well.
+
+static const int N_marks = 64;
+struct row_marks_t {
+    gsym_t cond;          // the condition (operator, attribute and constant)
+    unsigned long serial; // the table the marks are of
+    unsigned used;        // when last asked for
+    uint64_t *bits;
+};
+static row_marks_t Marks[N_marks];
+static int Mark_words = 0; // words of every bits of Marks, and of Form_bits
+static uint64_t *Form_bits = nullptr;
+static unsigned Mark_clock = 0;
+
+static int same_condition(const gsym_t *a, const gsym_t *b) {
+    return a->op == b->op && a->attr_index == b->attr_index && a->value.nom == b->value.nom &&
+           memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
+}
+
+// Sets the bits of the rows on which the condition holds, from the table's column.
+template <int OP>
+static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits) {
+    for (int w = 0; w * 64 < rows; w++) {
+        uint64_t word = 0;
+        for (int b = 0, r = w * 64; b < 64 && r < rows; b++, r++)
+            word |= (uint64_t)holds<OP>(c, &col[r]) << b;
+        bits[w] = word;
+    }
+}
+
+static void make_mark_room(int words) {
+    if (words <= Mark_words) return;
+    for (row_marks_t &m : Marks) {
+        safe_free(m.bits);
+        m = row_marks_t{};
+    }
+    safe_free(Form_bits);
+    Mark_words = words;
+    Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
+}
+
+// The marks of condition g, or null when no table is kept or g names no attribute of it.
+// made: set when they had to be made.
+static const uint64_t *condition_rows(const gsym_t *g, int *made) {
+    const aval_t *col = table_column(g->attr_index);
+    if (!col) return nullptr;
+    int rows = table_rows(), words = rows / 64 + 1;
+    make_mark_room(words);
+    unsigned long serial = table_serial();
+    row_marks_t *slot = &Marks[0];
+    for (row_marks_t &m : Marks) {
+        if (m.bits && m.serial == serial && same_condition(&m.cond, g)) {
+            m.used = ++Mark_clock;
+            return m.bits;
+        }
+        if (m.used < slot->used) slot = &m;
+    }
+    if (!slot->bits) // every slot has room for Mark_words words, whatever the present table
+        slot->bits = static_cast<uint64_t *>(safe_calloc((size_t)Mark_words, sizeof(uint64_t)));
+    slot->cond = *g;
+    slot->serial = serial;
+    slot->used = ++Mark_clock;
+    test_t c = test_of(g);
+    by_operator(g->op, [&](auto op) {
+        mark_rows<decltype(op)::value>(c, col, rows, slot->bits);
+        return 0;
+    });
+    *made = 1;
+    return slot->bits;
+}
+
+// Whether a form's marks were all made before, without making any.
+static int rows_ready(const gsym_t *g, int len) {
+    unsigned long serial = table_serial();
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        int found = 0;
+        for (const row_marks_t &m : Marks)
+            found |= m.bits && m.serial == serial && same_condition(&m.cond, &g[k]);
+        if (!found) return 0;
+    }
+    return 1;
+}
+
+// The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
+// table is kept, a condition names no attribute of it, or the marks would cost more than the
+// columns: a pass over the whole table for each condition not marked yet pays only for a
+// dataset of at least an eighth of the table.
+static const uint64_t *form_rows(vec_t *form, int n) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    int len = vmax(form), rows = table_rows();
+    if (rows == 0 || ((long)n * 8 < rows && !rows_ready(g, len))) return nullptr;
+    int words = rows / 64 + 1, first = 1, made = 0;
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        const uint64_t *b = condition_rows(&g[k], &made);
+        if (!b) return nullptr;
+        if (first)
+            memcpy(Form_bits, b, (size_t)words * sizeof(uint64_t));
+        else
+            for (int w = 0; w < words; w++) Form_bits[w] &= b[w];
+        first = 0;
+    }
+    if (first) return nullptr; // no condition: the callers cover every example themselves
+    return Form_bits;
+}
+
+// Whether the form whose row marks are bits covers ex.
+static inline int covers_by_row(const uint64_t *bits, int rows, vec_t *form, const example_t *ex) {
+    int r = ex->row;
+    if (r < 0 || r >= rows) return form_covers(form, ex->inst) != 0;
+    int h = (int)(bits[r >> 6] >> (r & 63) & 1);
+#ifdef CHECK_COLUMNS
+    assert(h == (form_covers(form, ex->inst) != 0));
+#endif
+    return h;
+}
+
+// cover_by_columns from the row marks of form, when form_rows gives them; else -1.
+static int cover_by_rows(vec_t *form, DATA *data, unsigned char *covered) {
+    int n = vmax(data);
+    const uint64_t *bits = form_rows(form, n);
+    if (!bits) return -1;
+    int rows = table_rows(), m = 0;
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < n; i++) {
+        int h = covers_by_row(bits, rows, form, &ex[i]);
+        covered[i] = (unsigned char)h;
+        Listed[m] = i;
+        m += h;
+    }
+    return m;
+}
+
 // Sets covered[i] to whether form covers example i of data and lists the examples it covers
 // in Listed, in data order, unless it covers them all; returns how many. Returns -1, with covered
 // unchanged, when there are no columns or a condition names no attribute of the schema. found: as
 // for columns_ready. Needs make_cover_room for data.
 static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
-    if (!columns_ready(form, data, found)) return -1;
     const gsym_t *g = vbase<gsym_t>(form);
     int n = vmax(data), len = vmax(form), k = 0;
     while (k < len && g[k].nonterm) k++;
+    if (k < len) {
+        int m = cover_by_rows(form, data, covered);
+        if (m >= 0) return m;
+    }
+    if (!columns_ready(form, data, found)) return -1;
     if (k == len) {
         memset(covered, 1, (size_t)n);
         return n;
@@ -260,11 +404,21 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
         left += !taken || !taken[i];
     }
     rule_t *r = vbase<rule_t>(rules);
+    const example_t *ex = vbase<example_t>(data);
     for (int k = from, nr = vmax(rules); k < nr; k++) {
-        if (!columns_ready(r[k].antec, data, &found)) return 0;
+        const uint64_t *bits = form_rows(r[k].antec, n);
+        if (!bits && !columns_ready(r[k].antec, data, &found)) return 0;
         if (left == 0) continue;
-        int hit = check_form_listed(vbase<gsym_t>(r[k].antec), 0, vmax(r[k].antec), Pending, left,
+        int hit = 0;
+        if (bits) {
+            for (int j = 0, rows = table_rows(); j < left; j++) {
+                Listed[hit] = Pending[j];
+                hit += covers_by_row(bits, rows, r[k].antec, &ex[Pending[j]]);
+            }
+        } else {
+            hit = check_form_listed(vbase<gsym_t>(r[k].antec), 0, vmax(r[k].antec), Pending, left,
                                     Listed);
+        }
         if (hit == 0) continue;
         for (int j = 0; j < hit; j++) First_rule[Listed[j]] = k;
         int out = 0;
@@ -283,6 +437,13 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
 static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
     int found = 0;
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    const gsym_t *g = vbase<gsym_t>(form);
+    int conds = 0;
+    for (int k = 0; k < vmax(form); k++) conds += !g[k].nonterm;
+    if (conds > 0) {
+        int m = cover_by_rows(form, data, marks);
+        if (m >= 0) return m;
+    }
     if (!only_kept || has_data_columns(data)) {
         int m = cover_by_columns(form, data, marks, &found);
         if (m >= 0) return m;
