@@ -97,6 +97,9 @@ static inline int is_member(int r) {
 static sorted_entry_t **Sorted = nullptr, *Sort_scratch = nullptr;
 static int *Sorted_n = nullptr, *Sorted_room = nullptr;
 static unsigned *Sorted_stamp = nullptr;
+// Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
+// goes on across runs, so a version is never that of other numbers.
+static unsigned long *Sorted_version = nullptr, Sorted_changes = 0;
 static unsigned long *Sorted_removals = nullptr;
 static int Scratch_room = 0;
 
@@ -138,6 +141,7 @@ static void release_table() {
     release(Sorted_room);
     release(Sorted_stamp);
     release(Sorted_removals);
+    release(Sorted_version);
     Table_rows = Scratch_room = 0;
     Search_plain = 0;
 }
@@ -174,6 +178,7 @@ static void make_table(DATA *data) {
     Sorted_room = zeroed<int>(Fields);
     Sorted_stamp = zeroed<unsigned>(Fields);
     Sorted_removals = zeroed<unsigned long>(Fields);
+    Sorted_version = zeroed<unsigned long>(Fields);
     for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
     example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < n; i++) {
@@ -464,7 +469,7 @@ static void follow_class_order() {
     }
 }
 
-const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
+const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
     *n = 0;
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
     follow_class_order();
@@ -475,11 +480,15 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n) {
     if (Sorted_stamp[a] != Stamp) {
         make_sorted(s, a);
         Sorted_stamp[a] = Stamp;
+        Sorted_version[a] = ++Sorted_changes;
     } else if (Sorted_removals[a] != Removals) {
+        int before = Sorted_n[a];
         Sorted_n[a] = members(Sorted[a], Sorted_n[a], Sorted[a]);
+        if (Sorted_n[a] != before) Sorted_version[a] = ++Sorted_changes;
     }
     Sorted_removals[a] = Removals;
     *n = Sorted_n[a];
+    *version = Sorted_version[a];
     return Sorted[a];
 }
 

@@ -58,8 +58,9 @@ struct sorted_entry_t {
 // over them give the same result in any order of equal numbers: every example of data has its
 // row in the table and a whole weight of at least 0, the weights add up to at most 2^24, and
 // no value of a in the table is a NaN or a negative zero, a set or a symbol that is no value.
-// Data is taken as a search's dataset (as data_column with searching set).
-const sorted_entry_t *sorted_column(DATA *data, int a, int *n);
+// Data is taken as a search's dataset (as data_column with searching set). *version gets a
+// number that changes whenever the entries of a change, and is never that of other entries.
+const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

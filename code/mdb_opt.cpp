@@ -147,7 +147,7 @@ static void sort_pairs(pair_t *pr, int np, int any_order) {
 // would cover, and a bound on the gain of those counts.
 struct candidate_t {
     float th;
-    ex_count_t p, n;
+    ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
     double bound;
 };
 static candidate_t *Cands = nullptr;
@@ -215,18 +215,59 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
         } while (j < np && pr[j].val == th);
         candidate_t &k = c[nc++];
         k.th = th;
-        k.p = ge ? gtp + eqp : ltp + eqp;
-        k.n = ge ? gtn + eqn : ltn + eqn;
+        k.p[0] = ltp + eqp;
+        k.n[0] = ltn + eqn;
+        k.p[1] = gtp + eqp;
+        k.n[1] = gtn + eqn;
         TRACE(DBG1,
               printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
-                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p, k.n)));
+                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
     }
     return nc;
 }
 
+// The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
+// last of the best), its counts in pos and neg. nonneg: no weight is negative.
+static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, double old_info,
+                            ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    // With the information gain and whole weights of at least 0 (the sorted records have
+    // them), a candidate whose bound is below the value of another cannot be chosen, so only
+    // the others are valued: the value of the candidate with the largest bound sets the bar.
+    double bar = -INFINITY;
+    if (Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info)) {
+        int top = 0;
+        for (int j = 0; j < nc; j++) {
+            c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
+            if (c[j].bound > c[top].bound) top = j;
+        }
+        bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
+    }
+    double best_val = -INFINITY;
+    float best_th = 0;
+    for (int j = 0; j < nc; j++) {
+        if (c[j].bound < bar) continue; // cannot be chosen
+        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
+        if (val >= best_val) {
+            best_th = c[j].th;
+            best_val = val;
+            *pos = c[j].p[ge];
+            *neg = c[j].n[ge];
+        }
+    }
+    TRACE(DBG1,
+          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
+    return best_th;
+}
+
+// What Cands holds: the candidates of the sorted numbers of attribute Cands_attr at version
+// Cands_version for the class of index Cands_want (Cands_attr -1: none such), with their sums.
+// The searches of <= and >= on one attribute follow each other and share them.
+static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
+static unsigned long Cands_version = 0;
+static ex_count_t Cands_pos = 0, Cands_neg = 0;
+
 // The sweep of the threshold search over n records sorted by value, of which num_pos and
-// num_neg weigh the positives and negatives: the best threshold (the last of the best), its
-// counts in pos and neg. nonneg: no weight is negative.
+// num_neg weigh the positives and negatives.
 template <class P>
 static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
                    int nonneg, double old_info, ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
@@ -237,35 +278,10 @@ static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex
         if (num_pos == 0) return 0;
         return ge ? pr[0].val : pr[np - 1].val;
     }
+    Cands_attr = -1;
     candidate_t *c = candidate_room(np);
-    int nc = candidates(pr, np, want, ge, num_pos, num_neg, c, old_info, oldp, oldn);
-    // With the information gain and whole weights of at least 0 (the sorted records have
-    // them), a candidate whose bound is below the value of another cannot be chosen, so only
-    // the others are valued: the value of the candidate with the largest bound sets the bar.
-    double bar = -INFINITY;
-    if (Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info)) {
-        int top = 0;
-        for (int j = 0; j < nc; j++) {
-            c[j].bound = gain_bound(old_info, c[j].p, c[j].n);
-            if (c[j].bound > c[top].bound) top = j;
-        }
-        bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p, c[top].n);
-    }
-    double best_val = -INFINITY;
-    float best_th = 0;
-    for (int j = 0; j < nc; j++) {
-        if (c[j].bound < bar) continue; // cannot be chosen
-        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p, c[j].n);
-        if (val >= best_val) {
-            best_th = c[j].th;
-            best_val = val;
-            *pos = c[j].p;
-            *neg = c[j].n;
-        }
-    }
-    TRACE(DBG1,
-          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
-    return best_th;
+    Cands_n = candidates(pr, np, want, ge, num_pos, num_neg, c, old_info, oldp, oldn);
+    return best_candidate(c, Cands_n, ge, nonneg, old_info, oldp, oldn, pos, neg);
 }
 
 // The threshold search over the sorted numbers that the columns keep for data, when they do:
@@ -276,8 +292,14 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     int want = class_index(cl);
     if (want < 0) return 0;
     int np;
-    const sorted_entry_t *se = sorted_column(data, a, &np);
+    unsigned long version;
+    const sorted_entry_t *se = sorted_column(data, a, &np, &version);
     if (!se) return 0;
+    if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1 &&
+        Cands_neg != 0) {
+        *th = best_candidate(Cands, Cands_n, ge, 1, old_info, oldp, oldn, pos, neg);
+        return 1;
+    }
     ex_count_t num_pos = 0, num_neg = 0;
     for (int k = 0; k < np; k++) {
         if (se[k].lab == want)
@@ -286,6 +308,13 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
             num_neg += se[k].wt;
     }
     *th = sweep(se, np, want, ge, num_pos, num_neg, 1, old_info, oldp, oldn, pos, neg);
+    if (num_neg != 0) {
+        Cands_attr = a;
+        Cands_version = version;
+        Cands_want = want;
+        Cands_pos = num_pos;
+        Cands_neg = num_neg;
+    }
     return 1;
 }
 
@@ -466,7 +495,8 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     static std::vector<symbol_t *> tied; // the symbols of the best score so far
     int a = gsym->attr_index, want = class_index(cl), ne;
     if (want < 0 || Trace_level >= DBUG) return 0;
-    const sorted_entry_t *se = sorted_column(data, a, &ne);
+    unsigned long version;
+    const sorted_entry_t *se = sorted_column(data, a, &ne, &version);
     if (!se) return 0;
     ex_count_t allp = 0, alln = 0;
     for (int k = 0; k < ne; k++) {
@@ -555,6 +585,7 @@ void reset_field_stats() {
     safe_free(Cands);
     Cands = nullptr;
     Cand_room = 0;
+    Cands_attr = -1;
     Nump = Numn = nullptr;
     Lastx = Visited_index = nullptr;
     Visited_symbol = nullptr;
