@@ -489,6 +489,41 @@ static symbol_t *first_in_data(int a, DATA *data, const std::vector<symbol_t *> 
 // they do (and no candidate is traced): each symbol's weights summed within its group, which
 // gives the sums of data order since every partial sum is exact; of equal best scores, the
 // symbol first in data wins, as in the search in data order. 0 when they are not kept.
+// The weights of each value symbol's examples of the class (p) and of others (n), with the
+// first entry of its group; and what Groups holds: the groups of the sorted values of attribute
+// Groups_attr at version Groups_version for the class of index Groups_want (-1: none such),
+// with the sums over all of them. The searches of = and != on one attribute share them.
+struct group_t {
+    ex_count_t p, n;
+    int first;
+};
+static std::vector<group_t> Groups;
+static int Groups_attr = -1, Groups_want = -1;
+static unsigned long Groups_version = 0;
+static ex_count_t Groups_pos = 0, Groups_neg = 0;
+
+// Sums the entries of each group, each record adding its weight to its side and 0 to the other
+// (the sums start at +0, so adding +0 changes none); the sums of all add the groups' sums, the
+// same as summing the entries since every partial sum is exact.
+static void make_groups(const sorted_entry_t *se, int ne, int want) {
+    Groups.clear();
+    ex_count_t allp = 0, alln = 0;
+    for (int j = 0; j < ne;) {
+        group_t g = {0, 0, j};
+        float v = se[j].val;
+        for (; j < ne && se[j].val == v; j++) {
+            int positive = se[j].lab == want;
+            g.p += positive ? se[j].wt : 0.0f;
+            g.n += positive ? 0.0f : se[j].wt;
+        }
+        allp += g.p;
+        alln += g.n;
+        Groups.push_back(g);
+    }
+    Groups_pos = allp;
+    Groups_neg = alln;
+}
+
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
@@ -498,42 +533,35 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     unsigned long version;
     const sorted_entry_t *se = sorted_column(data, a, &ne, &version);
     if (!se) return 0;
-    ex_count_t allp = 0, alln = 0;
-    for (int k = 0; k < ne; k++) {
-        if (se[k].lab == want)
-            allp += se[k].wt;
-        else
-            alln += se[k].wt;
+    if (a != Groups_attr || version != Groups_version || want != Groups_want) {
+        make_groups(se, ne, want);
+        Groups_attr = a;
+        Groups_version = version;
+        Groups_want = want;
     }
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     tied.clear();
     double best_val = -INFINITY;
-    for (int j = 0; j < ne;) {
-        ex_count_t sum[2] = {0, 0}; // negatives, positives
-        int k = j;
-        for (; k < ne && se[k].val == se[j].val; k++) sum[se[k].lab == want] += se[k].wt;
-        ex_count_t p = negated ? allp - sum[1] : sum[1];
-        ex_count_t n = negated ? alln - sum[0] : sum[0];
+    for (const group_t &g : Groups) {
+        ex_count_t p = negated ? Groups_pos - g.p : g.p;
+        ex_count_t n = negated ? Groups_neg - g.n : g.n;
         double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
         if (val > best_val || (val == best_val && !tied.empty())) {
             if (val > best_val) tied.clear();
-            tied.push_back(sorted_symbol(a, &se[j]));
+            tied.push_back(sorted_symbol(a, &se[g.first]));
             best_val = val;
             *pos = p;
             *neg = n;
         }
-        j = k;
     }
     *best = nullptr;
     if (tied.empty()) return 1;
     *best = tied.size() == 1 ? tied[0] : first_in_data(a, data, tied);
-    if (tied.size() > 1) { // the counts of the symbol chosen
-        ex_count_t sum[2] = {0, 0};
-        for (int k = 0; k < ne; k++)
-            if (sorted_symbol(a, &se[k]) == *best) sum[se[k].lab == want] += se[k].wt;
-        *pos = negated ? allp - sum[1] : sum[1];
-        *neg = negated ? alln - sum[0] : sum[0];
-    }
+    for (const group_t &g : Groups) // the counts of the symbol chosen
+        if (sorted_symbol(a, &se[g.first]) == *best) {
+            *pos = negated ? Groups_pos - g.p : g.p;
+            *neg = negated ? Groups_neg - g.n : g.n;
+        }
     return 1;
 }
 
@@ -586,6 +614,9 @@ void reset_field_stats() {
     Cands = nullptr;
     Cand_room = 0;
     Cands_attr = -1;
+    Groups_attr = -1;
+    Groups.clear();
+    Groups.shrink_to_fit();
     Nump = Numn = nullptr;
     Lastx = Visited_index = nullptr;
     Visited_symbol = nullptr;
