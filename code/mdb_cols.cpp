@@ -66,6 +66,8 @@ struct row_key_t {
 // The table: Table_rows values per attribute (Fields of them), and the example of each row.
 static aval_t **Table = nullptr;
 static row_key_t *Table_key = nullptr;
+static float *Table_wt = nullptr;      // the weight of each row
+const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is 1
 static int Table_rows = 0;
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
@@ -131,6 +133,8 @@ static void release_table() {
     }
     release(Table);
     release(Table_key);
+    release(Table_wt);
+    Sorted_weights = nullptr;
     release(Order);
     release(Order_n);
     release(Order_state);
@@ -168,6 +172,7 @@ static void make_table(DATA *data) {
     Fields = n_fields();
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
+    Table_wt = zeroed<float>(n);
     Table = zeroed<aval_t *>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
@@ -181,12 +186,16 @@ static void make_table(DATA *data) {
     Sorted_version = zeroed<unsigned long>(Fields);
     for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
     example_t *ex = vbase<example_t>(data);
+    int unit = 1;
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
         row_key_t k = {ex[i].inst, ex[i].lab.nom, ex[i].wt, -1}; // class: follow_class_order
         Table_key[i] = k;
+        Table_wt[i] = ex[i].wt;
+        unit &= ex[i].wt == 1.0f;
         for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
     }
+    Sorted_weights = unit ? nullptr : Table_wt;
 }
 
 void keep_field_columns(DATA *data) {
@@ -394,7 +403,7 @@ static int make_order(int a) {
     for (int r = 0; r < Table_rows && plain; r++) {
         float key;
         if (!order_key(Table[a][r], &key, &plain)) continue;
-        sorted_entry_t e = {key, Table_key[r].wt, Table_key[r].cls, r};
+        sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
         o[n++] = e;
     }
     sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
@@ -427,7 +436,7 @@ static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
     int n = 0;
     for (int k = 0; k < m; k++) {
         to[n] = from[k]; // kept only when a member: written over otherwise
-        n += is_member(from[k].row);
+        n += is_member(entry_row(from[k]));
     }
     return n;
 }
@@ -446,7 +455,7 @@ static void make_sorted(column_set_t *s, int a) {
         int r = s->row[i];
         float key;
         if (!order_key(table[r], &key, &plain)) continue;
-        sorted_entry_t e = {key, Table_key[r].wt, Table_key[r].cls, r};
+        sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
         out[n++] = e;
     }
     radix_sort_by_val(out, Sort_scratch, n);
@@ -472,6 +481,7 @@ static void follow_class_order() {
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
     *n = 0;
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
+    if (Table_rows >= (1 << 24) || n_classes() > 254) return nullptr; // no room in the keys
     follow_class_order();
     column_set_t *s = set_of(data, 1);
     Last_set = s;
@@ -493,7 +503,7 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 }
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
-    return Table[a][e->row].u.nom;
+    return Table[a][entry_row(*e)].u.nom;
 }
 
 const aval_t *table_column(int a) {

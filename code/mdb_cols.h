@@ -2,6 +2,7 @@
 #ifndef MDB_COLS_H
 #define MDB_COLS_H
 
+#include <stdint.h>
 #include "mdb.h"
 
 // Counts every change to the order or content of example storage made by the dataset views'
@@ -43,14 +44,24 @@ int table_rows();
 unsigned long table_serial();
 
 // One example of a sorted column: its number of the attribute (for a symbolic attribute the
-// index of its value symbol), its weight, the index of its class (-1 for a label that is no
-// class) and its row.
+// index of its value symbol) and its key: its row in the table (the high 24 bits) and the index
+// of its class plus one (the low 8 bits; 0 for a label that is no class). Its weight is that of
+// its row: 1 when Sorted_weights is null, else Sorted_weights[row].
 struct sorted_entry_t {
     float val;
-    float wt;
-    int lab;
-    int row;
+    uint32_t key;
 };
+extern const float *Sorted_weights;
+
+inline int entry_row(const sorted_entry_t &e) {
+    return (int)(e.key >> 8);
+}
+inline int entry_lab(const sorted_entry_t &e) {
+    return (int)(e.key & 255) - 1;
+}
+inline float entry_wt(const sorted_entry_t &e) {
+    return Sorted_weights ? Sorted_weights[e.key >> 8] : 1.0f;
+}
 
 // The examples of data that have a number for attribute a, ordered by that number (for a
 // symbolic attribute: those with a value symbol, grouped by it in the order of the symbols'

@@ -36,6 +36,14 @@ static ex_count_t Allp = 0, Alln = 0;
 // Each search warns once about a condition on an attribute of the wrong kind.
 static int Threshold_warned = 0, Symbol_warned = 0;
 
+// The class and weight of a pair, as of an entry of a sorted column: the sweep serves both.
+static inline int entry_lab(const pair_t &p) {
+    return p.lab;
+}
+static inline float entry_wt(const pair_t &p) {
+    return p.wt;
+}
+
 static int pair_cmp(const void *a, const void *b) {
     float x = static_cast<const pair_t *>(a)->val;
     float y = static_cast<const pair_t *>(b)->val;
@@ -205,8 +213,9 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
         // 0 to the other, without a branch on its label: no sum here is ever a negative zero
         // (each starts at +0 or at such a sum), so adding or taking away +0 changes none.
         do {
-            int positive = pr[j].lab == want;
-            float wp = positive ? pr[j].wt : 0.0f, wn = positive ? 0.0f : pr[j].wt;
+            int positive = entry_lab(pr[j]) == want;
+            float w = entry_wt(pr[j]);
+            float wp = positive ? w : 0.0f, wn = positive ? 0.0f : w;
             eqp += wp;
             gtp -= wp;
             eqn += wn;
@@ -302,10 +311,10 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     }
     ex_count_t num_pos = 0, num_neg = 0;
     for (int k = 0; k < np; k++) {
-        if (se[k].lab == want)
-            num_pos += se[k].wt;
+        if (entry_lab(se[k]) == want)
+            num_pos += entry_wt(se[k]);
         else
-            num_neg += se[k].wt;
+            num_neg += entry_wt(se[k]);
     }
     *th = sweep(se, np, want, ge, num_pos, num_neg, 1, old_info, oldp, oldn, pos, neg);
     if (num_neg != 0) {
@@ -512,9 +521,10 @@ static void make_groups(const sorted_entry_t *se, int ne, int want) {
         group_t g = {0, 0, j};
         float v = se[j].val;
         for (; j < ne && se[j].val == v; j++) {
-            int positive = se[j].lab == want;
-            g.p += positive ? se[j].wt : 0.0f;
-            g.n += positive ? 0.0f : se[j].wt;
+            int positive = entry_lab(se[j]) == want;
+            float w = entry_wt(se[j]);
+            g.p += positive ? w : 0.0f;
+            g.n += positive ? 0.0f : w;
         }
         allp += g.p;
         alln += g.n;
