@@ -246,15 +246,21 @@ static int same_condition(const gsym_t *a, const gsym_t *b) {
            memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
 }
 
-// Sets the bits of the rows on which the condition holds, from the table's column.
+// Sets the bits of the rows on which the condition holds, from the table's column; the bits
+// past the last row are clear. A word of 64 rows is made at a time, with no test of the end
+// but in the last one.
 template <int OP>
 static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits) {
-    for (int w = 0; w * 64 < rows; w++) {
+    int full = rows / 64;
+    for (int w = 0; w < full; w++) {
+        const aval_t *v = col + (size_t)w * 64;
         uint64_t word = 0;
-        for (int b = 0, r = w * 64; b < 64 && r < rows; b++, r++)
-            word |= (uint64_t)holds<OP>(c, &col[r]) << b;
+        for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
         bits[w] = word;
     }
+    uint64_t word = 0;
+    for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
+    bits[full] = word;
 }
 
 static void make_mark_room(int words) {
@@ -432,6 +438,68 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
     return 1;
 }
 
+// The first rule that covers each row of the learner's table, from the rules' row marks:
+// Row_taken marks the rows some rule covers and Row_rule[r] is the first such rule for a marked
+// row r (other entries are stale). Both have room for Row_room / 64 + 1 words of rows.
+static uint64_t *Row_taken = nullptr;
+static int *Row_rule = nullptr;
+static int Row_room = 0;
+
+static void make_row_room(int rows) {
+    if (rows <= Row_room) return;
+    safe_free(Row_taken);
+    safe_free(Row_rule);
+    Row_room = rows;
+    size_t words = (size_t)rows / 64 + 1;
+    Row_taken = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
+    Row_rule = static_cast<int *>(safe_calloc(words * 64, sizeof(int)));
+}
+
+static int has_condition(vec_t *form) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    for (int k = 0, len = vmax(form); k < len; k++)
+        if (!g[k].nonterm) return 1;
+    return 0;
+}
+
+// Fills Row_taken and Row_rule for the rules from from on, in order, a word of rows at a time:
+// the rows a rule covers that no earlier rule has taken are its own. Returns the first rule
+// without conditions, which takes every row left (-1 when there is none), or -2 when some rule
+// has no row marks for a pass over n examples.
+static int first_rules_by_rows(vec_t *rules, int from, int n) {
+    int rows = table_rows();
+    if (rows == 0) return -2;
+    make_row_room(rows);
+    int words = rows / 64 + 1;
+    memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
+    rule_t *r = vbase<rule_t>(rules);
+    for (int k = from, nr = vmax(rules); k < nr; k++) {
+        if (!has_condition(r[k].antec)) return k;
+        const uint64_t *bits = form_rows(r[k].antec, n);
+        if (!bits) return -2;
+        for (int w = 0; w < words; w++) {
+            uint64_t fresh = bits[w] & ~Row_taken[w];
+            if (!fresh) continue;
+            Row_taken[w] |= fresh;
+            for (; fresh; fresh &= fresh - 1) Row_rule[w * 64 + __builtin_ctzll(fresh)] = k;
+        }
+    }
+    return -1;
+}
+
+// The first rule from from on that covers ex, after first_rules_by_rows returned rest: read
+// from the example's row, or matched on its instance when it has no row in the table.
+static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *rules,
+                                    int from) {
+    int r = ex->row;
+    if (r < 0 || r >= rows) return first_covering_rule(rules, from, ex->inst, nullptr);
+    int k = Row_taken[r >> 6] >> (r & 63) & 1 ? Row_rule[r] : rest;
+#ifdef CHECK_COLUMNS
+    assert(k == first_covering_rule(rules, from, ex->inst, nullptr));
+#endif
+    return k;
+}
+
 // mark_covered, returning how many examples form covers, listed in Listed as by
 // cover_by_columns, when it matched them from the columns; else -1.
 static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
@@ -564,10 +632,12 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     int found = 0;
     const unsigned char *covered =
         replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered : nullptr;
-    int by_columns =
-        (!replace || covered) && first_rules_by_columns(rules, first_after, data, found, covered);
+    int rest = first_rules_by_rows(rules, first_after, vmax(data));
+    int by_rows = rest != -2, rows = table_rows();
+    int by_columns = !by_rows && (!replace || covered) &&
+                     first_rules_by_columns(rules, first_after, data, found, covered);
     for (int i = 0, m = vmax(data); i < m; i++) {
-        if (!by_columns)
+        if (!by_rows && !by_columns)
             fetch_ahead(ex, i, m,
                         replace            ? replace
                         : first_after < nr ? r[first_after].antec
@@ -579,8 +649,9 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
             if (lab != cl) fp += wt;
             continue;
         }
-        int k = by_columns ? First_rule[i]
-                           : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
+        int k = by_rows      ? first_rule_by_row(&ex[i], rest, rows, rules, first_after)
+                : by_columns ? First_rule[i]
+                             : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
         if (k >= 0) {
             cov += wt;
             if (lab == r[k].conseq) {

@@ -160,28 +160,14 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
     sample->max = m;
 }
 
-// Scratch of the stratified arrangement, kept across calls and only ever enlarged.
+// Scratch of the stratified arrangement, kept across calls and only ever enlarged: the start
+// (then the end) of each block, the example indices grouped by block, the block of each example
+// (then the place each swap takes from), and the examples in their new order.
 static int *class_tmp = nullptr;
 static int class_tmp_size = 0;
+static int *order = nullptr, *draws = nullptr;
 static example_t *tmp = nullptr;
 static int tmpsize = 0;
-
-// The block of an example: its class index, or the extra last block (nblocks - 1) for a
-// label that is no class (a number label).
-static inline int block_of(const example_t *ex, int nblocks) {
-    int k = class_index(ex->lab.nom);
-    return k >= 0 && k < nblocks - 1 ? k : nblocks - 1;
-}
-
-static int count_blocks(DATA *data) {
-    int top = 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < vmax(data); i++) {
-        int k = class_index(ex[i].lab.nom);
-        if (k >= top) top = k + 1;
-    }
-    return top + 1;
-}
 
 static void grow_scratch(int nblocks, int n) {
     if (nblocks > class_tmp_size) {
@@ -191,38 +177,67 @@ static void grow_scratch(int nblocks, int n) {
     }
     if (n > tmpsize) {
         safe_free(tmp);
+        safe_free(order);
+        safe_free(draws);
         tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
+        order = static_cast<int *>(safe_calloc(n, sizeof(int)));
+        draws = static_cast<int *>(safe_calloc(n, sizeof(int)));
         tmpsize = n;
     }
 }
 
+// The block of each example in draws: its class index, or the extra last block for a label
+// that is no class (a number label). Returns how many blocks there are.
+static int find_blocks(const example_t *ex, int n) {
+    int top = 0;
+    for (int i = 0; i < n; i++) {
+        int k = class_index(ex[i].lab.nom);
+        draws[i] = k;
+        if (k >= top) top = k + 1;
+    }
+    for (int i = 0; i < n; i++)
+        if (draws[i] < 0) draws[i] = top;
+    return top + 1;
+}
+
+// Groups the examples by block, in data order within a block, and shuffles every block (the
+// last one too) by swaps with a later random place; then deals the blocks' run out to the
+// splits, every splits-th place to a split in turn. The arrangement is made on the examples'
+// indices; the examples themselves are moved once, at the end.
 void stratify_and_shuffle_data(DATA *data, int splits) {
     int n = vmax(data);
     if (splits < 1) splits = 1;
-    int nblocks = count_blocks(data);
-    grow_scratch(nblocks, n);
+    grow_scratch(0, n);
     example_t *ex = vbase<example_t>(data);
+    int nblocks = find_blocks(ex, n);
+    grow_scratch(nblocks, n);
     memset(class_tmp, 0, nblocks * sizeof(int));
-    for (int i = 0; i < n; i++) class_tmp[block_of(&ex[i], nblocks)]++;
+    for (int i = 0; i < n; i++) class_tmp[draws[i]]++;
     for (int k = 0, start = 0; k < nblocks; k++) {
         int c = class_tmp[k];
         class_tmp[k] = start;
         start += c;
     }
-    for (int i = 0; i < n; i++) tmp[class_tmp[block_of(&ex[i], nblocks)]++] = ex[i];
-    // class_tmp[k] is now the end of block k; every block is shuffled, the last one too.
-    for (int k = 0, s = 0; k < nblocks; s = class_tmp[k], k++) {
-        int e = class_tmp[k];
-        for (int j = s; j < e; j++) {
-            int r = j + (int)(random() % (e - j));
-            example_t t = tmp[j];
-            tmp[j] = tmp[r];
-            tmp[r] = t;
-        }
+    for (int i = 0; i < n; i++) order[class_tmp[draws[i]]++] = i;
+    // class_tmp[k] is now the end of block k. The place each swap takes from is drawn first,
+    // in the same order, so that the swaps can ask for their places ahead.
+    for (int k = 0, s = 0; k < nblocks; s = class_tmp[k], k++)
+        for (int j = s, e = class_tmp[k]; j < e; j++) draws[j] = j + (int)(random() % (e - j));
+    const int ahead = 16;
+    for (int j = 0; j < n; j++) {
+        if (j + ahead < n) __builtin_prefetch(&order[draws[j + ahead]]);
+        int r = draws[j], t = order[j];
+        order[j] = order[r];
+        order[r] = t;
     }
+    // The examples are read from anywhere: ask for a later one ahead.
     int out = 0;
     for (int f = 0; f < splits; f++)
-        for (int j = f; j < n; j += splits) ex[out++] = tmp[j];
+        for (int j = f; j < n; j += splits) {
+            if (j + ahead * splits < n) __builtin_prefetch(&ex[order[j + ahead * splits]]);
+            tmp[out++] = ex[order[j]];
+        }
+    if (n > 0) memcpy(ex, tmp, (size_t)n * sizeof(example_t));
     Example_changes++;
 }
 

@@ -185,6 +185,35 @@ TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
     }
 }
 
+// The learner counts rulesets on what is left of its table: a dataset whose examples are some
+// of the table's rows, out of order, with entries that have no row among them. On a table of
+// a whole number of words of rows (640) and on one of a part word (600), every recount equals
+// that of instance matching.
+TEST_F(CoverPasses, RulesetRecountsOnPartOfTheTable) {
+    std::mt19937 rng(2024);
+    for (int rows : {640, 600}) {
+        DATA *table = mixed_data(rng, rows);
+        keep_field_columns(table);
+        DATA *left = new_data(0);
+        for (int i = 0; i < rows; i += 1 + (int)(rng() % 3)) {
+            example_t e = *vref(example_t, table, (i * 7) % rows);
+            if (rng() % 40 == 0) e.row = -1;
+            ext_vec(example_t, left, &e);
+        }
+        for (int round = 0; round < 150; round++) {
+            SCOPED_TRACE("rows " + std::to_string(rows) + " round " + std::to_string(round));
+            vec_t *rules = any_rules(rng);
+            int index = (int)(rng() % 7) - 1;
+            vec_t *replace = rng() % 2 ? any_form(rng) : nullptr;
+            counts kept = ruleset_counts(replace, index, rules, left);
+            keep_field_columns(nullptr);
+            counts matched = ruleset_counts(replace, index, rules, left);
+            keep_field_columns(table);
+            ASSERT_TRUE(kept == matched);
+        }
+    }
+}
+
 // A condition on an attribute outside the schema has no column: the passes match instance by
 // instance, where it covers no example; an empty dataset gives zero counts.
 TEST_F(CoverPasses, ConditionOffTheSchemaAndEmptyData) {
