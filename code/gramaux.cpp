@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <string>
+#include <vector>
 #include "gramaux.h"
 #include "gram.h"
 #include "mdb_names.h"
@@ -196,21 +197,26 @@ static int grule_cmp(const void *a, const void *b) {
 
 // Number of conditions a rule's condition can stand for; a template needs an attribute
 // whose kind has a constant search and an operator that has one.
-static int condition_terms(const gsym_t *g, DATA *data) {
+// distinct[i] holds the number of different values of attribute i once counted (-1 before):
+// the conditions on one attribute (<= and >= on a number) count its values once.
+static int condition_terms(const gsym_t *g, DATA *data, std::vector<int> &distinct) {
     if (!contains_wildcard(g)) return 1;
     int i = g->attr_index;
     if (!symbolic_field(i) && !continuous_field(i) && !set_field(i)) fatal("unknown field type");
     if (g->op < OPEQ || g->op > OPOUT) fatal("unimplemented use of '?' in grammar");
-    return n_different_field_values(i, data);
+    if (i >= (int)distinct.size()) distinct.resize(i + 1, -1);
+    if (distinct[i] < 0) distinct[i] = n_different_field_values(i, data);
+    return distinct[i];
 }
 
 static int count_eff_terms(DATA *data) {
     int n = N_suppressed_terms;
+    std::vector<int> distinct;
     for (int r = 0; r < vmax(Grammar); r++) {
         vec_t *rhs = vref(grule_t, Grammar, r)->rhs;
         for (int e = 0; e < vmax(rhs); e++) {
             const gsym_t *g = vref(gsym_t, rhs, e);
-            if (!g->nonterm) n += condition_terms(g, data);
+            if (!g->nonterm) n += condition_terms(g, data, distinct);
         }
     }
     return n;
