@@ -160,6 +160,7 @@ struct candidate_t {
 };
 static candidate_t *Cands = nullptr;
 static int Cand_room = 0;
+static std::vector<double> Block_bounds; // scratch of value_bar
 
 static candidate_t *candidate_room(int n) {
     if (n > Cand_room) {
@@ -170,19 +171,17 @@ static candidate_t *candidate_room(int n) {
     return Cands;
 }
 
-// An upper bound on info_gain(p, n) = p * (old_info - information(p, n)) as computed, for counts
-// p, n of at least 0 (so information is log2 of a ratio r of at least 1). With r = m 2^e, m in
-// [1, 2), log2 r = e + ln m / ln 2, and with t = (m - 1) / (m + 1) (below 1/3), ln m = 2 (t +
-// t^3/3 + t^5/5 + ...), every term at least 0, so four terms bound it from below within a
-// relative 2e-5. The bound on log2 r is lowered by a relative 1e-12, far more than the rounding
-// of log, of the division by ln 2 (whose double is below ln 2) and of this formula, so it stays
-// below information as computed, and the gain (whose rounding keeps that order) below the bound.
-static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
-    if (p == 0) return 0;
+// A lower bound on information(p, n) = log2 r as computed, r = (p + n + 1) / (p + 1) at least 1
+// (counts of at least 0). With r = m 2^e, m in [1, 2), log2 r = e + ln m / ln 2, and with
+// t = (m - 1) / (m + 1) (below 1/3), ln m = 2 (t + t^3/3 + t^5/5 + ...), every term at least 0,
+// so four terms bound it from below within a relative 2e-5. The bound is lowered by a relative
+// 1e-12, far more than the rounding of log, of the division by ln 2 (whose double is below
+// ln 2) and of this formula, so it stays below information as computed.
+static inline double information_low(ex_count_t p, ex_count_t n) {
     ex_count_t num = p + n + 1;
     ex_count_t den = p + 1;
     double r = (double)num / (double)den;
-    if (!(r < 1e300)) return INFINITY; // no bound
+    if (!(r < 1e300)) return 0; // no bound but 0
     uint64_t bits;
     memcpy(&bits, &r, sizeof bits);
     int e = (int)(bits >> 52) - 1023; // r is at least 1: a normal number
@@ -191,8 +190,24 @@ static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
     memcpy(&m, &bits, sizeof m); // r = m 2^e, exactly
     double t = (m - 1) / (m + 1), t2 = t * t;
     double ln_m = 2 * t * (1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7))));
-    double low = (e + ln_m * (1 / 0.6931471805599453)) * (1 - 1e-12);
-    return (double)p * (old_info - low);
+    return (e + ln_m * (1 / 0.6931471805599453)) * (1 - 1e-12);
+}
+
+// An upper bound on info_gain(p, n) = p * (old_info - information(p, n)) as computed, for counts
+// of at least 0: the gain's rounding keeps the order of information and its bound.
+static inline double gain_bound(double old_info, ex_count_t p, ex_count_t n) {
+    if (p == 0) return 0;
+    return (double)p * (old_info - information_low(p, n));
+}
+
+// An upper bound on the gains of every candidate with p at most pmax and n at least nmin, for
+// counts that are whole numbers summed exactly (so that the ratio inside information, rounded
+// once, is at least that of pmax and nmin): information is at least that of pmax and nmin, so
+// a gain is at most pmax times what is left of old_info, or at most 0 when nothing is left.
+static inline double block_bound(double old_info, ex_count_t pmax, ex_count_t nmin) {
+    if (pmax == 0) return 0;
+    double left = old_info - information_low(pmax, nmin);
+    return left >= 0 ? (double)pmax * left : 0;
 }
 
 // The counts of each candidate of a sweep over n records sorted by value (val, wt and lab
@@ -235,26 +250,69 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
     return nc;
 }
 
-// The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
-// last of the best), its counts in pos and neg. nonneg: no weight is negative.
-static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, double old_info,
-                            ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    // With the information gain and whole weights of at least 0 (the sorted records have
-    // them), a candidate whose bound is below the value of another cannot be chosen, so only
-    // the others are valued: the value of the candidate with the largest bound sets the bar.
-    double bar = -INFINITY;
-    if (Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info)) {
-        int top = 0;
-        for (int j = 0; j < nc; j++) {
-            c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
-            if (c[j].bound > c[top].bound) top = j;
-        }
-        bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
+// The candidates of a sweep in blocks of Block: the search bounds a whole block before it
+// bounds its candidates.
+static const int Block = 64;
+
+// The bound of the candidates from j0 to j1 (not included) for the test ge, from their largest
+// p and smallest n.
+static double bound_of_block(const candidate_t *c, int j0, int j1, int ge, double old_info) {
+    ex_count_t pmax = c[j0].p[ge], nmin = c[j0].n[ge];
+    for (int j = j0 + 1; j < j1; j++) {
+        pmax = c[j].p[ge] > pmax ? c[j].p[ge] : pmax;
+        nmin = c[j].n[ge] < nmin ? c[j].n[ge] : nmin;
     }
+    return block_bound(old_info, pmax, nmin);
+}
+
+// The bar a candidate's bound must reach to be valued: the value of the candidate with the
+// largest bound in the block with the largest bound (whole blocks when exact), or in all.
+// Leaves each candidate's bound in the blocks whose bound reaches the bar; block_ok[b] says
+// whether block b does.
+static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_info, ex_count_t oldp,
+                        ex_count_t oldn, std::vector<char> &block_ok) {
+    int nb = (nc + Block - 1) / Block;
+    std::vector<double> &bb = Block_bounds;
+    bb.assign(nb, INFINITY);
+    int top_block = 0;
+    if (exact)
+        for (int b = 0; b < nb; b++) {
+            bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
+            if (bb[b] > bb[top_block]) top_block = b;
+        }
+    int lo = exact ? top_block * Block : 0, hi = exact && top_block + 1 < nb ? lo + Block : nc;
+    int top = lo;
+    for (int j = lo; j < hi; j++) {
+        c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
+        if (c[j].bound > c[top].bound) top = j;
+    }
+    double bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
+    block_ok.assign(nb, 0);
+    for (int b = 0; b < nb; b++) {
+        if (!(bb[b] >= bar)) continue;
+        block_ok[b] = 1;
+        if (exact && b != top_block)
+            for (int j = b * Block, e = b + 1 < nb ? j + Block : nc; j < e; j++)
+                c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
+    }
+    return bar;
+}
+
+// The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
+// last of the best), its counts in pos and neg. nonneg: no weight is negative; exact: the
+// counts are whole numbers summed exactly.
+static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exact, double old_info,
+                            ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    // With the information gain and no negative weights, a candidate whose bound is below the
+    // value of another cannot be chosen, so only the others are valued.
+    static std::vector<char> block_ok;
+    int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
+    double bar = -INFINITY;
+    if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
     double best_val = -INFINITY;
     float best_th = 0;
     for (int j = 0; j < nc; j++) {
-        if (c[j].bound < bar) continue; // cannot be chosen
+        if (bounded && (!block_ok[j / Block] || c[j].bound < bar)) continue; // cannot be chosen
         double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
         if (val >= best_val) {
             best_th = c[j].th;
@@ -274,13 +332,14 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, double o
 static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
 static unsigned long Cands_version = 0;
 static ex_count_t Cands_pos = 0, Cands_neg = 0;
+static int Cands_exact = 0;
 
 // The sweep of the threshold search over n records sorted by value, of which num_pos and
-// num_neg weigh the positives and negatives.
+// num_neg weigh the positives and negatives; nonneg and exact as for best_candidate.
 template <class P>
 static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
-                   int nonneg, double old_info, ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
-                   ex_count_t *neg) {
+                   int nonneg, int exact, double old_info, ex_count_t oldp, ex_count_t oldn,
+                   ex_count_t *pos, ex_count_t *neg) {
     if (num_neg == 0) {
         *pos = num_pos;
         *neg = 0;
@@ -290,7 +349,7 @@ static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex
     Cands_attr = -1;
     candidate_t *c = candidate_room(np);
     Cands_n = candidates(pr, np, want, ge, num_pos, num_neg, c, old_info, oldp, oldn);
-    return best_candidate(c, Cands_n, ge, nonneg, old_info, oldp, oldn, pos, neg);
+    return best_candidate(c, Cands_n, ge, nonneg, exact, old_info, oldp, oldn, pos, neg);
 }
 
 // The threshold search over the sorted numbers that the columns keep for data, when they do:
@@ -306,7 +365,7 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     if (!se) return 0;
     if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1 &&
         Cands_neg != 0) {
-        *th = best_candidate(Cands, Cands_n, ge, 1, old_info, oldp, oldn, pos, neg);
+        *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
         return 1;
     }
     ex_count_t num_pos = 0, num_neg = 0;
@@ -316,8 +375,12 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
         else
             num_neg += entry_wt(se[k]);
     }
-    *th = sweep(se, np, want, ge, num_pos, num_neg, 1, old_info, oldp, oldn, pos, neg);
+    // Whole weights of at least 0 summing to less than 2^24 - 1: every count, and a count plus
+    // 1 inside information, is a whole number held exactly.
+    int exact = (double)num_pos + (double)num_neg < 16777215.0;
+    *th = sweep(se, np, want, ge, num_pos, num_neg, 1, exact, old_info, oldp, oldn, pos, neg);
     if (num_neg != 0) {
+        Cands_exact = exact;
         Cands_attr = a;
         Cands_version = version;
         Cands_want = want;
@@ -344,7 +407,7 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
     int any_order, nonneg;
     int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
     sort_pairs(Pairs, np, any_order);
-    return sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, old_info, oldp, oldn, pos, neg);
+    return sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered

@@ -69,17 +69,20 @@ std::vector<found_t> searches(DATA *d) {
     return out;
 }
 
-// A pseudo-random dataset: numbers with many ties and some missing, five colours, three classes
-// related to both; weight(i) gives each example's weight.
+// A pseudo-random dataset: numbers (of `values` different ones, with many ties) and some
+// missing, five colours, three classes related to both; weight(i) gives each example's weight.
 template <class W>
-DATA *noisy_data(int n, W weight) {
+DATA *noisy_data(int n, W weight, int values = 60) {
     DATA *d = dataset({});
     unsigned s = 12345;
     auto next = [&s]() { return s = s * 1103515245u + 12345u, (s >> 16) & 0x7fff; };
     const char *colors[] = {"red", "green", "blue", "grey", "pink"};
     for (int i = 0; i < n; i++) {
-        int x = next() % 60, k = next() % 5;
-        const char *c = x < 20 && k < 2 ? "a" : x > 40 ? "b" : next() % 3 ? "c" : "a";
+        int x = next() % values, k = next() % 5;
+        const char *c = x * 3 < values && k < 2 ? "a"
+                        : x * 3 > 2 * values    ? "b"
+                        : next() % 3            ? "c"
+                                                : "a";
         aval_t xv = next() % 17 == 0 ? missing() : num(x * 0.5 - 7);
         aval_t cv = next() % 23 == 0 ? missing() : sym(colors[k]);
         add(d, example({xv, cv}, c, weight(i)));
@@ -111,9 +114,15 @@ void expect_same_searches(DATA *d) {
 
 TEST_F(SortedSearch, WholeWeightsMatchTheSearchInDataOrder) {
     // Large enough that the table's order is filtered, small enough that it is sorted afresh.
+    // Many different numbers: the candidates are bounded block by block.
     for (int n : {40, 3000}) {
-        SCOPED_TRACE(n);
-        expect_same_searches(noisy_data(n, [](int i) { return (float)(1 + i % 3); }));
+        for (int values : {60, 2000}) {
+            SCOPED_TRACE(std::to_string(n) + " examples, " + std::to_string(values) + " values");
+            expect_same_searches(noisy_data(
+                n, [](int i) { return (float)(1 + i % 3); }, values));
+            expect_same_searches(noisy_data(
+                n, [](int) { return 1.0f; }, values));
+        }
     }
 }
 
