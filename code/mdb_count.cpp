@@ -223,13 +223,14 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
 
 // Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
 // the table, set where the condition holds on the row's value. They are made in one pass over
-// the table's column, in row order, and kept for the run (the few conditions used most
-// recently); a form's marks are the conditions' ones joined. An example with a row in range
-// has that row's instance (the table's invariant), so its bit says whether the form covers it;
-// an example without one is matched on its instance. The checked build matches every example
-// on its instance as well.
+// the table's column, in row order, and kept for the run (the conditions used most recently,
+// as many as Mark_budget bytes hold, within 64 to N_marks); a form's marks are the conditions' ones
+// joined. An example with a row in range has that row's instance (the table's invariant), so its
+// bit says whether the form covers it; an example without one is matched on its instance. The
+// checked build matches every example on its instance as well.
 
-static const int N_marks = 64;
+static const int N_marks = 512;
+static const size_t Mark_budget = (size_t)64 << 20;
 struct row_marks_t {
     gsym_t cond;          // the condition (operator, attribute and constant)
     unsigned long serial; // the table the marks are of
@@ -238,6 +239,7 @@ struct row_marks_t {
 };
 static row_marks_t Marks[N_marks];
 static int Mark_words = 0; // words of every bits of Marks, and of Form_bits
+static int Mark_slots = 0; // the slots of Marks in use
 static uint64_t *Form_bits = nullptr;
 static unsigned Mark_clock = 0;
 
@@ -271,6 +273,8 @@ static void make_mark_room(int words) {
     }
     safe_free(Form_bits);
     Mark_words = words;
+    size_t fit = Mark_budget / ((size_t)words * sizeof(uint64_t));
+    Mark_slots = fit < 64 ? 64 : fit > (size_t)N_marks ? N_marks : (int)fit;
     Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
 }
 
@@ -283,7 +287,8 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     make_mark_room(words);
     unsigned long serial = table_serial();
     row_marks_t *slot = &Marks[0];
-    for (row_marks_t &m : Marks) {
+    for (int k = 0; k < Mark_slots; k++) {
+        row_marks_t &m = Marks[k];
         if (m.bits && m.serial == serial && same_condition(&m.cond, g)) {
             m.used = ++Mark_clock;
             return m.bits;
@@ -310,8 +315,10 @@ static int rows_ready(const gsym_t *g, int len) {
     for (int k = 0; k < len; k++) {
         if (g[k].nonterm) continue;
         int found = 0;
-        for (const row_marks_t &m : Marks)
-            found |= m.bits && m.serial == serial && same_condition(&m.cond, &g[k]);
+        for (int s = 0; s < Mark_slots && !found; s++) {
+            const row_marks_t &m = Marks[s];
+            found = m.bits && m.serial == serial && same_condition(&m.cond, &g[k]);
+        }
         if (!found) return 0;
     }
     return 1;
