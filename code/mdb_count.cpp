@@ -469,42 +469,62 @@ static int has_condition(vec_t *form) {
     return 0;
 }
 
-// Fills Row_taken and Row_rule for the rules from from on, in order, a word of rows at a time:
-// the rows a rule covers that no earlier rule has taken are its own. Returns the first rule
-// without conditions, which takes every row left (-1 when there is none), or -2 when some rule
-// has no row marks for a pass over n examples.
-static int first_rules_by_rows(vec_t *rules, int from, int n) {
+// What first_rules_by_rows and first_rule_by_row give for an example that the replacing form
+// covers, and first_rules_by_rows when some form has no row marks.
+static const int Replaced = -3, No_rows = -2;
+
+// Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
+// form has no row marks for a pass over n examples.
+static int take_rows(vec_t *form, int n, int words, int k) {
+    const uint64_t *bits = form_rows(form, n);
+    if (!bits) return 0;
+    for (int w = 0; w < words; w++) {
+        uint64_t fresh = bits[w] & ~Row_taken[w];
+        if (!fresh) continue;
+        Row_taken[w] |= fresh;
+        for (; fresh; fresh &= fresh - 1) Row_rule[w * 64 + __builtin_ctzll(fresh)] = k;
+    }
+    return 1;
+}
+
+// Fills Row_taken and Row_rule for the replacing form (if given, as Replaced) and then the rules
+// from from on, in order, a word of rows at a time: the rows a form covers that no earlier one
+// has taken are its own. Returns the first of them without conditions, which takes every row
+// left (-1 when there is none), or No_rows when some form has no row marks for a pass over n
+// examples.
+static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
     int rows = table_rows();
-    if (rows == 0) return -2;
+    if (rows == 0) return No_rows;
     make_row_room(rows);
     int words = rows / 64 + 1;
     memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
+    if (replace) {
+        if (!has_condition(replace)) return Replaced;
+        if (!take_rows(replace, n, words, Replaced)) return No_rows;
+    }
     rule_t *r = vbase<rule_t>(rules);
     for (int k = from, nr = vmax(rules); k < nr; k++) {
         if (!has_condition(r[k].antec)) return k;
-        const uint64_t *bits = form_rows(r[k].antec, n);
-        if (!bits) return -2;
-        for (int w = 0; w < words; w++) {
-            uint64_t fresh = bits[w] & ~Row_taken[w];
-            if (!fresh) continue;
-            Row_taken[w] |= fresh;
-            for (; fresh; fresh &= fresh - 1) Row_rule[w * 64 + __builtin_ctzll(fresh)] = k;
-        }
+        if (!take_rows(r[k].antec, n, words, k)) return No_rows;
     }
     return -1;
 }
 
-// The first rule from from on that covers ex, after first_rules_by_rows returned rest: read
-// from the example's row, or matched on its instance when it has no row in the table.
-static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *rules,
-                                    int from) {
-    int r = ex->row;
-    if (r < 0 || r >= rows) return first_covering_rule(rules, from, ex->inst, nullptr);
-    int k = Row_taken[r >> 6] >> (r & 63) & 1 ? Row_rule[r] : rest;
-#ifdef CHECK_COLUMNS
-    assert(k == first_covering_rule(rules, from, ex->inst, nullptr));
+// What covers ex first, after first_rules_by_rows returned rest: Replaced for the replacing
+// form (if given), else the first rule from from on (-1 for none). Read from the example's row,
+// or matched on its instance when it has no row in the table.
+static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *replace,
+                                    vec_t *rules, int from) {
+    int r = ex->row, in_table = r >= 0 && r < rows;
+    int k = in_table && (Row_taken[r >> 6] >> (r & 63) & 1) ? Row_rule[r] : rest;
+#ifndef CHECK_COLUMNS
+    if (in_table) return k;
 #endif
-    return k;
+    int matched = replace && form_covers(replace, ex->inst)
+                      ? Replaced
+                      : first_covering_rule(rules, from, ex->inst, nullptr);
+    assert(!in_table || k == matched);
+    return matched;
 }
 
 // mark_covered, returning how many examples form covers, listed in Listed as by
@@ -636,14 +656,15 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     example_t *ex = vbase<example_t>(data);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    int found = 0;
+    int m = vmax(data), found = 0;
+    int rest = first_rules_by_rows(replace, rules, first_after, m);
+    int by_rows = rest != No_rows, rows = table_rows();
     const unsigned char *covered =
-        replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered : nullptr;
-    int rest = first_rules_by_rows(rules, first_after, vmax(data));
-    int by_rows = rest != -2, rows = table_rows();
+        !by_rows && replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered
+                                                                                     : nullptr;
     int by_columns = !by_rows && (!replace || covered) &&
                      first_rules_by_columns(rules, first_after, data, found, covered);
-    for (int i = 0, m = vmax(data); i < m; i++) {
+    for (int i = 0; i < m; i++) {
         if (!by_rows && !by_columns)
             fetch_ahead(ex, i, m,
                         replace            ? replace
@@ -651,14 +672,19 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
                                            : nullptr);
         ex_count_t wt = ex[i].wt;
         symbol_t *lab = ex[i].lab.nom;
-        if (replace && (covered ? covered[i] : form_covers(replace, ex[i].inst))) {
+        int k;
+        if (by_rows)
+            k = first_rule_by_row(&ex[i], rest, rows, replace, rules, first_after);
+        else if (replace && (covered ? covered[i] : form_covers(replace, ex[i].inst)))
+            k = Replaced;
+        else
+            k = by_columns ? First_rule[i]
+                           : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
+        if (k == Replaced) {
             cov += wt;
             if (lab != cl) fp += wt;
             continue;
         }
-        int k = by_rows      ? first_rule_by_row(&ex[i], rest, rows, rules, first_after)
-                : by_columns ? First_rule[i]
-                             : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
         if (k >= 0) {
             cov += wt;
             if (lab == r[k].conseq) {
