@@ -542,14 +542,25 @@ static int cmp_float(const void *x, const void *y) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// Inserts the bit pattern b (not 0) into the open table slot of size slots (a power of two);
+// whether it was new.
+static int insert_pattern(uint32_t *slot, size_t size, int bits, uint32_t b) {
+    size_t h = (size_t)(((uint64_t)b * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    while (slot[h] && slot[h] != b) h = (h + 1) & (size - 1);
+    if (slot[h]) return 0;
+    slot[h] = b;
+    return 1;
+}
+
 // The number of different values among n numbers, by a table of their bit patterns (the two
-// zeros, equal as numbers, made one); -1 when one of them is a NaN.
+// zeros, equal as numbers, made one); -1 when one of them is a NaN. The table starts small and
+// doubles whenever it is half full, so that it stays about twice the number of different
+// values (few, in a large dataset, and then the table stays in the cache).
 static int n_distinct_numbers(const float *vals, int n) {
-    size_t size = 16;
-    int bits = 4;
-    for (; size < 2 * (size_t)n; bits++) size *= 2;
+    size_t size = 1024;
+    int bits = 10;
     uint32_t *slot = static_cast<uint32_t *>(safe_calloc(size, sizeof(uint32_t)));
-    int used_zero = 0, diff = 0; // the pattern 0 marks an empty slot; +0 is counted apart
+    int used_zero = 0, diff = 0, in_table = 0; // the pattern 0 marks an empty slot; +0 apart
     for (int k = 0; k < n; k++) {
         if (isnan(vals[k])) {
             diff = -1;
@@ -563,12 +574,17 @@ static int n_distinct_numbers(const float *vals, int n) {
             used_zero = 1;
             continue;
         }
-        size_t h = (size_t)(((uint64_t)b * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-        while (slot[h] && slot[h] != b) h = (h + 1) & (size - 1);
-        if (!slot[h]) {
-            slot[h] = b;
-            diff++;
-        }
+        if (!insert_pattern(slot, size, bits, b)) continue;
+        diff++;
+        if (++in_table * 2 <= (int)size) continue;
+        uint32_t *old = slot;
+        size_t old_size = size;
+        size *= 2;
+        bits++;
+        slot = static_cast<uint32_t *>(safe_calloc(size, sizeof(uint32_t)));
+        for (size_t h = 0; h < old_size; h++)
+            if (old[h]) insert_pattern(slot, size, bits, old[h]);
+        safe_free(old);
     }
     safe_free(slot);
     return diff;
@@ -583,7 +599,7 @@ int n_different_field_values(int i, DATA *data) {
     example_t *ex = vbase<example_t>(data);
     // Only numbers count; a value of another kind kept in a numeric field is not one.
     for (int k = 0; k < m; k++) {
-        aval_t *v = vref(aval_t, ex[k].inst, i);
+        const aval_t *v = vref(aval_t, ex[k].inst, i);
         if (v->kind == CONTINUOUS) vals[n++] = (float)v->u.num;
     }
     int diff = 0;
