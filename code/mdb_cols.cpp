@@ -82,12 +82,25 @@ static char *Order_state = nullptr;
 // with a sum of at most 2^24 (so that sums of weights are exact in any order). Stamp counts the
 // sequences recorded, Removals the examples that left the sequence since it was recorded.
 static uint64_t *Member = nullptr;
+// Changes whenever the members do (never repeating, across runs too).
+static unsigned long Member_version = 0;
 static unsigned Stamp = 0;
 static int Search_plain = 0;
 static unsigned long Removals = 0;
 
 // The classes in the order whose indexes the table's rows and orders hold.
 static std::vector<symbol_t *> Class_order;
+
+// Bitmaps of the table's rows, a word per 64 rows: per class index, the rows of the class
+// (empty until made); per symbolic attribute, the rows of each of its value symbols, the
+// symbols in the order of their indexes (made when first asked for).
+static std::vector<std::vector<uint64_t>> Class_rows;
+struct value_rows_t {
+    int made;
+    std::vector<symbol_t *> syms;
+    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
+};
+static std::vector<value_rows_t> Value_rows;
 
 static inline int is_member(int r) {
     return Member[r >> 6] >> (r & 63) & 1;
@@ -154,6 +167,8 @@ static void release_all() {
     for (column_set_t &s : Sets) release_set(&s);
     release_table();
     Class_order.clear();
+    Class_rows.clear();
+    Value_rows.clear();
     Fields = 0;
 }
 
@@ -235,6 +250,7 @@ static int same_sequence(column_set_t *s, DATA *data) {
 static int note_search_rows(column_set_t *s, DATA *data) {
     Stamp++;
     Removals = 0;
+    Member_version++;
     memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
     example_t *ex = vbase<example_t>(data);
     double magnitude = 0;
@@ -351,6 +367,7 @@ void columns_swap_out(unsigned sets, int i) {
         if (k == 0 && s->row[i] >= 0) {
             Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
             Removals++;
+            Member_version++;
         }
         s->inst[i] = s->inst[last];
         s->row[i] = s->row[last];
@@ -471,6 +488,7 @@ static void follow_class_order() {
     Class_order.clear();
     for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
     for (int r = 0; r < Table_rows; r++) Table_key[r].cls = class_index(Table_key[r].lab);
+    Class_rows.clear();
     for (int a = 0; a < Fields; a++) {
         release(Order[a]);
         Order_state[a] = 0;
@@ -517,4 +535,111 @@ int table_rows() {
 
 unsigned long table_serial() {
     return Table_serial;
+}
+
+// Symbol counts from bitmaps
+
+static int row_words() {
+    return Table_rows / 64 + 1;
+}
+
+static const uint64_t *class_rows(int k) {
+    if ((int)Class_rows.size() <= k) Class_rows.resize(k + 1);
+    std::vector<uint64_t> &b = Class_rows[k];
+    if (b.empty()) {
+        b.assign(row_words(), 0);
+        for (int r = 0; r < Table_rows; r++)
+            if (Table_key[r].cls == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
+    }
+    return b.data();
+}
+
+// The bitmaps of the value symbols of attribute a, whose values are plain (make_order).
+static value_rows_t &value_rows(int a) {
+    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
+    value_rows_t &v = Value_rows[a];
+    if (v.made) return v;
+    v.made = 1;
+    std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
+    for (int r = 0; r < Table_rows; r++) {
+        const aval_t &x = Table[a][r];
+        if (x.kind != SYMBOL) continue;
+        int k = x.u.nom->index;
+        if ((int)slot.size() <= k) slot.resize(k + 1, -1);
+        slot[k] = 0;
+    }
+    int words = row_words();
+    for (int k = 0; k < (int)slot.size(); k++)
+        if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
+    v.bits.assign(v.syms.size() * words, 0);
+    for (int r = 0; r < Table_rows; r++) {
+        const aval_t &x = Table[a][r];
+        if (x.kind != SYMBOL) continue;
+        int j = slot[x.u.nom->index];
+        v.syms[j] = x.u.nom;
+        v.bits[(size_t)j * words + (r >> 6)] |= (uint64_t)1 << (r & 63);
+    }
+    return v;
+}
+
+// The bits of b set in pos and in neg, words words each, added to *p and *n.
+static inline __attribute__((always_inline)) void count_in(const uint64_t *pos, const uint64_t *neg,
+                                                           const uint64_t *b, int words, int64_t *p,
+                                                           int64_t *n) {
+    for (int w = 0; w < words; w++) {
+        *p += __builtin_popcountll(pos[w] & b[w]);
+        *n += __builtin_popcountll(neg[w] & b[w]);
+    }
+}
+
+// count_in with the processor's own bit count where it has one (every x86-64 processor of
+// the last decade and more), else with the portable one.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void count_popcnt(const uint64_t *pos, const uint64_t *neg,
+                                                           const uint64_t *b, int words, int64_t *p,
+                                                           int64_t *n) {
+    count_in(pos, neg, b, words, p, n);
+}
+#endif
+
+static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t *b, int words,
+                       int64_t *p, int64_t *n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt) return count_popcnt(pos, neg, b, words, p, n);
+#endif
+    count_in(pos, neg, b, words, p, n);
+}
+
+int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
+                  unsigned long *version) {
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
+    if (Table_rows >= (1 << 24) || n_classes() > 254 || want < 0) return 0;
+    follow_class_order();
+    column_set_t *s = set_of(data, 1);
+    Last_set = s;
+    s->used = ++Clock;
+    if (!Search_plain || !make_order(a)) return 0;
+    *version = Member_version;
+    value_rows_t &v = value_rows(a);
+    int nv = (int)v.syms.size(), words = row_words();
+    // A pass over the bitmaps costs about what a pass over a fortieth of the table's rows for
+    // each symbol does over the sorted values.
+    if ((long)s->n * 40 < (long)nv * Table_rows) return 0;
+    if (have == Member_version) return 1;
+    out->clear();
+    const uint64_t *cls = class_rows(want);
+    static std::vector<uint64_t> pos, neg;
+    pos.resize(words);
+    neg.resize(words);
+    for (int w = 0; w < words; w++) {
+        pos[w] = Member[w] & cls[w];
+        neg[w] = Member[w] & ~cls[w];
+    }
+    for (int j = 0; j < nv; j++) {
+        int64_t p = 0, n = 0;
+        count_both(pos.data(), neg.data(), &v.bits[(size_t)j * words], words, &p, &n);
+        if (p + n > 0) out->push_back(symbol_count_t{v.syms[j], (float)p, (float)n});
+    }
+    return 1;
 }

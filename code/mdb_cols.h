@@ -3,6 +3,7 @@
 #define MDB_COLS_H
 
 #include <stdint.h>
+#include <vector>
 #include "mdb.h"
 
 // Counts every change to the order or content of example storage made by the dataset views'
@@ -72,6 +73,19 @@ inline float entry_wt(const sorted_entry_t &e) {
 // Data is taken as a search's dataset (as data_column with searching set). *version gets a
 // number that changes whenever the entries of a change, and is never that of other entries.
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
+// One value symbol of a symbolic attribute and the weights of the examples that have it: of
+// the class (p) and of others (n).
+struct symbol_count_t {
+    symbol_t *sym;
+    float p, n;
+};
+// The counts of the value symbols of symbolic attribute a among the examples of data, for the
+// class of index want, in the order of the symbols' indexes, those no example has left out:
+// counted in bitmaps of the table's rows, when sorted_column would give the values of a,
+// every weight is 1 and data is large enough for the bitmaps to pay. 0 else. *version gets a
+// number that changes whenever the examples counted do; when it is have, out is left as it is.
+int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
+                  unsigned long *version);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

@@ -561,27 +561,25 @@ static symbol_t *first_in_data(int a, DATA *data, const std::vector<symbol_t *> 
 // they do (and no candidate is traced): each symbol's weights summed within its group, which
 // gives the sums of data order since every partial sum is exact; of equal best scores, the
 // symbol first in data wins, as in the search in data order. 0 when they are not kept.
-// The weights of each value symbol's examples of the class (p) and of others (n), with the
-// first entry of its group; and what Groups holds: the groups of the sorted values of attribute
-// Groups_attr at version Groups_version for the class of index Groups_want (-1: none such),
+// The weights of each value symbol's examples of the class (p) and of others (n); and what
+// Groups holds: the groups of the values of attribute Groups_attr (counted from bitmaps when
+// Groups_bits) at version Groups_version for the class of index Groups_want (-1: none such),
 // with the sums over all of them. The searches of = and != on one attribute share them.
 struct group_t {
+    symbol_t *sym;
     ex_count_t p, n;
-    int first;
 };
 static std::vector<group_t> Groups;
-static int Groups_attr = -1, Groups_want = -1;
+static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
 static unsigned long Groups_version = 0;
 static ex_count_t Groups_pos = 0, Groups_neg = 0;
 
 // Sums the entries of each group, each record adding its weight to its side and 0 to the other
-// (the sums start at +0, so adding +0 changes none); the sums of all add the groups' sums, the
-// same as summing the entries since every partial sum is exact.
-static void make_groups(const sorted_entry_t *se, int ne, int want) {
+// (the sums start at +0, so adding +0 changes none).
+static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
     Groups.clear();
-    ex_count_t allp = 0, alln = 0;
     for (int j = 0; j < ne;) {
-        group_t g = {0, 0, j};
+        group_t g = {sorted_symbol(a, &se[j]), 0, 0};
         float v = se[j].val;
         for (; j < ne && se[j].val == v; j++) {
             int positive = entry_lab(se[j]) == want;
@@ -589,29 +587,48 @@ static void make_groups(const sorted_entry_t *se, int ne, int want) {
             g.p += positive ? w : 0.0f;
             g.n += positive ? 0.0f : w;
         }
-        allp += g.p;
-        alln += g.n;
         Groups.push_back(g);
     }
-    Groups_pos = allp;
-    Groups_neg = alln;
+}
+
+// The groups of the values of attribute a among the examples of data, from bitmaps or from the
+// sorted values; 0 when the columns keep neither.
+static int find_groups(int a, DATA *data, int want) {
+    static std::vector<symbol_count_t> counts;
+    unsigned long version;
+    int same = a == Groups_attr && want == Groups_want; // then Groups_version may still hold
+    int bits = symbol_counts(data, a, want, same && Groups_bits ? Groups_version : 0, &counts,
+                             &version),
+        ne = 0;
+    const sorted_entry_t *se = nullptr;
+    if (!bits && !(se = sorted_column(data, a, &ne, &version))) return 0;
+    if (same && version == Groups_version && bits == Groups_bits) return 1;
+    if (bits) {
+        Groups.clear();
+        for (const symbol_count_t &c : counts) Groups.push_back(group_t{c.sym, c.p, c.n});
+    } else {
+        make_groups(a, se, ne, want);
+    }
+    // The sums of all add the groups' sums, the same as summing the entries since every
+    // partial sum is exact.
+    Groups_pos = Groups_neg = 0;
+    for (const group_t &g : Groups) {
+        Groups_pos += g.p;
+        Groups_neg += g.n;
+    }
+    Groups_attr = a;
+    Groups_version = version;
+    Groups_want = want;
+    Groups_bits = bits;
+    return 1;
 }
 
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
     static std::vector<symbol_t *> tied; // the symbols of the best score so far
-    int a = gsym->attr_index, want = class_index(cl), ne;
-    if (want < 0 || Trace_level >= DBUG) return 0;
-    unsigned long version;
-    const sorted_entry_t *se = sorted_column(data, a, &ne, &version);
-    if (!se) return 0;
-    if (a != Groups_attr || version != Groups_version || want != Groups_want) {
-        make_groups(se, ne, want);
-        Groups_attr = a;
-        Groups_version = version;
-        Groups_want = want;
-    }
+    int a = gsym->attr_index, want = class_index(cl);
+    if (want < 0 || Trace_level >= DBUG || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     tied.clear();
     double best_val = -INFINITY;
@@ -621,7 +638,7 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
         double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
         if (val > best_val || (val == best_val && !tied.empty())) {
             if (val > best_val) tied.clear();
-            tied.push_back(sorted_symbol(a, &se[g.first]));
+            tied.push_back(g.sym);
             best_val = val;
             *pos = p;
             *neg = n;
@@ -631,7 +648,7 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     if (tied.empty()) return 1;
     *best = tied.size() == 1 ? tied[0] : first_in_data(a, data, tied);
     for (const group_t &g : Groups) // the counts of the symbol chosen
-        if (sorted_symbol(a, &se[g.first]) == *best) {
+        if (g.sym == *best) {
             *pos = negated ? Groups_pos - g.p : g.p;
             *neg = negated ? Groups_neg - g.n : g.n;
         }
