@@ -149,6 +149,42 @@ TEST_F(MdbUtil, ShuffleDraws) {
     EXPECT_EQ(labels(d), labels(e));
 }
 
+// The same draws on blocks longer than the swaps look ahead: three classes, met in any order,
+// and number labels in the last block; with one split and with three.
+TEST_F(MdbUtil, ShuffleDrawsOnLongBlocks) {
+    add_class("c");
+    const char *names[] = {"c", "a", "b"};
+    for (int splits : {1, 3}) {
+        DATA *d = new_data(0);
+        for (int i = 0; i < 300; i++) {
+            example_t e = example({num(i)}, names[(i * i + i / 7) % 3]);
+            if (i % 23 == 0) {
+                e.lab.nom = nullptr;
+                e.lab.num = i;
+            }
+            add(d, e);
+        }
+        std::vector<example_t> want;
+        std::vector<int> ends;
+        for (const char *cl : {"a", "b", "c", ""}) {
+            for (int i = 0; i < vmax(d); i++) {
+                symbol_t *lab = at(d, i).lab.nom;
+                if (*cl ? lab == cls(cl) : lab == nullptr) want.push_back(at(d, i));
+            }
+            ends.push_back((int)want.size());
+        }
+        srandom(7);
+        for (int b = 0, s = 0; b < 4; s = ends[b], b++)
+            for (int k = s; k < ends[b]; k++)
+                std::swap(want[k], want[k + random() % (ends[b] - k)]);
+        srandom(7);
+        stratify_and_shuffle_data(d, splits);
+        for (int f = 0, out = 0; f < splits; f++)
+            for (int j = f; j < 300; j += splits, out++)
+                ASSERT_EQ(at(d, out).inst, want[j].inst) << splits << " " << out;
+    }
+}
+
 TEST_F(MdbUtil, TwoWaySplit) {
     struct {
         int n, first, second;
