@@ -250,6 +250,41 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
     return nc;
 }
 
+// The candidates of a sweep over the entries of a sorted column, whose weights are whole
+// numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
+// order): as candidates gives them, without a branch on an entry. Each entry adds to running
+// sums and writes the candidate of its value, which the next entry overwrites unless the value
+// ends there; the sums of >= come last, from the totals (*num_pos, *num_neg). c has room for
+// np + 1 candidates; returns how many.
+static int whole_candidates(const sorted_entry_t *se, int np, int want, candidate_t *c,
+                            ex_count_t *num_pos, ex_count_t *num_neg) {
+    ex_count_t p = 0, n = 0, before_p = 0, before_n = 0; // before_: sums before the value
+    int nc = 0;
+    for (int j = 0; j < np; j++) {
+        int positive = entry_lab(se[j]) == want;
+        float w = entry_wt(se[j]);
+        p += positive ? w : 0.0f;
+        n += positive ? 0.0f : w;
+        candidate_t &k = c[nc];
+        k.th = se[j].val;
+        k.p[0] = p;
+        k.n[0] = n;
+        k.p[1] = before_p;
+        k.n[1] = before_n;
+        int ends = j + 1 == np || se[j + 1].val != se[j].val;
+        nc += ends;
+        before_p = ends ? p : before_p;
+        before_n = ends ? n : before_n;
+    }
+    for (int j = 0; j < nc; j++) {
+        c[j].p[1] = p - c[j].p[1];
+        c[j].n[1] = n - c[j].n[1];
+    }
+    *num_pos = p;
+    *num_neg = n;
+    return nc;
+}
+
 // The candidates of a sweep in blocks of Block: the search bounds a whole block before it
 // bounds its candidates.
 static const int Block = 64;
@@ -368,25 +403,41 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
         *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
         return 1;
     }
-    ex_count_t num_pos = 0, num_neg = 0;
-    for (int k = 0; k < np; k++) {
-        if (entry_lab(se[k]) == want)
-            num_pos += entry_wt(se[k]);
-        else
-            num_neg += entry_wt(se[k]);
+    ex_count_t num_pos, num_neg;
+    int nc = -1;
+    if (Trace_level < DBG1) {
+        nc = whole_candidates(se, np, want, candidate_room(np + 1), &num_pos, &num_neg);
+    } else {
+        num_pos = num_neg = 0;
+        for (int k = 0; k < np; k++) {
+            if (entry_lab(se[k]) == want)
+                num_pos += entry_wt(se[k]);
+            else
+                num_neg += entry_wt(se[k]);
+        }
     }
     // Whole weights of at least 0 summing to less than 2^24 - 1: every count, and a count plus
     // 1 inside information, is a whole number held exactly.
     int exact = (double)num_pos + (double)num_neg < 16777215.0;
-    *th = sweep(se, np, want, ge, num_pos, num_neg, 1, exact, old_info, oldp, oldn, pos, neg);
-    if (num_neg != 0) {
-        Cands_exact = exact;
-        Cands_attr = a;
-        Cands_version = version;
-        Cands_want = want;
-        Cands_pos = num_pos;
-        Cands_neg = num_neg;
+    Cands_attr = -1;
+    if (num_neg == 0) {
+        *pos = num_pos;
+        *neg = 0;
+        *th = num_pos == 0 ? 0 : ge ? se[0].val : se[np - 1].val;
+        return 1;
     }
+    if (nc >= 0) {
+        Cands_n = nc;
+        *th = best_candidate(Cands, nc, ge, 1, exact, old_info, oldp, oldn, pos, neg);
+    } else {
+        *th = sweep(se, np, want, ge, num_pos, num_neg, 1, exact, old_info, oldp, oldn, pos, neg);
+    }
+    Cands_exact = exact;
+    Cands_attr = a;
+    Cands_version = version;
+    Cands_want = want;
+    Cands_pos = num_pos;
+    Cands_neg = num_neg;
     return 1;
 }
 
