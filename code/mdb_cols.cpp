@@ -74,6 +74,10 @@ static int Table_rows = 0;
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
 // when a number is a NaN or a negative zero (whose order among equal values could matter).
 static sorted_entry_t **Order = nullptr;
+// Per attribute with its order made: the entry of each row in row order, No_entry for a row
+// that has none (its key: no row and class make it).
+static sorted_entry_t **Row_entry = nullptr;
+static const uint32_t No_entry = 0xffffffffu;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
 
@@ -142,6 +146,7 @@ static void release_table() {
     for (int a = 0; a < Fields && Table; a++) {
         safe_free(Table[a]);
         safe_free(Order[a]);
+        safe_free(Row_entry[a]);
         safe_free(Sorted[a]);
     }
     release(Table);
@@ -149,6 +154,7 @@ static void release_table() {
     release(Table_wt);
     Sorted_weights = nullptr;
     release(Order);
+    release(Row_entry);
     release(Order_n);
     release(Order_state);
     release(Member);
@@ -190,6 +196,7 @@ static void make_table(DATA *data) {
     Table_wt = zeroed<float>(n);
     Table = zeroed<aval_t *>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
+    Row_entry = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
     Member = zeroed<uint64_t>(n / 64 + 1);
@@ -416,13 +423,17 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 static int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
     sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
+    sorted_entry_t *by_row = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
     for (int r = 0; r < Table_rows && plain; r++) {
         float key;
+        by_row[r].key = No_entry;
         if (!order_key(Table[a][r], &key, &plain)) continue;
         sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
         o[n++] = e;
+        by_row[r] = e;
     }
+    Row_entry[a] = by_row;
     sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
     if (plain) radix_sort_by_val(o, scratch, n);
     safe_free(scratch);
@@ -466,14 +477,12 @@ static void make_sorted(column_set_t *s, int a) {
         Sorted_n[a] = members(Order[a], Order_n[a], out);
         return;
     }
-    const aval_t *table = Table[a];
-    int n = 0, plain = 1;
+    const sorted_entry_t *by_row = Row_entry[a];
+    int n = 0;
     for (int i = 0; i < s->n; i++) {
-        int r = s->row[i];
-        float key;
-        if (!order_key(table[r], &key, &plain)) continue;
-        sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
-        out[n++] = e;
+        sorted_entry_t e = by_row[s->row[i]];
+        out[n] = e; // kept only when the row has an entry: written over otherwise
+        n += e.key != No_entry;
     }
     radix_sort_by_val(out, Sort_scratch, n);
     Sorted_n[a] = n;
@@ -491,6 +500,7 @@ static void follow_class_order() {
     Class_rows.clear();
     for (int a = 0; a < Fields; a++) {
         release(Order[a]);
+        release(Row_entry[a]);
         Order_state[a] = 0;
         Sorted_stamp[a] = 0;
     }
