@@ -586,8 +586,36 @@ static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_
     *pfn = fn;
 }
 
+// The counts of count_rule straight from the row marks of form, when form_rows gives them (0
+// else): one pass over the examples in data order, each adding its weight to the sums its
+// coverage and label choose and +0 to the others, which leaves them as they are.
+static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov,
+                         ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    int n = vmax(data), conds = 0;
+    for (int k = 0; k < vmax(form); k++) conds += !g[k].nonterm;
+    const uint64_t *bits = conds > 0 ? form_rows(form, n) : nullptr;
+    if (!bits) return 0;
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, rows = table_rows(); i < n; i++) {
+        int h = covers_by_row(bits, rows, form, &ex[i]), mine = ex[i].lab.nom == cl;
+        ex_count_t wt = ex[i].wt;
+        cov += only(h, wt);
+        fp += only(h & (!mine), wt);
+        uncov += only(!h, wt);
+        fn += only((!h) & mine, wt);
+    }
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+    return 1;
+}
+
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
                 ex_count_t *pfp, ex_count_t *pfn) {
+    if (count_by_rows(form, cl, data, pcov, puncov, pfp, pfn)) return;
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     mark_covered(form, data, Covered, 0);
     sum_rule(Covered, cl, data, pcov, puncov, pfp, pfn);
@@ -622,6 +650,12 @@ void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *p
 }
 
 void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg) {
+    ex_count_t cov, uncov, fp, fn;
+    if (count_by_rows(form, cl, data, &cov, &uncov, &fp, &fn)) {
+        *pos = cov - fp;
+        *neg = fp;
+        return;
+    }
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     count_covered(form, cl, data, Covered, pos, neg);
 }
