@@ -20,9 +20,12 @@
 // dataset's storage and count are those it last matched and no example has been moved since:
 // every change to example storage during a run goes through the views' functions, which count
 // it in Example_changes. Instances must stay alive and unchanged while columns are kept.
-// The searches' set also keeps, for the threshold search, the numbers of each continuous
-// attribute in sorted order: made from the table's order of the attribute, or sorted afresh
-// for a small sequence, and only filtered when examples leave the sequence.
+// The searches' set also keeps its rows as a bitmap (the members) and, for the searches, the
+// values of each attribute in sorted order (numbers by value, symbols grouped by symbol): made
+// from the table's order of the attribute, or sorted afresh for a small sequence, and only
+// filtered when examples leave the sequence. For a symbolic attribute, bitmaps of the rows of
+// each value symbol and of each class let the symbol search count a large sequence's values
+// a word of rows at a time.
 #include <assert.h>
 #include <math.h>
 #include <stdint.h>

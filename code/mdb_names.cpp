@@ -599,7 +599,8 @@ int n_different_field_values(int i, DATA *data) {
     example_t *ex = vbase<example_t>(data);
     // Only numbers count; a value of another kind kept in a numeric field is not one.
     for (int k = 0; k < m; k++) {
-        const aval_t *v = vref(aval_t, ex[k].inst, i);
+        if (!ex[k].inst || i >= vmax(ex[k].inst)) continue; // an instance without the field
+        const aval_t *v = vbase<aval_t>(ex[k].inst) + i;
         if (v->kind == CONTINUOUS) vals[n++] = (float)v->u.num;
     }
     int diff = 0;
