@@ -656,3 +656,84 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
     }
     return 1;
 }
+
+// Rule counts from bitmaps
+
+// The rows of the dataset last asked for (Data_rows_of, matched as the column sets match a
+// dataset: storage, count and Example_changes), and how many; Data_rows_ok 0 when it cannot be
+// counted by its rows.
+static std::vector<uint64_t> Data_rows;
+static const void *Data_rows_space = nullptr;
+static int Data_rows_n = -1, Data_rows_ok = 0;
+static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
+
+// Whether data is one that counts of its rows give: every example has a row of the table of
+// its own and weight 1; then its rows are in Data_rows.
+static int data_rows_ready(DATA *data) {
+    int n = vmax(data);
+    if (Data_rows_space == data->space && Data_rows_n == n && Data_rows_moves == Example_changes &&
+        Data_rows_table == Table_serial)
+        return Data_rows_ok;
+    Data_rows_space = data->space;
+    Data_rows_n = n;
+    Data_rows_moves = Example_changes;
+    Data_rows_table = Table_serial;
+    Data_rows.assign(row_words(), 0);
+    const example_t *ex = vbase<example_t>(data);
+    Data_rows_ok = 1;
+    for (int i = 0; i < n && Data_rows_ok; i++) {
+        int r = ex[i].row;
+        if (r < 0 || r >= Table_rows || ex[i].wt != 1.0f) {
+            Data_rows_ok = 0;
+            break;
+        }
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        Data_rows_ok = !(Data_rows[r >> 6] & bit);
+        Data_rows[r >> 6] |= bit;
+    }
+    return Data_rows_ok;
+}
+
+// The bits set in a & d & c, in a & d & ~c, in ~a & d & c, over words words, added to the sums.
+static inline __attribute__((always_inline)) void count_three(const uint64_t *a, const uint64_t *d,
+                                                              const uint64_t *c, int words,
+                                                              int64_t *in_c, int64_t *out_c,
+                                                              int64_t *c_not_a) {
+    for (int w = 0; w < words; w++) {
+        uint64_t ad = a[w] & d[w];
+        *in_c += __builtin_popcountll(ad & c[w]);
+        *out_c += __builtin_popcountll(ad & ~c[w]);
+        *c_not_a += __builtin_popcountll(~a[w] & d[w] & c[w]);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void
+count_three_popcnt(const uint64_t *a, const uint64_t *d, const uint64_t *c, int words,
+                   int64_t *in_c, int64_t *out_c, int64_t *c_not_a) {
+    count_three(a, d, c, words, in_c, out_c, c_not_a);
+}
+#endif
+
+int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
+                        int64_t *uncov, int64_t *fp, int64_t *fn) {
+    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    follow_class_order();
+    int k = class_index(cl);
+    if (k < 0 || !data_rows_ready(data)) return 0;
+    const uint64_t *c = class_rows(k), *d = Data_rows.data();
+    int words = row_words();
+    int64_t tp = 0, tfp = 0, tfn = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt)
+        count_three_popcnt(form_rows, d, c, words, &tp, &tfp, &tfn);
+    else
+#endif
+        count_three(form_rows, d, c, words, &tp, &tfp, &tfn);
+    *cov = tp + tfp;
+    *fp = tfp;
+    *fn = tfn;
+    *uncov = vmax(data) - *cov;
+    return 1;
+}

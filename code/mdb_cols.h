@@ -86,6 +86,12 @@ struct symbol_count_t {
 // number that changes whenever the examples counted do; when it is have, out is left as it is.
 int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
                   unsigned long *version);
+// The counts of count_rule for the form whose row marks are form_rows (a bitmap of the table's
+// rows, as the counting passes make them) on data, counted in bitmaps: when every weight of
+// the table and of data is 1, every example of data has its own row and cl is a class (so that
+// each sum is a whole number of examples, the same in any order). 0 else.
+int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
+                        int64_t *uncov, int64_t *fp, int64_t *fn);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

@@ -596,6 +596,18 @@ static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov
     for (int k = 0; k < vmax(form); k++) conds += !g[k].nonterm;
     const uint64_t *bits = conds > 0 ? form_rows(form, n) : nullptr;
     if (!bits) return 0;
+    int64_t c[4];
+#ifndef CHECK_COLUMNS // the checked build matches every example on its instance below
+    if (rule_counts_by_rows(bits, data, cl, &c[0], &c[1], &c[2], &c[3])) {
+        *pcov = (ex_count_t)c[0];
+        *puncov = (ex_count_t)c[1];
+        *pfp = (ex_count_t)c[2];
+        *pfn = (ex_count_t)c[3];
+        return 1;
+    }
+#else
+    int by_bits = rule_counts_by_rows(bits, data, cl, &c[0], &c[1], &c[2], &c[3]);
+#endif
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     const example_t *ex = vbase<example_t>(data);
     for (int i = 0, rows = table_rows(); i < n; i++) {
@@ -606,6 +618,10 @@ static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov
         uncov += only(!h, wt);
         fn += only((!h) & mine, wt);
     }
+#ifdef CHECK_COLUMNS
+    assert(!by_bits || (cov == (ex_count_t)c[0] && uncov == (ex_count_t)c[1] &&
+                        fp == (ex_count_t)c[2] && fn == (ex_count_t)c[3]));
+#endif
     *pcov = cov;
     *puncov = uncov;
     *pfp = fp;
