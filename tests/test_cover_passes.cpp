@@ -54,7 +54,7 @@ aval_t any_value(std::mt19937 &rng) {
 
 // n examples of up to three values (a few have fewer), weights whose single-precision sums
 // depend on their order.
-DATA *mixed_data(std::mt19937 &rng, int n) {
+DATA *mixed_data(std::mt19937 &rng, int n, bool unit = false) {
     const float weights[] = {1, 0.1f, 3e7f, 0.5f};
     DATA *d = new_vec(example_t);
     for (int i = 0; i < n; i++) {
@@ -66,6 +66,7 @@ DATA *mixed_data(std::mt19937 &rng, int n) {
         }
         e.lab.nom = ws::cls(rng() % 2 ? "pos" : "neg");
         e.wt = weights[rng() % 4];
+        if (unit) e.wt = 1; // every weight 1: the counts come from bitmaps
         ext_vec(example_t, d, &e);
     }
     return d;
@@ -153,15 +154,28 @@ std::vector<unsigned char> marks_of(vec_t *form, DATA *data) {
 
 class CoverPasses : public testing::Test {
   protected:
-    void SetUp() override { make_schema(); }
+    void SetUp() override {
+        make_schema();
+        ws::set_classes({"pos", "neg"}); // registered, as the counts from bitmaps need
+    }
     void TearDown() override { keep_field_columns(nullptr); }
 };
 
 // Each form and ruleset is counted with columns kept and again without; on the whole dataset
 // and on shorter ones, whose columns are other sets, in turn.
+// One round of the comparison below, with mixed weights or every weight 1.
+void counts_match_instance_matching(bool unit);
+
 TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
+    for (bool unit : {false, true}) {
+        SCOPED_TRACE(unit ? "weights 1" : "mixed weights");
+        counts_match_instance_matching(unit);
+    }
+}
+
+void counts_match_instance_matching(bool unit) {
     std::mt19937 rng(12345);
-    DATA *whole = mixed_data(rng, 600);
+    DATA *whole = mixed_data(rng, 600, unit);
     DATA *part = new_data(0), *few = new_data(0);
     for (int i = 0; i < 250; i++) ext_vec(example_t, part, vref(example_t, whole, 3 * i % 600));
     for (int i = 0; i < 6; i++) ext_vec(example_t, few, vref(example_t, whole, 100 + i));
