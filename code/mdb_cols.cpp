@@ -58,11 +58,11 @@ static unsigned Clock = 0;
 static int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-// The example of each row of the table: its instance, label, weight and class index.
+// The example of each row of the table: its instance, label and class index (its weight is
+// in Table_wt).
 struct row_key_t {
     vec_t *inst;
     symbol_t *lab;
-    float wt;
     int cls;
 };
 
@@ -108,6 +108,13 @@ struct value_rows_t {
     std::vector<uint64_t> bits; // syms.size() bitmaps one after another
 };
 static std::vector<value_rows_t> Value_rows;
+// The rows of the dataset rule_counts_by_rows counted last, matched as the column sets match a
+// dataset (storage, count and Example_changes, and the table); Data_rows_ok 0 when it cannot be
+// counted by its rows.
+static std::vector<uint64_t> Data_rows;
+static const void *Data_rows_space = nullptr;
+static int Data_rows_n = -1, Data_rows_ok = 0;
+static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
 
 static inline int is_member(int r) {
     return Member[r >> 6] >> (r & 63) & 1;
@@ -178,6 +185,8 @@ static void release_all() {
     Class_order.clear();
     Class_rows.clear();
     Value_rows.clear();
+    Data_rows.clear();
+    Data_rows_n = -1;
     Fields = 0;
 }
 
@@ -214,7 +223,7 @@ static void make_table(DATA *data) {
     int unit = 1;
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
-        row_key_t k = {ex[i].inst, ex[i].lab.nom, ex[i].wt, -1}; // class: follow_class_order
+        row_key_t k = {ex[i].inst, ex[i].lab.nom, -1}; // class: follow_class_order
         Table_key[i] = k;
         Table_wt[i] = ex[i].wt;
         unit &= ex[i].wt == 1.0f;
@@ -275,9 +284,9 @@ static int note_search_rows(column_set_t *s, DATA *data) {
 }
 
 #ifdef CHECK_COLUMNS
-static int same_example(const example_t *ex, const row_key_t *k) {
-    return ex->inst == k->inst && ex->lab.nom == k->lab &&
-           memcmp(&ex->wt, &k->wt, sizeof k->wt) == 0;
+static int same_example(const example_t *ex, int r) {
+    return ex->inst == Table_key[r].inst && ex->lab.nom == Table_key[r].lab &&
+           memcmp(&ex->wt, &Table_wt[r], sizeof ex->wt) == 0;
 }
 #endif
 
@@ -299,7 +308,7 @@ static void record(column_set_t *s, DATA *data) {
         s->inst[i] = ex[i].inst;
         s->row[i] = r >= 0 && r < Table_rows ? r : -1;
 #ifdef CHECK_COLUMNS
-        assert(r < 0 || r >= Table_rows || same_example(&ex[i], &Table_key[r]));
+        assert(r < 0 || r >= Table_rows || same_example(&ex[i], r));
 #endif
     }
     s->n = n;
@@ -396,6 +405,11 @@ void columns_followed(unsigned sets, DATA *data) {
 }
 
 // Sorted numbers
+
+// Whether every row and class index fits in the key of a sorted entry.
+static int keys_fit() {
+    return Table_rows < (1 << 24) && n_classes() <= 254;
+}
 
 static int plain_number(float v) {
     return !isnan(v) && !(v == 0 && signbit(v));
@@ -512,7 +526,7 @@ static void follow_class_order() {
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
     *n = 0;
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
-    if (Table_rows >= (1 << 24) || n_classes() > 254) return nullptr; // no room in the keys
+    if (!keys_fit()) return nullptr;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
     Last_set = s;
@@ -627,7 +641,7 @@ static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t 
 int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
                   unsigned long *version) {
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
-    if (Table_rows >= (1 << 24) || n_classes() > 254 || want < 0) return 0;
+    if (!keys_fit() || want < 0) return 0;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
     Last_set = s;
@@ -658,14 +672,6 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 }
 
 // Rule counts from bitmaps
-
-// The rows of the dataset last asked for (Data_rows_of, matched as the column sets match a
-// dataset: storage, count and Example_changes), and how many; Data_rows_ok 0 when it cannot be
-// counted by its rows.
-static std::vector<uint64_t> Data_rows;
-static const void *Data_rows_space = nullptr;
-static int Data_rows_n = -1, Data_rows_ok = 0;
-static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
 
 // Whether data is one that counts of its rows give: every example has a row of the table of
 // its own and weight 1; then its rows are in Data_rows.

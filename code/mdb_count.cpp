@@ -379,14 +379,10 @@ static int cover_by_rows(vec_t *form, DATA *data, unsigned char *covered) {
 // unchanged, when there are no columns or a condition names no attribute of the schema. found: as
 // for columns_ready. Needs make_cover_room for data.
 static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int *found) {
+    if (!columns_ready(form, data, found)) return -1;
     const gsym_t *g = vbase<gsym_t>(form);
     int n = vmax(data), len = vmax(form), k = 0;
     while (k < len && g[k].nonterm) k++;
-    if (k < len) {
-        int m = cover_by_rows(form, data, covered);
-        if (m >= 0) return m;
-    }
-    if (!columns_ready(form, data, found)) return -1;
     if (k == len) {
         memset(covered, 1, (size_t)n);
         return n;
@@ -532,15 +528,10 @@ static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec
 static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
     int found = 0;
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    const gsym_t *g = vbase<gsym_t>(form);
-    int conds = 0;
-    for (int k = 0; k < vmax(form); k++) conds += !g[k].nonterm;
-    if (conds > 0) {
-        int m = cover_by_rows(form, data, marks);
-        if (m >= 0) return m;
-    }
+    int m = cover_by_rows(form, data, marks); // -1 for a form without conditions too
+    if (m >= 0) return m;
     if (!only_kept || has_data_columns(data)) {
-        int m = cover_by_columns(form, data, marks, &found);
+        m = cover_by_columns(form, data, marks, &found);
         if (m >= 0) return m;
     }
     example_t *ex = vbase<example_t>(data);
@@ -591,10 +582,8 @@ static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_
 // coverage and label choose and +0 to the others, which leaves them as they are.
 static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov,
                          ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
-    const gsym_t *g = vbase<gsym_t>(form);
-    int n = vmax(data), conds = 0;
-    for (int k = 0; k < vmax(form); k++) conds += !g[k].nonterm;
-    const uint64_t *bits = conds > 0 ? form_rows(form, n) : nullptr;
+    int n = vmax(data);
+    const uint64_t *bits = form_rows(form, n); // null for a form without conditions too
     if (!bits) return 0;
     int64_t c[4];
 #ifndef CHECK_COLUMNS // the checked build matches every example on its instance below

@@ -362,11 +362,11 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
 }
 
 // What Cands holds: the candidates of the sorted numbers of attribute Cands_attr at version
-// Cands_version for the class of index Cands_want (Cands_attr -1: none such), with their sums.
-// The searches of <= and >= on one attribute follow each other and share them.
+// Cands_version for the class of index Cands_want (Cands_attr -1: none such), set only when
+// some of them are negatives. The searches of <= and >= on one attribute follow each other and
+// share them.
 static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
 static unsigned long Cands_version = 0;
-static ex_count_t Cands_pos = 0, Cands_neg = 0;
 static int Cands_exact = 0;
 
 // The sweep of the threshold search over n records sorted by value, of which num_pos and
@@ -398,8 +398,7 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     unsigned long version;
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
     if (!se) return 0;
-    if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1 &&
-        Cands_neg != 0) {
+    if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1) {
         *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
         return 1;
     }
@@ -436,8 +435,6 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     Cands_attr = a;
     Cands_version = version;
     Cands_want = want;
-    Cands_pos = num_pos;
-    Cands_neg = num_neg;
     return 1;
 }
 
