@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include "error.h"
+#include "trace.h"
 
 // More counted errors than this end the program.
 static const int Error_limit = 20;
@@ -21,12 +22,14 @@ int Ending_status = 0;
 
 static void count_error() {
     if (++total_errors > Error_limit) {
+        if (Trace_aside) Trace_aside(TRACE_DIAGNOSTIC);
         fputs("error limit exceeded, goodbye\n", stderr);
         end_process(1);
     }
 }
 
 static void report(const char *prefix, const char *fmt, va_list ap) {
+    if (Trace_aside) Trace_aside(TRACE_DIAGNOSTIC);
     fputs(prefix, stderr);
     vfprintf(stderr, fmt, ap);
     fputc('\n', stderr);
@@ -58,6 +61,7 @@ void warning(const char *fmt, ...) {
 void dont_printf(const char *, ...) {}
 
 void lex_error(const char *fmt, ...) {
+    if (Trace_aside) Trace_aside(TRACE_DIAGNOSTIC);
     fprintf(stderr, "%s:%d: ", Input_pos.file, Input_pos.line);
     va_list ap;
     va_start(ap, fmt);

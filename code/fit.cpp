@@ -12,6 +12,7 @@
 #include "mdl.h"
 #include "rule.h"
 #include "trace.h"
+#include "progress.h"
 #include "value.h"
 #include "vector.h"
 
@@ -266,6 +267,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
     count_class_freq(cl, &data1, &all_p, &all_n);
     int rule_num = 0, last_rule_accepted = 1;
     while (all_p > 0 && last_rule_accepted) {
+        progress_step(vmax(rules), cl, &data1);
         vec_t *new_form = new_vec(gsym_t), *new_deriv = new_vec(deriv_step_t);
         make_the_universe(cl, new_form);
         int optimizing = rule_num < vmax(rules);
@@ -325,12 +327,14 @@ static void print_ruleset(symbol_t *cl, vec_t *rules) {
 
 vec_t *fit(DATA *data, symbol_t *cl) {
     vec_t *hyp = new_vec(rule_t);
+    progress_pass(0, Simplify ? Optimizations : 0);
     fit1(data, cl, hyp);
     if (!Simplify) return hyp;
     print_ruleset(cl, hyp);
     for (int pass = 1; pass <= Optimizations; pass++) {
         TRACE(SUMM, printf("// optimizing rules for class %s---pass %d of %d\n", cl->name, pass,
                            Optimizations));
+        progress_pass(pass, Optimizations);
         fit1(data, cl, hyp);
         reduce_dlen(hyp, cl, data);
         print_ruleset(cl, hyp);

@@ -26,6 +26,7 @@
 #include "quivsort.h"
 #include "rule.h"
 #include "trace.h"
+#include "progress.h"
 
 order_t Class_ordering = INCFREQ;
 ex_count_t *Class_counts = nullptr;
@@ -91,6 +92,7 @@ static void estimate_class_dlens(DATA *data, int nc) {
     Optimizations = 0;
     for (int i = 0; i < nc; i++) {
         symbol_t *cl = class_at(i);
+        progress_class(i + 1, nc, cl, 0, 1);
         TRACE(SUMM, printf("// estimating cost of rules for class %s\n", cl->name));
         vec_t *rules = fit(data, cl);
         Class_val[i] = combined_dlen(rules, cl, data);
@@ -172,6 +174,7 @@ concept_t *model1(DATA *data) {
     int nc = n_classes();
     int n_learned = unordered ? nc : nc - 1;
     for (int k = 0; k < n_learned; k++) {
+        progress_class(k + 1, n_learned, class_at(k), vmax(c->rules), 0);
         vec_t *rules = fit(&data1, class_at(k));
         for (int i = 0; i < vmax(rules); i++) {
             rule_t *r = vref(rule_t, rules, i);
@@ -185,12 +188,14 @@ concept_t *model1(DATA *data) {
 
 concept_t *model(DATA *data) {
     keep_field_columns(data); // the instances of data stay as they are while it is learned from
+    progress_begin();
     count_classes(data);
     reorder_classes(data);
     concept_t *c = model1(data);
     if (Add_redundancy) add_redundancy(c, data);
     count_concept(c, data);
     keep_field_columns(nullptr);
+    progress_end();
     return c;
 }
 

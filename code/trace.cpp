@@ -4,6 +4,7 @@
 #include "trace.h"
 
 int Trace_level = 1;
+void (*Trace_aside)(int phase) = nullptr;
 
 void set_trace_level(int n) {
     Trace_level = n;

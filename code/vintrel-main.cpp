@@ -28,6 +28,7 @@
 #include "add-redundancy.h"
 #include "extend-rules.h"
 #include "crossval.h"
+#include "progress.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -334,6 +335,7 @@ static FILE *open_output_or_die(const char *file) {
 static void learn(const run_t *run, DATA *data) {
     settings_t as_given;
     save_settings(&as_given);
+    start_status_line();
     concept_t *c = model(data);
     list_hypothesis(c);
     const char *hyp_file = add_ext(run->stem, ".hyp");
