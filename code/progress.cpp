@@ -48,14 +48,12 @@ void progress_class(int k, int n, symbol_t *cl, int rules_before, int estimating
     Now.estimating = estimating;
     Now.pass = Now.n_passes = 0;
     Now.to_cover = 0;
-    send();
 }
 
 void progress_pass(int pass, int n_passes) {
     if (!Active) return;
     Now.pass = pass;
     Now.n_passes = n_passes;
-    send();
 }
 
 void progress_step(int class_rules, symbol_t *cl, DATA *data) {

@@ -24,8 +24,9 @@ typedef void (*progress_f)(const progress_t *p);
 // survives reset_library.
 extern progress_f Progress_hook;
 
-// The reports, made by model (begin, class, end) and fit (pass, step). Outside a begin-end
-// bracket (fit called on its own) nothing is reported.
+// The reports, made by model (begin, class, end) and fit (pass, step). The hook is called at
+// the begin (with class 0), at every step (the class and pass are then those set last) and at
+// the end; outside a begin-end bracket (fit called on its own) nothing is reported.
 void progress_begin();
 // Class k (from 1) of n starts, after rules_before rules of earlier classes.
 void progress_class(int k, int n, symbol_t *cl, int rules_before, int estimating);

@@ -35,6 +35,7 @@
 #include "fit.h"
 #include "model.h"
 #include "add-redundancy.h"
+#include "vintrel_report.h"
 
 namespace py = pybind11;
 
@@ -634,4 +635,9 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("number_of_text", [](const std::string &s) { return number_of_text(s); });
     m.def("number_symbol_text", &number_symbol_text);
     m.def("needs_quote", [](const std::string &s) { return needs_quote(s.c_str()) != 0; });
+    register_report(m, {[](const std::function<void()> &job) {
+                            call_result r;
+                            run_call(&r, job);
+                        },
+                        load_schema, load_ruleset});
 }

@@ -16,6 +16,7 @@ from sklearn.utils.validation import _check_sample_weight, check_array, check_is
 from sklearn.utils.validation import column_or_1d
 
 from . import _frame
+from . import _progress  # noqa: F401 (installs the progress reports of verbose fits)
 from . import vintrel_core as core
 
 # The class orderings by the words of the learner program's -a option.
@@ -79,7 +80,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     eq_negations : also form != conditions on symbolic attributes (False).
     set_negations : also form !~ conditions on set-valued attributes (False).
     grammar : the text of a grammar file, or None for the grammar completed from the schema.
-    verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``.
+    verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``, and from 1
+        on the learner's progress goes to the logger ``vintrel`` (INFO) while it learns.
 
     Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included),
     ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_`` and, for
@@ -202,6 +204,13 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         est.n_features_in_ = len(attrs)
         est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
         return est
+
+    def _repr_html_(self):
+        """In a notebook, a fitted estimator shows its rules table (drawn as hyp-report draws
+        it, with the counts the ruleset holds); an unfitted one scikit-learn's own view."""
+        if not hasattr(self, "rules_"):
+            return super()._repr_html_()
+        return core.rules_html(self.names_, self.rules_)
 
     def _more_tags(self):
         return {"allow_nan": True, "requires_y": True}
