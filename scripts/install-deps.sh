@@ -26,6 +26,8 @@ packages=(
   python3-pytest
   python3-dask
   python3-distributed
+  # The browser that opens hyp-report's page in a test.
+  chromium
 )
 
 use_sudo=0
