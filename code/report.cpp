@@ -293,11 +293,11 @@ static std::string data_section(DATA *train, DATA *test, const class_confusion_t
 
 static std::string strategy_text(concept_t *c) {
     if (c->res == FIRST)
-        return "ordered: a decision list, the first rule that covers an example "
-               "decides, the default rule when none does";
-    return "use_best_rule: the most confident rule that covers an example decides (Laplace "
-           "estimate of its counts), the default rule when none does; the rule counts are "
-           "those of the first covering rule, as hyp-eval counts them";
+        return "ordered (a decision list): the first rule that covers an example decides, the "
+               "default rule when none does";
+    return "use_best_rule: the most confident rule that covers an example decides (the Laplace "
+           "estimate of its counts), the default rule when none does; the rule counts are those "
+           "of the first covering rule, as hyp-eval counts them";
 }
 
 static std::string shade(double x, double row_total) {
@@ -376,7 +376,7 @@ std::string report_page(const char *title, concept_t *c, DATA *train, DATA *test
                     name + "</h1>\n";
     s += data_section(train, test, mtrain, test ? &mtest : nullptr);
     int nr = vmax(c->rules);
-    s += format("<h2>Rules</h2>\n<p class=\"strategy\">%d rule%s and the default rule; strategy ",
+    s += format("<h2>Rules</h2>\n<p class=\"strategy\">%d rule%s and the default rule. Strategy: ",
                 nr, nr == 1 ? "" : "s") +
          strategy_text(c) + "</p>\n" + rules_table(c, groups);
     s +=

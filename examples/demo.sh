@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the workbench on the bundled example data: learns a ruleset (vintrel), shows it
-# (hyp-show), tests it (hyp-eval), predicts with it (hyp-predict) and estimates the learner's
-# error by 10-fold cross-validation; then the bundled hand-written ruleset and the data tools
-# (corrupt, label-focus, wordsift).
+# (hyp-show), tests it (hyp-eval), predicts with it (hyp-predict), writes its report page
+# (hyp-report) and estimates the learner's error by 10-fold cross-validation; then the bundled
+# hand-written ruleset and the data tools (corrupt, label-focus, wordsift).
 # Everything is written to a scratch directory; the bundled files stay as they are.
 # usage: examples/demo.sh BIN_DIR
 set -u
@@ -28,6 +28,7 @@ echo
 echo "== the congressional votes: learn and test at once, with the extended rules"
 step "$bin/vintrel" -v0 -t -E votes
 step "$bin/hyp-show" votes
+step "$bin/hyp-report" -o votes.html votes
 step cat votes.ext.hyp
 echo
 echo "== 10-fold cross-validation of the learner on the votes"
