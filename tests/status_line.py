@@ -2,7 +2,7 @@
 generated problem: drawn at least every two seconds and at most a few times a second, gone
 when learning ends; with the trace lines on the same terminal they scroll above it and the
 screen ends holding exactly the trace lines; with standard error in a file nothing is drawn.
-usage: status_line.py BIN_DIR"""
+usage: status_line.py BIN_DIR [SOURCE_DIR [EXAMPLES]] (EXAMPLES: the problem's size, 100000)"""
 
 import os
 import pty
@@ -16,6 +16,7 @@ import unittest
 from pathlib import Path
 
 BIN = Path(sys.argv[1] if len(sys.argv) > 1 else "build/bin").resolve()
+EXAMPLES = sys.argv[3] if len(sys.argv) > 3 else "100000"
 STATUS = (b"counting classes", b"class ", b"ordering classes")
 
 
@@ -89,7 +90,7 @@ class StatusLineTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="status-line-")
-        subprocess.run([str(BIN / "gen_learn"), "p", "100000"], cwd=cls.dir, check=True)
+        subprocess.run([str(BIN / "gen_learn"), "p", EXAMPLES], cwd=cls.dir, check=True)
         subprocess.run([str(BIN / "gen_learn"), "small", "2000"], cwd=cls.dir, check=True)
         cls.learn = [str(BIN / "vintrel"), "p"]
 
