@@ -45,12 +45,16 @@ static std::string escaped(const std::string &s) {
 }
 
 [[gnu::format(printf, 1, 2)]] static std::string format(const char *fmt, ...) {
-    char buf[256];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_copy(again, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
     va_end(ap);
-    return buf;
+    std::string s((size_t)(n > 0 ? n : 0) + 1, '\0');
+    vsnprintf(s.data(), s.size(), fmt, again);
+    va_end(again);
+    s.pop_back();
+    return s;
 }
 
 // What a printer of the library writes, as a string.
