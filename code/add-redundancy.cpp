@@ -10,6 +10,7 @@
 #include "gram.h"
 #include "mdb_count.h"
 #include "mdb_opt.h"
+#include "merge-conds.h"
 #include "mdb_util.h"
 #include "rule.h"
 #include "trace.h"
@@ -26,11 +27,6 @@ static int value_in_form(const symbol_t *s, vec_t *form) {
     for (int i = 0; i < vmax(form); i++)
         if (!g[i].nonterm && g[i].value.nom == s) return 1;
     return 0;
-}
-
-static int same_condition(const gsym_t *a, const gsym_t *b) {
-    return a->attr_index == b->attr_index && a->op == b->op && a->value.nom == b->value.nom &&
-           a->value.num == b->value.num;
 }
 
 // True when every condition of cand is one that body already holds: a candidate that only
