@@ -35,6 +35,8 @@
 #include "fit.h"
 #include "model.h"
 #include "add-redundancy.h"
+#include "concept-json.h"
+#include "merge-conds.h"
 
 namespace py = pybind11;
 
@@ -621,6 +623,44 @@ static std::vector<std::string> ruleset_classes(const std::string &names_text,
     return seen;
 }
 
+// The position of the rule that decides each row (the number of rules for the default rule),
+// by the ruleset's strategy.
+static std::vector<int32_t> deciding_rules(const std::string &names_text,
+                                           const std::string &rules_text, py::list columns,
+                                           size_t n_rows) {
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    std::vector<int32_t> out(n_rows, -1);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        for (int i = 0; i < vmax(data); i++) {
+            int k = deciding_rule(c, vref(example_t, data, i)->inst, nullptr);
+            out[i] = k < 0 ? vmax(c->rules) : k;
+        }
+        release_concept(c);
+        free_dataset(data);
+    });
+    return out;
+}
+
+// The JSON document of a ruleset, as hyp-show -j writes it (with merge, as hyp-show -j -m).
+static std::string ruleset_json(const std::string &names_text, const std::string &rules_text,
+                                bool merge) {
+    std::string doc;
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        if (merge) merge_concept_conditions(c);
+        doc = concept_json(c);
+        release_concept(c);
+    });
+    return doc;
+}
+
 PYBIND11_MODULE(vintrel_core, m) {
     m.doc() = "The rule-learning library behind the vintrel package.";
     Library_error =
@@ -629,6 +669,8 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("predict", &classify_rows);
     m.def("schema", &schema);
     m.def("ruleset_classes", &ruleset_classes);
+    m.def("deciding_rules", &deciding_rules);
+    m.def("ruleset_json", &ruleset_json);
     m.def("repr_text", [](double x) { return repr_text(x); });
     m.def("repr_texts", &repr_texts);
     m.def("number_of_text", [](const std::string &s) { return number_of_text(s); });
