@@ -39,10 +39,10 @@ static std::string sql_number(double x) {
 
 static const char *const Always = "1 = 1", *const Never = "1 = 0";
 
-// Whether the set column col holds the member m.
-static std::string has_member(const std::string &col, const char *m) {
+// Whether the set column col holds the member m (with "<>"; "=" for not).
+static std::string member_test(const std::string &col, const char *m, const char *cmp) {
     std::string padded = "' ' || " + col + " || ' '";
-    return "length(" + padded + ") <> length(replace(" + padded + ", " +
+    return "length(" + padded + ") " + cmp + " length(replace(" + padded + ", " +
            sql_string((" " + std::string(m) + " ").c_str()) + ", ''))";
 }
 
@@ -90,10 +90,9 @@ static std::string set_test(const std::string &col, const gsym_t *g) {
     case OPNEQ:
         return col + " IS NOT NULL";
     case OPIN:
-        return s ? col + " IS NOT NULL AND " + has_member(col, s->name) : Never;
+        return s ? col + " IS NOT NULL AND " + member_test(col, s->name, "<>") : Never;
     case OPOUT:
-        return s ? col + " IS NOT NULL AND NOT (" + has_member(col, s->name) + ")"
-                 : col + " IS NOT NULL";
+        return col + " IS NOT NULL" + (s ? " AND " + member_test(col, s->name, "=") : "");
     default:
         return Never;
     }
