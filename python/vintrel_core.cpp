@@ -550,29 +550,37 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
     return rules;
 }
 
+// Reads the ruleset and the rows and calls job(c, inst, i) for each row i, under one call of
+// the library.
+template <typename F>
+static void each_row(const std::string &names_text, const std::string &rules_text, py::list columns,
+                     size_t n_rows, F job) {
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        for (int i = 0; i < vmax(data); i++) job(c, vref(example_t, data, i)->inst, i);
+        release_concept(c);
+        free_dataset(data);
+    });
+}
+
 // Classifies the rows with a ruleset: positions of the predicted classes in class_names
 // (-1 for a class outside it).
 static std::vector<int32_t> classify_rows(const std::string &names_text,
                                           const std::string &rules_text, py::list columns,
                                           size_t n_rows, std::vector<std::string> class_names) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
     std::vector<int32_t> out(n_rows, -1);
-    call_result r;
-    run_call(&r, [&] {
-        load_schema(names_text);
-        concept_t *c = load_ruleset(rules_text);
-        std::unordered_map<symbol_t *, int32_t> pos;
-        for (size_t k = 0; k < class_names.size(); k++)
-            pos[intern(class_names[k].c_str())] = (int32_t)k;
-        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
-        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
-        for (int i = 0; i < vmax(data); i++) {
-            symbol_t *cl = classify(c, vref(example_t, data, i)->inst);
-            auto it = pos.find(cl);
-            out[i] = it == pos.end() ? -1 : it->second;
-        }
-        release_concept(c);
-        free_dataset(data);
+    std::unordered_map<symbol_t *, int32_t> pos;
+    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+        if (pos.empty()) // the class symbols, once the library holds the schema
+            for (size_t k = 0; k < class_names.size(); k++)
+                pos[intern(class_names[k].c_str())] = (int32_t)k;
+        auto it = pos.find(classify(c, inst));
+        out[i] = it == pos.end() ? -1 : it->second;
     });
     return out;
 }
@@ -628,20 +636,10 @@ static std::vector<std::string> ruleset_classes(const std::string &names_text,
 static std::vector<int32_t> deciding_rules(const std::string &names_text,
                                            const std::string &rules_text, py::list columns,
                                            size_t n_rows) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
     std::vector<int32_t> out(n_rows, -1);
-    call_result r;
-    run_call(&r, [&] {
-        load_schema(names_text);
-        concept_t *c = load_ruleset(rules_text);
-        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
-        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
-        for (int i = 0; i < vmax(data); i++) {
-            int k = deciding_rule(c, vref(example_t, data, i)->inst, nullptr);
-            out[i] = k < 0 ? vmax(c->rules) : k;
-        }
-        release_concept(c);
-        free_dataset(data);
+    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+        int k = deciding_rule(c, inst, nullptr);
+        out[i] = k < 0 ? vmax(c->rules) : k;
     });
     return out;
 }

@@ -13,8 +13,10 @@ from pathlib import Path
 import pytest
 
 from vintrel import vintrel_core as core
+from vintrel import write_stem
 
 from conftest import EXAMPLES, SOURCE, program, run
+from test_estimator import generated
 
 # The shared datasets beside the repository (../shared/data, or two levels up from a worktree
 # under wt/), or where VINTREL_SHARED_DATA names them.
@@ -85,6 +87,25 @@ def hyp_predict(stem, data_text):
             if line and not line.startswith("//")]
 
 
+def check_queries(stem, runs):
+    """Learns a ruleset from stem.data for each (learner options, hyp-show options) of runs
+    and compares the query's predictions with hyp-predict's on every example of stem.data and
+    stem.test."""
+    exts = [ext for ext in (".data", ".test") if stem.with_suffix(ext).exists()]
+    data_text = "".join(stem.with_suffix(ext).read_text() for ext in exts)
+    _, attrs = core.schema(stem.with_suffix(".names").read_text())
+    rows = [r for ext in exts for r in examples(stem.with_suffix(ext))]
+    con = sqlite3.connect(":memory:")
+    load_table(con, "examples", attrs, rows)
+    for options, show in runs:
+        run("vintrel", "-v0", *options, stem)
+        query = run("hyp-show", *show, "-q", "examples", stem)
+        assert query.startswith("SELECT *,\n") and query.endswith('FROM "examples";\n')
+        expected = hyp_predict(stem, data_text)
+        assert len(expected) == len(rows)
+        assert sql_predictions(con, query, len(rows)) == expected, options
+
+
 @pytest.mark.parametrize("names", STEMS, ids=lambda p: p.stem)
 def test_query_classifies_every_example_as_the_predictor_does(tmp_path, names):
     stem = tmp_path / names.stem
@@ -92,22 +113,17 @@ def test_query_classifies_every_example_as_the_predictor_does(tmp_path, names):
         src = names.with_suffix(ext)
         if src.exists():
             shutil.copy(src, stem.with_suffix(ext))
-    data_text = "".join(stem.with_suffix(ext).read_text() for ext in (".data", ".test")
-                        if stem.with_suffix(ext).exists())
-    classes, attrs = core.schema(stem.with_suffix(".names").read_text())
-    rows = examples(stem.with_suffix(".data"))
-    if stem.with_suffix(".test").exists():
-        rows += examples(stem.with_suffix(".test"))
-    con = sqlite3.connect(":memory:")
-    load_table(con, "examples", attrs, rows)
-    for options, show in [([], []), (["-a", "unordered"], []), (["-A"], ["-m"]),
-                          (["-a", "unordered", "-A"], ["-m"])]:
-        run("vintrel", "-v0", *options, stem)
-        query = run("hyp-show", *show, "-q", "examples", stem)
-        assert query.startswith("SELECT *,\n") and query.endswith('FROM "examples";\n')
-        expected = hyp_predict(stem, data_text)
-        assert len(expected) == len(rows)
-        assert sql_predictions(con, query, len(rows)) == expected, options
+    check_queries(stem, [([], []), (["-a", "unordered"], []), (["-A"], ["-m"]),
+                         (["-a", "unordered", "-A"], ["-m"])])
+
+
+def test_query_on_sets_symbols_numbers_and_missing_values_with_negations(tmp_path):
+    X, y = generated(3000, 21)
+    write_stem(tmp_path / "gen", X, y)
+    write_stem(tmp_path / "t", *generated(1000, 22))
+    (tmp_path / "t.data").rename(tmp_path / "gen.test")
+    check_queries(tmp_path / "gen", [(["-!", "ns"], []), (["-a", "unordered", "-!", "ns"], []),
+                                     (["-a", "unordered", "-A"], [])])
 
 
 HOSTILE_NAMES = """\
