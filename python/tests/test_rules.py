@@ -5,6 +5,7 @@ with -m) and as the JSON of hyp-show -j, checked against the programs and the fi
 import json
 import pickle
 import re
+import shutil
 from collections import Counter
 
 import numpy as np
@@ -142,6 +143,8 @@ def test_from_hyp_probabilities_come_from_each_rules_own_counts(tmp_path):
 @pytest.mark.parametrize("names", SHARED_STEMS, ids=lambda p: p.stem)
 def test_apply_and_hyp_predict_r_agree_with_predict_on_the_shared_sets(tmp_path, names, ordering):
     local = copy_stem(names.with_suffix(""), tmp_path)
+    # Every row of the set: stem.all.data as the test examples.
+    shutil.copy(names.with_suffix(".all.data"), local.with_suffix(".test"))
     X, y, _ = read_stem(local)
     Xt, _, _ = read_stem(local, ".test")
     est = RuleClassifier(class_ordering=ordering).fit(X, y)
