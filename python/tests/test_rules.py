@@ -64,7 +64,8 @@ def test_probabilities_sum_to_one_follow_classes_and_agree_with_predict(ordering
     counts = est.class_counts_[positions]
     pred = est.predict(Xt)
     own = np.searchsorted(est.classes_, pred)
-    largest = counts[np.arange(len(pred)), own] == counts.max(axis=1)
+    own_count = counts[np.arange(len(pred)), own]
+    largest = own_count > np.where(np.eye(3, dtype=bool)[own], -1, counts).max(axis=1)
     assert largest.mean() > 0.5
     np.testing.assert_array_equal(est.classes_[proba.argmax(axis=1)][largest], pred[largest])
     # Laplace: (count + 1) / (total + K) of the deciding rule.
