@@ -1,7 +1,8 @@
 // Redundant conditions: every rule made more specific without losing a covered positive.
 // A condition is added only when the rule's positive weight on its own examples stays exactly
 // the same; the negative weight can only fall. At most Max_added_conditions are added to one
-// rule, and a value already used in the body is never chosen again for a wildcard.
+// rule, a value already used in the body is never chosen again for a wildcard, and a
+// candidate whose every condition the body already holds is passed over.
 #include <math.h>
 #include <stdio.h>
 #include "add-redundancy.h"
@@ -9,6 +10,7 @@
 #include "gram.h"
 #include "mdb_count.h"
 #include "mdb_opt.h"
+#include "merge-conds.h"
 #include "mdb_util.h"
 #include "rule.h"
 #include "trace.h"
@@ -25,6 +27,20 @@ static int value_in_form(const symbol_t *s, vec_t *form) {
     for (int i = 0; i < vmax(form); i++)
         if (!g[i].nonterm && g[i].value.nom == s) return 1;
     return 0;
+}
+
+// True when every condition of cand is one that body already holds: a candidate that only
+// repeats a condition (a threshold chosen again, say) adds nothing, whatever its counts.
+static int adds_no_condition(vec_t *cand, vec_t *body) {
+    const gsym_t *c = vbase<gsym_t>(cand), *b = vbase<gsym_t>(body);
+    for (int i = 0; i < vmax(cand); i++) {
+        if (c[i].nonterm) continue;
+        int held = 0;
+        for (int k = 0; k < vmax(body) && !held; k++)
+            held = !b[k].nonterm && same_condition(&c[i], &b[k]);
+        if (!held) return 0;
+    }
+    return 1;
 }
 
 symbol_t *choose_wildcard(gsym_t *gsym, symbol_t *cl, DATA *data, vec_t *form) {
@@ -90,6 +106,10 @@ void add_rule_redundancy(rule_t *r, DATA *data) {
             int valued = choose_wildcards(cand, r->conseq, &rule_data);
             // Only the constants it chooses matter; under positive coverage the score does not.
             value(cand, r->conseq, &rule_data, r->antec, prev_info, p, n);
+            if (adds_no_condition(cand, r->antec)) {
+                TRACE(DBUG, printf("// repeats a condition: "), print_form(cand), printf("\n"));
+                continue;
+            }
             ex_count_t p1, n1;
             count_examples(cand, r->conseq, &rule_data, &p1, &n1);
             int s1 = form_size(cand);

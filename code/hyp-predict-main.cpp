@@ -1,7 +1,8 @@
 // hyp-predict: classifies the examples of stem.test (or standard input) with the ruleset
 // stem.hyp, one line per example: the predicted class, the counts of the rule that decided and
-// its Laplace confidence; or, with -V, the evidence for one class. A final comment line gives
-// the weighted error rate over the examples whose label is a class.
+// its Laplace confidence; or, with -V, the evidence for one class; with -r each line ends with
+// the number of the rule that decided (the default rule's is one more than the rules'). A final
+// comment line gives the weighted error rate over the examples whose label is a class.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ const char *Help_str[] = {
     "  -s: read data from stdin (default: from stem.test)",
     "  -n: number the output lines",
     "  -V class: print the evidence for class (1 or 0, and the counts)",
+    "  -r: end each line with the number of the deciding rule (the default last)",
     nullptr};
 
 // The weighted errors over the labelled examples, summed in double precision in dataset order.
@@ -47,7 +49,15 @@ static void print_class(const symbol_t *s) {
         fputs("?", stdout);
 }
 
-static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int numbered) {
+// The number of the rule that decides inst (of those of class cl when cl is given), from 1;
+// the default rule's is the number of rules plus one.
+static int rule_number(concept_t *c, vec_t *inst, symbol_t *cl) {
+    int k = deciding_rule(c, inst, cl);
+    return (k < 0 ? vmax(c->rules) : k) + 1;
+}
+
+static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int numbered,
+                    int rule_numbers) {
     tally_t t;
     example_t *ex = vbase<example_t>(data);
     for (int i = 0, m = vmax(data); i < m; i++) {
@@ -55,14 +65,16 @@ static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int number
         ex_count_t p, n;
         if (evidence_for) {
             int yes = class_counts(c, ex[i].inst, evidence_for, &p, &n);
-            printf("%d %g %g\n", yes, (double)p, (double)n);
+            printf("%d %g %g", yes, (double)p, (double)n);
             tally(&t, &ex[i], classify(c, ex[i].inst));
         } else {
             symbol_t *cl = classify_counts(c, ex[i].inst, &p, &n);
             print_class(cl);
-            printf(" %g %g %.4f\n", (double)p, (double)n, laplace_confidence(p, n));
+            printf(" %g %g %.4f", (double)p, (double)n, laplace_confidence(p, n));
             tally(&t, &ex[i], cl);
         }
+        if (rule_numbers) printf(" %d", rule_number(c, ex[i].inst, evidence_for));
+        putchar('\n');
     }
     if (t.labelled > 0)
         printf("// error rate %g%% on %d labelled examples\n",
@@ -70,10 +82,10 @@ static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int number
 }
 
 int main(int argc, char **argv) {
-    int use_stdin = 0, numbered = 0;
+    int use_stdin = 0, numbered = 0, rule_numbers = 0;
     const char *evidence_name = nullptr;
     set_trace_level(1);
-    for (int c; (c = get_option(argc, argv, "v:snV:h")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:snV:rh")) != -1;) {
         switch (c) {
         case 'v':
             set_trace_level(atoi(optarg));
@@ -86,6 +98,9 @@ int main(int argc, char **argv) {
             break;
         case 'V':
             evidence_name = optarg;
+            break;
+        case 'r':
+            rule_numbers = 1;
             break;
         default:
             other_option(c);
@@ -100,6 +115,6 @@ int main(int argc, char **argv) {
         if (evidence_for->kind != CLASS) fatal("-V: %s is not a class", evidence_name);
     }
     DATA *data = load_stem_test(stem, use_stdin);
-    predict(c, data, evidence_for, numbered);
+    predict(c, data, evidence_for, numbered, rule_numbers);
     return 0;
 }

@@ -1,5 +1,6 @@
 // hyp-show: prints the ruleset stem.hyp in a readable, Prolog-like layout, one clause per
-// rule and the default rule last.
+// rule and the default rule last; or as JSON (-j), or as an SQL query that classifies the rows
+// of a table (-q); with -m each rule's conditions on one attribute merged.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,6 +8,9 @@
 #include "mainaux.h"
 #include "trace.h"
 #include "concept.h"
+#include "concept-json.h"
+#include "concept-sql.h"
+#include "merge-conds.h"
 #include "gram.h"
 #include "types.h"
 
@@ -16,6 +20,9 @@ const char *Help_str[] = {"syntax: hyp-show [options] stem",
                           "",
                           "options are:",
                           "  -v#: set trace level to #",
+                          "  -j: write the ruleset as JSON",
+                          "  -q table: write an SQL query that classifies the rows of table",
+                          "  -m: show each rule's conditions on one attribute merged",
                           nullptr};
 
 void pprint_rule(rule_t *r) {
@@ -50,17 +57,36 @@ void pprint_concept(concept_t *c) {
 }
 
 int main(int argc, char **argv) {
-    for (int c; (c = get_option(argc, argv, "v:oh")) != -1;) {
+    int json = 0, merge = 0;
+    const char *table = nullptr;
+    for (int c; (c = get_option(argc, argv, "v:ojq:mh")) != -1;) {
         switch (c) {
         case 'v':
             set_trace_level(atoi(optarg));
+            break;
+        case 'j':
+            json = 1;
+            break;
+        case 'q':
+            table = optarg;
+            break;
+        case 'm':
+            merge = 1;
             break;
         default:
             other_option(c);
         }
     }
+    if (json && table) fatal("-j and -q exclude each other");
     const char *stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
-    pprint_concept(load_stem_ruleset(stem));
+    concept_t *c = load_stem_ruleset(stem);
+    if (merge) merge_concept_conditions(c);
+    if (json)
+        fputs(concept_json(c).c_str(), stdout);
+    else if (table)
+        fshow_concept_sql(stdout, c, table);
+    else
+        pprint_concept(c);
     return 0;
 }

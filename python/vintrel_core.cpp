@@ -36,6 +36,8 @@
 #include "model.h"
 #include "add-redundancy.h"
 #include "vintrel_report.h"
+#include "concept-json.h"
+#include "merge-conds.h"
 
 namespace py = pybind11;
 
@@ -549,29 +551,37 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
     return rules;
 }
 
+// Reads the ruleset and the rows and calls job(c, inst, i) for each row i, under one call of
+// the library.
+template <typename F>
+static void each_row(const std::string &names_text, const std::string &rules_text, py::list columns,
+                     size_t n_rows, F job) {
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        for (int i = 0; i < vmax(data); i++) job(c, vref(example_t, data, i)->inst, i);
+        release_concept(c);
+        free_dataset(data);
+    });
+}
+
 // Classifies the rows with a ruleset: positions of the predicted classes in class_names
 // (-1 for a class outside it).
 static std::vector<int32_t> classify_rows(const std::string &names_text,
                                           const std::string &rules_text, py::list columns,
                                           size_t n_rows, std::vector<std::string> class_names) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
     std::vector<int32_t> out(n_rows, -1);
-    call_result r;
-    run_call(&r, [&] {
-        load_schema(names_text);
-        concept_t *c = load_ruleset(rules_text);
-        std::unordered_map<symbol_t *, int32_t> pos;
-        for (size_t k = 0; k < class_names.size(); k++)
-            pos[intern(class_names[k].c_str())] = (int32_t)k;
-        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
-        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
-        for (int i = 0; i < vmax(data); i++) {
-            symbol_t *cl = classify(c, vref(example_t, data, i)->inst);
-            auto it = pos.find(cl);
-            out[i] = it == pos.end() ? -1 : it->second;
-        }
-        release_concept(c);
-        free_dataset(data);
+    std::unordered_map<symbol_t *, int32_t> pos;
+    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+        if (pos.empty()) // the class symbols, once the library holds the schema
+            for (size_t k = 0; k < class_names.size(); k++)
+                pos[intern(class_names[k].c_str())] = (int32_t)k;
+        auto it = pos.find(classify(c, inst));
+        out[i] = it == pos.end() ? -1 : it->second;
     });
     return out;
 }
@@ -622,6 +632,34 @@ static std::vector<std::string> ruleset_classes(const std::string &names_text,
     return seen;
 }
 
+// The position of the rule that decides each row (the number of rules for the default rule),
+// by the ruleset's strategy.
+static std::vector<int32_t> deciding_rules(const std::string &names_text,
+                                           const std::string &rules_text, py::list columns,
+                                           size_t n_rows) {
+    std::vector<int32_t> out(n_rows, -1);
+    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+        int k = deciding_rule(c, inst, nullptr);
+        out[i] = k < 0 ? vmax(c->rules) : k;
+    });
+    return out;
+}
+
+// The JSON document of a ruleset, as hyp-show -j writes it (with merge, as hyp-show -j -m).
+static std::string ruleset_json(const std::string &names_text, const std::string &rules_text,
+                                bool merge) {
+    std::string doc;
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        concept_t *c = load_ruleset(rules_text);
+        if (merge) merge_concept_conditions(c);
+        doc = concept_json(c);
+        release_concept(c);
+    });
+    return doc;
+}
+
 PYBIND11_MODULE(vintrel_core, m) {
     m.doc() = "The rule-learning library behind the vintrel package.";
     Library_error =
@@ -630,6 +668,8 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("predict", &classify_rows);
     m.def("schema", &schema);
     m.def("ruleset_classes", &ruleset_classes);
+    m.def("deciding_rules", &deciding_rules);
+    m.def("ruleset_json", &ruleset_json);
     m.def("repr_text", [](double x) { return repr_text(x); });
     m.def("repr_texts", &repr_texts);
     m.def("number_of_text", [](const std::string &s) { return number_of_text(s); });

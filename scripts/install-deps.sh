@@ -16,6 +16,9 @@ packages=(
   libbenchmark-dev
   clang
   libclang-rt-dev
+  # hyp-show -j (JSON output), and the SQLite database the tests of hyp-show -q run on.
+  nlohmann-json3-dev
+  sqlite3
   # The Python package, for the system interpreter /usr/bin/python3.
   python3-dev
   pybind11-dev

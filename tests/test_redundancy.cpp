@@ -109,13 +109,35 @@ TEST_F(Redundancy, NoConditionThatLosesPartOfAPositive) {
 }
 
 TEST_F(Redundancy, AtMostTwentyConditions) {
+    // 25 attributes fk on which every example of a is yk: each one keeps every positive.
+    std::string names = "a, b.\n", pos, neg;
+    for (int k = 1; k <= 25; k++) {
+        std::string i = std::to_string(k);
+        names += "f" + i + ": y" + i + ", z" + i + ".\n";
+        pos += "y" + i + ", ";
+        neg += "z" + i + ", ";
+    }
     reset_library();
-    data = load_problem("a, b.\nx: continuous.\n", run_of("a", 0, 5) + run_of("b", 5, 5));
-    // A threshold that keeps every positive is always there to add again.
+    data = load_problem(names, pos + "a.\n" + pos + "a.\n" + neg + "b.\n");
     rule_t r = rule_of("a", {});
     add_rule_redundancy(&r, data);
     EXPECT_EQ(form_size(r.antec), 20);
-    EXPECT_EQ(r.nposx, 5);
+    EXPECT_EQ(r.nposx, 2);
+    free_rule(&r);
+}
+
+TEST_F(Redundancy, NoConditionTheRuleAlreadyHolds) {
+    // The thresholds that keep every positive are chosen again on every pass; once the body
+    // holds them, a candidate that repeats one adds nothing and the search ends.
+    reset_library();
+    data = load_problem("a, b.\nx: continuous.\n", run_of("a", 0, 5) + run_of("b", 5, 5));
+    rule_t r = rule_of("a", {});
+    set_trace_level(DBUG);
+    testing::internal::CaptureStdout();
+    add_rule_redundancy(&r, data);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rule_text(&r), "a 5 5 IF x <= 9 x >= 0 .\n");
+    EXPECT_NE(out.find("// repeats a condition: "), std::string::npos) << out;
     free_rule(&r);
 }
 

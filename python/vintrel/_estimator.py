@@ -14,9 +14,11 @@ from sklearn.base import BaseEstimator, ClassifierMixin
 from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import _check_sample_weight, check_array, check_is_fitted
 from sklearn.utils.validation import column_or_1d
+from sklearn.utils.metaestimators import available_if
 
 from . import _frame
 from . import _progress  # noqa: F401 (installs the progress reports of verbose fits)
+from . import _rules
 from . import vintrel_core as core
 
 # The class orderings by the words of the learner program's -a option.
@@ -84,8 +86,10 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         on the learner's progress goes to the logger ``vintrel`` (INFO) while it learns.
 
     Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included),
-    ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_`` and, for
-    a DataFrame with string column names, ``feature_names_in_``.
+    ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_``, for
+    a DataFrame with string column names, ``feature_names_in_``, and ``class_counts_``: for
+    each rule, the default rule last, the weighted class counts (columns in ``classes_``
+    order) of the training examples it decided, from which ``predict_proba`` estimates.
     """
 
     def __init__(self, class_ordering="freq", optimizations=2, simplify=True,
@@ -159,6 +163,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self.classes_ = classes
         self.names_ = names
         self.rules_ = rules
+        self.class_counts_ = _rules.training_class_counts(names, rules, columns, X.shape[0],
+                                                          order, labels, weights)
         return self
 
     def predict(self, X):
@@ -203,6 +209,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         est.rules_ = rules
         est.n_features_in_ = len(attrs)
         est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
+        est.class_counts_ = None
         return est
 
     def _repr_html_(self):
@@ -211,6 +218,63 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         if not hasattr(self, "rules_"):
             return super()._repr_html_()
         return core.rules_html(self.names_, self.rules_)
+    def _checked_table(self, X):
+        check_is_fitted(self, "rules_")
+        X = _check_table(X)
+        self._check_feature_names(X, reset=False)
+        self._check_n_features(X, reset=False)
+        return X
+
+    def apply(self, X):
+        """The position of the rule that decides each row of X: 0 for the first rule, the
+        number of rules for the default rule (the rows of ``rules_frame_``)."""
+        return _rules.deciding_rules(self, self._checked_table(X))
+
+    def predict_proba(self, X):
+        """Class probabilities of each row of X (columns in ``classes_`` order): those of the
+        rule that decides the row, the Laplace-smoothed class counts (count + 1) / (total + K)
+        of the training examples that rule decided (``class_counts_``). A ruleset read with
+        ``from_hyp`` has only each rule's own counts p and n: its class gets
+        (p + 1) / (p + n + K) and the other classes share the rest evenly."""
+        positions = self.apply(X)
+        return _rules.probability_table(self)[positions]
+
+    def predict_log_proba(self, X):
+        """The logarithms of ``predict_proba``."""
+        return np.log(self.predict_proba(X))
+
+    def _has_two_classes(self):
+        check_is_fitted(self, "rules_")
+        return len(self.classes_) == 2
+
+    @available_if(_has_two_classes)
+    def decision_function(self, X):
+        """For two classes: the log-odds of ``classes_[1]``, positive where it is the more
+        probable class."""
+        log_p = self.predict_log_proba(X)
+        return log_p[:, 1] - log_p[:, 0]
+
+    @property
+    def rules_frame_(self):
+        """The rules as a DataFrame, one row per rule and the default rule last (the index is
+        the position that ``apply`` gives): class, conditions as (attribute, operator, value)
+        tuples, the positive and negative counts of the ruleset, the class counts of the
+        training examples the rule decided (``class_counts_``; None for ``from_hyp``), the
+        Laplace confidence (p + 1) / (p + n + 2) and whether it is the default rule."""
+        check_is_fitted(self, "rules_")
+        return _rules.rules_frame(self)
+
+    def export_text(self, merge=False):
+        """The ruleset laid out as ``hyp-show`` prints it; with merge, each rule's conditions
+        on one attribute merged into their tightest form, as ``hyp-show -m`` (display only)."""
+        check_is_fitted(self, "rules_")
+        return _rules.export_text(self, merge)
+
+    def to_json(self, merge=False):
+        """The ruleset as the JSON document that ``hyp-show -j`` writes (``-j -m`` with
+        merge); the README gives its schema."""
+        check_is_fitted(self, "rules_")
+        return core.ruleset_json(self.names_, self.rules_, bool(merge))
 
     def _more_tags(self):
         return {"allow_nan": True, "requires_y": True}
