@@ -53,14 +53,13 @@ int main(int argc, char **argv) {
     for (int c; (c = get_option(argc, argv, "v:oh")) != -1;) {
         switch (c) {
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         default:
             other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
     pprint_concept(load_stem_ruleset(stem));
-    return 0;
+    return run_status();
 }
