@@ -39,6 +39,8 @@ void give_help() {
     printf("Program: %s --- %s\n\n", Program, Version);
     if (gave_help) return;
     for (const char **l = Help_str; *l; l++) printf("%s\n", *l);
+    printf(
+        "\nexit status: 0 done; 1 a fatal error; 2 done, but the inputs held errors (counted)\n");
     gave_help = 1;
 }
 

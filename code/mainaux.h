@@ -11,7 +11,7 @@ extern const char *Program;
 extern const char *Help_str[]; // ended by a null entry
 
 char *add_ext(const char *str, const char *ext);
-void give_help();
+void give_help(); // the header, then (once per process) Help_str and the exit statuses
 
 // Shared steps of the programs' option and operand handling.
 // get_option is getopt with the program's option string, made to stop at the first operand
