@@ -11,6 +11,7 @@
 #include <string>
 #include "error.h"
 #include "intern.h"
+#include "lex.h"
 #include "mainaux.h"
 #include "mdb_count.h"
 #include "mdb_load.h"
@@ -378,6 +379,15 @@ static void filter_data(DATA *data, const std::string &name, int c4_output) {
     commit_output(fp, name.c_str());
 }
 
+// The test examples are optional: a test file that does not exist is none, one that exists but
+// cannot be read is named with the reason.
+static DATA *optional_test(const char *file) {
+    DATA *test = ld_data(file);
+    if (!test && open_failure_errno() != ENOENT)
+        warning("can't open test file %s for read: %s", file, strerror(open_failure_errno()));
+    return test;
+}
+
 int main(int argc, char **argv) {
     sift_opts_t o;
     Filter_f = symbol_frequency;
@@ -386,7 +396,7 @@ int main(int argc, char **argv) {
     parse_options(argc, argv, &o);
     const char *stem = take_stem(argc, argv);
     DATA *data = load_stem_data(stem, o.use_stdin), *test = nullptr;
-    if (stem && !o.use_stdin) test = ld_data(add_ext(stem, ".test"));
+    if (stem && !o.use_stdin) test = optional_test(add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no examples");
     init_filtering(data, &o);
     // Without a stem the output is named after "foo.names", with or without -4.
