@@ -52,10 +52,12 @@ void option_trace_level(const char *word);
 // and the inputs they were found in.
 int run_status();
 
-// Inputs of the programs. With a stem: the names file, then the data file or standard input
-// (use_stdin); without one: standard input with the schema inferred from the data.
+// Inputs of the programs. A named data, test or ruleset file that cannot be opened ends the
+// run with its name and the system's reason ("can't open data file t.data for read: ...").
+// With a stem: the names file, then the data file or standard input (use_stdin); without one:
+// standard input with the schema inferred from the data.
 DATA *load_stem_data(const char *stem, int use_stdin);
-// The names file and the ruleset stem.hyp (fatal when the ruleset cannot be opened).
+// The names file and the ruleset stem.hyp, whose errors are located in it.
 concept_t *load_stem_ruleset(const char *stem);
 // The examples to judge a ruleset on, read against the schema already loaded: stem.test, or
 // standard input with use_stdin; fatal "no data!" when there are none.
