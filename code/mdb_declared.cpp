@@ -1,7 +1,9 @@
 // The declared schema: the names file's name, the number of classes it lists and, per
-// attribute, the number of values of its value list (0 for an attribute declared by kind).
+// attribute, the number of values of its value list (INT_MAX for an attribute declared by
+// kind, whose values are never undeclared).
 // Values and classes are registered in order, so a value index (class position) at or beyond
 // the declared count is one the names file does not declare.
+#include <limits.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -13,7 +15,9 @@
 static bool Declared = false;
 static std::string Names_file;
 static int Declared_classes = 0;
-static std::vector<int> Declared_values;            // per attribute
+static std::vector<int> Declared_values; // per attribute; INT_MAX: no value list
+const int *Declared_limit = nullptr;
+int N_declared_limits = 0;
 static std::vector<char> Warned_numbers;            // per attribute: the single-value warning given
 static std::unordered_set<const symbol_t *> Warned; // symbols already warned about
 
@@ -22,9 +26,13 @@ void note_declared_schema(const char *names_file) {
     Declared = true;
     Names_file = names_file;
     Declared_classes = n_classes();
-    for (int i = 0; i < n_fields(); i++)
-        Declared_values.push_back(vmax(vref(attr_def_t, Names, i)->values));
+    for (int i = 0; i < n_fields(); i++) {
+        int n = vmax(vref(attr_def_t, Names, i)->values);
+        Declared_values.push_back(n > 0 ? n : INT_MAX);
+    }
     Warned_numbers.assign(Declared_values.size(), 0);
+    Declared_limit = Declared_values.data();
+    N_declared_limits = (int)Declared_values.size();
 }
 
 void forget_declared_schema() {
@@ -32,6 +40,8 @@ void forget_declared_schema() {
     Names_file.clear();
     Declared_classes = 0;
     Declared_values.clear();
+    Declared_limit = nullptr;
+    N_declared_limits = 0;
     Warned_numbers.clear();
     Warned.clear();
 }
@@ -57,10 +67,8 @@ static bool number_text(const char *name) {
     return ok;
 }
 
-void check_declared_value(int i, int index, const symbol_t *v) {
-    if (!Declared || i >= (int)Declared_values.size()) return;
+void undeclared_value(int i, const symbol_t *v) {
     int declared = Declared_values[i];
-    if (declared == 0 || index < declared) return;
     attr_def_t *a = vref(attr_def_t, Names, i);
     if (declared == 1 && number_text(v->name)) {
         if (Warned_numbers[i]) return;

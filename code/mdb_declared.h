@@ -20,7 +20,15 @@ int n_declared_classes();
 
 // Called when the data register the class s (appended to the class list).
 void check_declared_class(const symbol_t *s);
-// Called for the symbolic value v of attribute i, registered at value index index.
-void check_declared_value(int i, int index, const symbol_t *v);
+// Called for the symbolic value v of attribute i, registered at value index index, for every
+// value the data hold (so the test is inline): Declared_limit[i] is the number of values that
+// attribute i declares, or INT_MAX when it declares none, for the first N_declared_limits
+// attributes.
+extern const int *Declared_limit;
+extern int N_declared_limits;
+void undeclared_value(int i, const symbol_t *v);
+inline void check_declared_value(int i, int index, const symbol_t *v) {
+    if (i < N_declared_limits && index >= Declared_limit[i]) undeclared_value(i, v);
+}
 
 #endif

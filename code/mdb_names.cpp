@@ -232,10 +232,12 @@ static value_slot *value_slot_of(symbol_t *v, attr_def_t *a) {
     return &Value_cache[h & (Value_cache_size - 1)];
 }
 
+// The value index of v for a when the cache knows it, else -1.
 static int known_value(symbol_t *v, attr_def_t *a) {
     value_slot *s = value_slot_of(v, a);
-    return s->values == a->values && s->sym == v && s->index < vmax(a->values) &&
-           vbase<symbol_t *>(a->values)[s->index] == v;
+    bool known = s->values == a->values && s->sym == v && s->index < vmax(a->values) &&
+                 vbase<symbol_t *>(a->values)[s->index] == v;
+    return known ? s->index : -1;
 }
 
 static void remember_value(symbol_t *v, attr_def_t *a, int index) {
@@ -259,7 +261,8 @@ static int update_values(symbol_t *v, attr_def_t *a) {
             if (vmax(Misused) > Max_misused) fatal("too many over-used symbols");
         }
     }
-    if (known_value(v, a)) return value_slot_of(v, a)->index;
+    int known = known_value(v, a);
+    if (known >= 0) return known;
     int ins;
     symbol_tree_t *node = tree_node(v, &a->value_index, vmax(a->values), &ins);
     if (ins) ext_vec(symbol_t *, a->values, &v);
