@@ -71,7 +71,13 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
-    concept_t *c = load_stem_ruleset(stem);
+    int hyp_errors;
+    concept_t *c = load_stem_ruleset(stem, &hyp_errors);
+    // A ruleset read with errors (a rule dropped, a count taken as 0) is not the file's:
+    // writing it back would lose what the reader did not understand.
+    if (update && hyp_errors)
+        fatal("%s.hyp holds %d error%s: not rewritten with -u", stem, hyp_errors,
+              hyp_errors == 1 ? "" : "s");
     TRACE(SUMM, list_hypothesis(c));
     DATA *data = load_stem_test(stem, use_stdin);
     // The rules are tried in file order whatever the ruleset's strategy.

@@ -192,13 +192,15 @@ DATA *load_stem_data(const char *stem, int use_stdin) {
     return load_data_file("data file", use_stdin ? nullptr : add_ext(stem, ".data"));
 }
 
-concept_t *load_stem_ruleset(const char *stem) {
+concept_t *load_stem_ruleset(const char *stem, int *errors) {
     ld_names(add_ext(stem, ".names"));
     const char *file = add_ext(stem, ".hyp");
     FILE *fp = open_for_reading(file);
     if (!fp) unreadable("concept file", file);
+    int before = total_errors;
     concept_t *c = ld_named_concept(fp, file);
     fclose(fp);
+    if (errors) *errors = total_errors - before;
     return c;
 }
 

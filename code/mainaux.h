@@ -57,8 +57,9 @@ int run_status();
 // With a stem: the names file, then the data file or standard input (use_stdin); without one:
 // standard input with the schema inferred from the data.
 DATA *load_stem_data(const char *stem, int use_stdin);
-// The names file and the ruleset stem.hyp, whose errors are located in it.
-concept_t *load_stem_ruleset(const char *stem);
+// The names file and the ruleset stem.hyp, whose errors are located in it; their number in
+// *errors when errors is not null.
+concept_t *load_stem_ruleset(const char *stem, int *errors = nullptr);
 // The examples to judge a ruleset on, read against the schema already loaded: stem.test, or
 // standard input with use_stdin; fatal "no data!" when there are none.
 DATA *load_stem_test(const char *stem, int use_stdin);
