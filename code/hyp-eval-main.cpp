@@ -5,6 +5,7 @@
 #include <string.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 #include "error.h"
 #include "mainaux.h"
@@ -93,6 +94,6 @@ int main(int argc, char **argv) {
     update_counts(c, &m);
     TRACE(SUMM, printf("\nUpdated hypothesis:\n"), fprint_concept(stdout, c));
     fshow_concept(out, c);
-    commit_output(out, "concept file");
+    commit_output(out, (std::string("concept file ") + hyp_file).c_str());
     return run_status();
 }

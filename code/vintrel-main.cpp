@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 #include "error.h"
 #include "mainaux.h"
@@ -321,7 +322,7 @@ static void learn(const run_t *run, DATA *data) {
         test_error = error_rate(c, test);
     }
     check_stdout();
-    commit_output(out, "concept file");
+    commit_output(out, (std::string("concept file ") + hyp_file).c_str());
     if (ext) commit_output(ext, ext_file);
     if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }

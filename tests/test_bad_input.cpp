@@ -355,7 +355,7 @@ const BadInput Cases[] = {
      "-v0 -u t",
      {{"t.names", Weather}, {"t.hyp", Long_hyp}, {"t.test", Weather_test}},
      "",
-     "fatal: can't write concept file: File too large\n",
+     "fatal: can't write concept file t.hyp: File too large\n",
      1,
      "trap '' XFSZ; ulimit -f 1;",
      "",
