@@ -19,7 +19,7 @@
 
 // The input ended before the terminating "." of the rule list.
 static void premature_end() {
-    error("premature end of concept file");
+    hyp_error("premature end of concept file");
 }
 
 // One count of rule n: a word that converts entirely to a number. Returns 0 at the end of the
@@ -30,7 +30,7 @@ static int ld_count(FILE *fp, int n, ex_count_t *x) {
     char *end;
     *x = strtof(w, &end);
     if (end == w || *end) {
-        error("count '%s' of rule %d is not a number", w, n);
+        hyp_error("count '%s' of rule %d is not a number", w, n);
         *x = 0;
     }
     return 1;
@@ -42,16 +42,20 @@ static int ld_rule_head(FILE *fp, int n, rule_t *r) {
     if (!ld_count(fp, n, &r->nposx) || !ld_count(fp, n, &r->nnegx)) return 0;
     const char *w = ld_hyp_word(fp);
     if (!w) return 0;
-    if (strcmp(w, "IF")) error("rule %d is ill-formed", n);
+    if (strcmp(w, "IF")) hyp_error("rule %d is ill-formed", n);
     return 1;
 }
 
-// The conditions up to "." or "(null)"; the end of the input ends them too.
-static void ld_body(FILE *fp, rule_t *r) {
+// The conditions up to "." or "(null)"; the end of the input ends them too. Returns 0 when
+// one of them names no attribute (reported by ld_gsym).
+static int ld_body(FILE *fp, rule_t *r) {
+    int known = 1;
     while (gsym_t *g = ld_gsym(fp)) {
+        if (g->attr_index < 0) known = 0;
         ext_vec(gsym_t, r->antec, g);
         safe_free(g);
     }
+    return known;
 }
 
 // The last rule read becomes the default rule when its body is empty.
@@ -85,8 +89,14 @@ concept_t *ld_concept(FILE *fp) {
             break;
         }
         r.antec = new_vec(gsym_t);
-        ld_body(fp, &r);
-        ext_vec(rule_t, c->rules, &r);
+        if (ld_body(fp, &r)) {
+            ext_vec(rule_t, c->rules, &r);
+        } else {
+            // A condition on an attribute that the schema does not have can be neither
+            // tested nor written back: the rule is dropped, and says so.
+            warning("rule %d is dropped: a condition names no attribute", n);
+            free_rule(&r);
+        }
         w = ld_hyp_word(fp);
     }
     if (!w)
@@ -94,6 +104,15 @@ concept_t *ld_concept(FILE *fp) {
     else if ((w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule"))
         c->res = BEST;
     take_default(c);
+    return c;
+}
+
+concept_t *ld_named_concept(FILE *fp, const char *name) {
+    input_pos_t before = Input_pos;
+    hyp_position(name);
+    concept_t *c = ld_concept(fp);
+    hyp_position(nullptr);
+    Input_pos = before;
     return c;
 }
 
@@ -207,7 +226,7 @@ symbol_t *classify(concept_t *c, vec_t *inst) {
 int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_count_t *n) {
     static int warned = 0;
     if (c->res == FIRST) {
-        if (!warned) warning("predict -V should not be used on rulesets with ordered classes");
+        if (!warned) warning("hyp-predict -V should not be used on rulesets with ordered classes");
         warned = 1;
     }
     // A null class would stand for every class: the evidence asked for is that of one class.

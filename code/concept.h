@@ -9,6 +9,9 @@
 #include "mdb.h"
 
 concept_t *ld_concept(FILE *fp);
+// ld_concept on the hypothesis file called name: its errors and warnings are located at the
+// file's name and line, and counted against that file.
+concept_t *ld_named_concept(FILE *fp, const char *name);
 void fshow_concept(FILE *fp, concept_t *c);
 void fprint_concept(FILE *fp, concept_t *c);
 int concept_size(concept_t *c);

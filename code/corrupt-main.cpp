@@ -46,10 +46,10 @@ int main(int argc, char **argv) {
         case 's':
             use_stdin = 1;
             break;
-        case 'p': {
-            pct = noise_rate(atof(optarg));
+        case 'p':
+            pct = noise_rate(option_number(c, optarg, -HUGE_VAL, HUGE_VAL));
+            if (pct < 0) fatal("p must be between 0 and 100");
             break;
-        }
         case 'R':
             randomize();
             break;
@@ -59,9 +59,7 @@ int main(int argc, char **argv) {
     }
     DATA *data = load_stem_data(take_stem(argc, argv), use_stdin);
     if (!data || vmax(data) == 0) fatal("no data!");
-    warn_unused_args(argc, argv);
-    if (pct < 0 || pct > 99) fatal("p must be between 0 and 100");
     add_class_noise(data, pct);
     fprint_data(stdout, data);
-    return 0;
+    return run_status();
 }

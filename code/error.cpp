@@ -3,6 +3,9 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string>
+#include <utility>
+#include <vector>
 #include "error.h"
 #include "trace.h"
 
@@ -20,7 +23,37 @@ int Ending_status = 0;
     exit(status);
 }
 
+// The inputs charged with counted errors and their counts; started afresh whenever the count
+// is found at 0 (a reset of the library sets total_errors back).
+static std::vector<std::pair<std::string, int>> Error_inputs;
+
+static void charge_input() {
+    if (total_errors == 0) Error_inputs.clear();
+    for (auto &[file, n] : Error_inputs)
+        if (file == Input_pos.file) {
+            n++;
+            return;
+        }
+    Error_inputs.emplace_back(Input_pos.file, 1);
+}
+
+std::string errors_by_input() {
+    std::string s;
+    if (total_errors == 0) return s;
+    int charged = 0;
+    auto add = [&s](int n, const std::string &where) {
+        s += (s.empty() ? "" : ", ") + std::to_string(n) + " in " + where;
+    };
+    for (auto &[file, n] : Error_inputs) {
+        add(n, file.empty() ? "no input" : file);
+        charged += n;
+    }
+    if (total_errors > charged) add(total_errors - charged, "other inputs");
+    return s;
+}
+
 static void count_error() {
+    charge_input();
     if (++total_errors > Error_limit) {
         if (Trace_aside) Trace_aside(TRACE_DIAGNOSTIC);
         fputs("error limit exceeded, goodbye\n", stderr);

@@ -3,6 +3,8 @@
 #ifndef ERROR_H
 #define ERROR_H
 
+#include <string>
+
 #define PRINTF_LIKE(n) __attribute__((format(printf, n, n + 1)))
 
 extern int total_errors;
@@ -27,5 +29,11 @@ void error(const char *fmt, ...) PRINTF_LIKE(1);
 void warning(const char *fmt, ...) PRINTF_LIKE(1);
 void dont_printf(const char *fmt, ...) PRINTF_LIKE(1);
 void lex_error(const char *fmt, ...) PRINTF_LIKE(1);
+
+// The counted errors by input, in the order each input's first error came: "2 in t.data, 1 in
+// t.names". An error is charged to the input being read when it is counted (Input_pos), or to
+// the one read last; errors counted elsewhere (a worker process's) to "other inputs". Empty
+// when no error was counted.
+std::string errors_by_input();
 
 #endif

@@ -1,5 +1,6 @@
 // Conditions (the operators, the hypothesis-file condition reader and both printers) and the
 // grammar file (its rule readers, the grammar loader and the grammar printer).
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +38,29 @@ void init_operator_symbols() {
 // illegal character (counted, with the line of the file being read) and skipped.
 static int Hyp_line;
 static FILE *Hyp_fp;
+// The name of the hypothesis file being read, while its position is published (hyp_position).
+static const char *Hyp_name = nullptr;
+
+void hyp_position(const char *name) {
+    Hyp_name = name;
+    Hyp_fp = nullptr;
+    if (name) Input_pos = {name, 1};
+}
+
+void hyp_error(const char *fmt, ...) {
+    va_list ap, again;
+    va_start(ap, fmt);
+    va_copy(again, ap);
+    std::string msg((size_t)vsnprintf(nullptr, 0, fmt, ap) + 1, '\0');
+    vsnprintf(msg.data(), msg.size(), fmt, again);
+    va_end(again);
+    va_end(ap);
+    msg.pop_back();
+    if (Hyp_name)
+        lex_error("%s", msg.c_str());
+    else
+        error("%s", msg.c_str());
+}
 
 const char *ld_hyp_word(FILE *fp) {
     static std::string word;
@@ -45,6 +69,7 @@ const char *ld_hyp_word(FILE *fp) {
     for (;;) {
         while ((ch = getc_unlocked(fp)) != EOF && isspace(ch))
             if (ch == '\n') Hyp_line++;
+        if (Hyp_name) Input_pos.line = Hyp_line;
         if (ch != 0) break;
         error("illegal char %c at line %d", ch, Hyp_line);
     }
@@ -90,11 +115,13 @@ gsym_t *ld_gsym(FILE *fp) {
     if (!w || !strcmp(w, "(null)") || !strcmp(w, ".")) return nullptr;
     gsym_t *g = static_cast<gsym_t *>(safe_calloc(1, sizeof(gsym_t)));
     symbol_t *attr = intern(w);
+    // A word that names no attribute stands for none: attribute -1, which the ruleset reader
+    // does not keep (the condition would otherwise test another attribute).
     if (attr->kind == ATTRIBUTE) {
         g->attr_index = attr->index;
     } else {
-        error("bad attribute %s in rule condition", w);
-        g->attr_index = 0;
+        hyp_error("bad attribute %s in rule condition", w);
+        g->attr_index = -1;
     }
     // The input may end inside a condition: the partial condition is dropped and the caller
     // sees the end of the list (and of the input).
@@ -106,7 +133,7 @@ gsym_t *ld_gsym(FILE *fp) {
     if (op->kind == OPERATOR) {
         g->op = (operator_t)op->index;
     } else {
-        error("bad operator %s in rule condition", w);
+        hyp_error("bad operator %s in rule condition", w);
         g->op = OPEQ;
     }
     if (!(w = ld_hyp_word(fp))) {

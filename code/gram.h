@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include "mdb.h"
+#include "error.h"
 
 extern const char *const Op_name[7];
 
@@ -16,6 +17,13 @@ int contains_wildcard(const gsym_t *gsym);
 // Next whitespace-separated word of the hypothesis file, of any length; null at the end of
 // the input. The text stays valid until the next call.
 const char *ld_hyp_word(FILE *fp);
+// The position of the hypothesis file being read. From hyp_position(name) on, the reader
+// publishes name and the line of its last word in Input_pos (a fresh stream starts at line
+// 1), so that hyp_error and every other report locate themselves there; hyp_position(null)
+// stops that (the caller restores Input_pos). hyp_error is a counted error, located while the
+// position is published and a plain error otherwise.
+void hyp_position(const char *name);
+void hyp_error(const char *fmt, ...) PRINTF_LIKE(1);
 
 extern vec_t *Grammar; // vector of grule_t
 extern int Max_priority;

@@ -1,8 +1,11 @@
 // hyp-eval: tests the ruleset stem.hyp on stem.test, prints a confusion matrix with one row
 // per rule, and with -u rewrites stem.hyp with the counts seen on the test examples.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 #include "error.h"
 #include "mainaux.h"
@@ -56,7 +59,7 @@ int main(int argc, char **argv) {
     for (int c; (c = get_option(argc, argv, "v:stuh")) != -1;) {
         switch (c) {
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         case 's':
             use_stdin = 1;
@@ -69,8 +72,13 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
-    concept_t *c = load_stem_ruleset(stem);
+    int hyp_errors;
+    concept_t *c = load_stem_ruleset(stem, &hyp_errors);
+    // A ruleset read with errors (a rule dropped, a count taken as 0) is not the file's:
+    // writing it back would lose what the reader did not understand.
+    if (update && hyp_errors)
+        fatal("%s.hyp holds %d error%s: not rewritten with -u", stem, hyp_errors,
+              hyp_errors == 1 ? "" : "s");
     TRACE(SUMM, list_hypothesis(c));
     DATA *data = load_stem_test(stem, use_stdin);
     // The rules are tried in file order whatever the ruleset's strategy.
@@ -78,14 +86,14 @@ int main(int argc, char **argv) {
     init_matrix(&m, c);
     fill_matrix(c, data, FIRST, &m);
     TRACE(SUMM, print_matrix(c, &m));
-    if (!update) return 0;
+    if (!update) return run_status();
     const char *hyp_file = add_ext(stem, ".hyp");
     // stem.hyp is replaced only by a complete copy (open_output).
     FILE *out = open_output(hyp_file);
-    if (!out) fatal("can't open concept file for write");
+    if (!out) fatal("can't open concept file %s for write: %s", hyp_file, strerror(errno));
     update_counts(c, &m);
     TRACE(SUMM, printf("\nUpdated hypothesis:\n"), fprint_concept(stdout, c));
     fshow_concept(out, c);
-    commit_output(out, "concept file");
-    return 0;
+    commit_output(out, (std::string("concept file ") + hyp_file).c_str());
+    return run_status();
 }

@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
     for (int c; (c = get_option(argc, argv, "v:snV:rh")) != -1;) {
         switch (c) {
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         case 's':
             use_stdin = 1;
@@ -107,7 +107,6 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
     concept_t *c = load_stem_ruleset(stem);
     symbol_t *evidence_for = nullptr;
     if (evidence_name) {
@@ -116,5 +115,5 @@ int main(int argc, char **argv) {
     }
     DATA *data = load_stem_test(stem, use_stdin);
     predict(c, data, evidence_for, numbered, rule_numbers);
-    return 0;
+    return run_status();
 }

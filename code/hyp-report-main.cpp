@@ -57,7 +57,6 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
     concept_t *c = load_stem_ruleset(stem);
     if (!c->def) fatal("the ruleset %s.hyp has no default rule", stem);
     DATA *train = load_training(stem);
@@ -65,11 +64,11 @@ int main(int argc, char **argv) {
     std::string page = report_page(stem, c, train, test);
     if (!out_file) {
         fwrite(page.data(), 1, page.size(), stdout);
-        return 0;
+        return run_status();
     }
     FILE *out = open_output(out_file);
     if (!out) fatal("can't open report file %s for write: %s", out_file, strerror(errno));
     fwrite(page.data(), 1, page.size(), out);
     commit_output(out, out_file);
-    return 0;
+    return run_status();
 }

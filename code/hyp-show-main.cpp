@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
     for (int c; (c = get_option(argc, argv, "v:ojq:mh")) != -1;) {
         switch (c) {
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         case 'j':
             json = 1;
@@ -79,7 +79,6 @@ int main(int argc, char **argv) {
     }
     if (json && table) fatal("-j and -q exclude each other");
     const char *stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
     concept_t *c = load_stem_ruleset(stem);
     if (merge) merge_concept_conditions(c);
     if (json)
@@ -88,5 +87,5 @@ int main(int argc, char **argv) {
         fshow_concept_sql(stdout, c, table);
     else
         pprint_concept(c);
-    return 0;
+    return run_status();
 }

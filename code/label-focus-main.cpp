@@ -6,7 +6,9 @@
 #include "error.h"
 #include "intern.h"
 #include "mainaux.h"
+#include "mdb_declared.h"
 #include "mdb_load.h"
+#include "mdb_names.h"
 #include "trace.h"
 
 const char *Program = "label-focus";
@@ -27,6 +29,20 @@ static void focus_labels(DATA *data, symbol_t *keep) {
         if (ex[k].lab.nom != keep) ex[k].lab.nom = other;
 }
 
+// The class -c names: one the names file declares, or, without a names file, one the data
+// hold; anything else would relabel every example.
+static symbol_t *kept_class(const char *name) {
+    symbol_t *s = intern(name);
+    int k = class_index(s);
+    if (const char *file = declared_names_file()) {
+        if (k < 0 || k >= n_declared_classes())
+            fatal("option -c: %s is not a class of %s", name, file);
+    } else if (k < 0) {
+        fatal("option -c: %s is not a class of the data", name);
+    }
+    return s;
+}
+
 int main(int argc, char **argv) {
     const char *class_str = nullptr;
     int use_stdin = 0;
@@ -40,7 +56,7 @@ int main(int argc, char **argv) {
             use_stdin = 1;
             break;
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         default:
             other_option(c);
@@ -51,9 +67,8 @@ int main(int argc, char **argv) {
         fatal("no class specified (use -c class)");
     }
     DATA *data = load_stem_data(take_stem(argc, argv), use_stdin);
-    warn_unused_args(argc, argv);
     if (!data || vmax(data) == 0) fatal("no examples");
-    focus_labels(data, intern(class_str));
+    focus_labels(data, kept_class(class_str));
     fprint_data(stdout, data);
-    return 0;
+    return run_status();
 }

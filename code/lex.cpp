@@ -332,6 +332,10 @@ FILE *open_for_reading(const char *name) {
     return fp;
 }
 
+int open_failure_errno() {
+    return Open_errno;
+}
+
 const char *open_failure_reason() {
     static char text[128];
     if (Open_errno == ENOENT || Open_errno == 0) return "";

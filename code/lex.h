@@ -12,6 +12,7 @@ FILE *open_for_reading(const char *name);
 // Why the last open_for_reading (or lex_open) failed, for the end of a message: "" when the
 // file does not exist, else ": " and the system's reason.
 const char *open_failure_reason();
+int open_failure_errno(); // the system's error number of that failure, 0 after a success
 
 int lex_open(const char *name); // null: standard input
 void lex_close();

@@ -5,6 +5,8 @@
 #include <assert.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -20,6 +22,7 @@
 #include "lex.h"
 #include "mdb_load.h"
 #include "mdb_names.h"
+#include "trace.h"
 #include <unistd.h>
 
 static int gave_help = 0;
@@ -36,32 +39,61 @@ void give_help() {
     printf("Program: %s --- %s\n\n", Program, Version);
     if (gave_help) return;
     for (const char **l = Help_str; *l; l++) printf("%s\n", *l);
+    printf(
+        "\nexit status: 0 done; 1 a fatal error; 2 done, but the inputs held errors (counted)\n");
     gave_help = 1;
 }
 
+// Anything after the stem would be ignored (an option there is no option to getopt, which
+// stops at the stem), so the run ends before it reads or writes anything.
+static void refuse_extra_args(int argc, char **argv, const char *stem) {
+    if (optind < argc)
+        fatal("unexpected argument '%s' after the stem %s: options go before the stem",
+              argv[optind], stem);
+}
+
 const char *take_stem(int argc, char **argv) {
-    if (optind < argc) return argv[optind++];
-    return nullptr;
+    if (optind >= argc) return nullptr;
+    const char *stem = argv[optind++];
+    refuse_extra_args(argc, argv, stem);
+    return stem;
 }
 
-void warn_unused_args(int argc, char **argv) {
-    if (optind < argc) warning("not all arguments were used: %s ...", argv[optind]);
+// The long words come before getopt sees them: to getopt, --help would be the letters -, h, e,
+// l and p. An argument of an option (-g --help) is never at optind when this runs.
+static void long_option(int argc, char **argv) {
+    if (optind >= argc || strncmp(argv[optind], "--", 2) != 0 || !argv[optind][2]) return;
+    const char *w = argv[optind];
+    if (strcmp(w, "--help") == 0) {
+        give_help();
+        exit(0);
+    }
+    if (strcmp(w, "--version") == 0) {
+        printf("%s %s\n", Program, VINTREL_VERSION);
+        exit(0);
+    }
+    give_help();
+    fatal("unknown option %s", w);
 }
 
-// The leading "+" makes getopt stop at the first operand whatever the environment says. The
-// prefixed copy is made again only when a caller passes a different option string.
+// The leading "+" makes getopt stop at the first operand whatever the environment says, and
+// the ":" makes it tell a missing argument (':') from an unknown letter ('?'). The prefixed
+// copy is made again only when a caller passes a different option string.
 int get_option(int argc, char **argv, const char *optstring) {
     static std::string posix_opts;
-    if (posix_opts.empty() || posix_opts.compare(1, std::string::npos, optstring) != 0)
-        posix_opts = std::string("+") + optstring;
+    if (posix_opts.empty() || posix_opts.compare(2, std::string::npos, optstring) != 0)
+        posix_opts = std::string("+:") + optstring;
     opterr = 0;
+    long_option(argc, argv);
     return getopt(argc, argv, posix_opts.c_str());
 }
 
 void other_option(int c) {
     give_help();
     if (c == 'h') exit(0);
-    fatal("option not implemented");
+    if (c == '?') fatal("unknown option -%c", optopt);
+    if (c == ':') fatal("option -%c needs an argument", optopt);
+    fatal("option -%c not implemented", c);
 }
 
 const char *require_stem(int argc, char **argv) {
@@ -71,23 +103,109 @@ const char *require_stem(int argc, char **argv) {
     fatal("no file stem specified");
 }
 
+// ---- strict option values ----
+
+int whole_number(const char *word, int lo, int hi, int *v) {
+    const char *digits = lo < 0 && word[0] == '-' ? word + 1 : word;
+    char *end;
+    errno = 0;
+    long x = strtol(word, &end, 10);
+    bool whole = *digits && strspn(digits, "0123456789") == strlen(digits) && !*end && !errno;
+    if (!whole || x < lo || x > hi) return 0;
+    *v = (int)x;
+    return 1;
+}
+
+int option_int(int letter, const char *word, int lo, int hi) {
+    int v;
+    if (whole_number(word, lo, hi, &v)) return v;
+    if (hi == INT_MAX)
+        fatal("option -%c needs a whole number of %d or more, not '%s'", letter, lo, word);
+    fatal("option -%c needs a whole number from %d to %d, not '%s'", letter, lo, hi, word);
+}
+
+// The word as a finite decimal number; false when it is not wholly one.
+static bool decimal_number(const char *word, double *v) {
+    char *end;
+    errno = 0;
+    *v = strtod(word, &end);
+    bool plain = strspn(word, "0123456789.eE+-") == strlen(word);
+    return end != word && !*end && !errno && plain && isfinite(*v);
+}
+
+double option_number(int letter, const char *word, double lo, double hi) {
+    double v;
+    if (decimal_number(word, &v) && v >= lo && v <= hi) return v;
+    if (lo == 0 && hi == HUGE_VAL)
+        fatal("option -%c needs a non-negative number, not '%s'", letter, word);
+    if (lo == -HUGE_VAL && hi == HUGE_VAL)
+        fatal("option -%c needs a number, not '%s'", letter, word);
+    if (hi == HUGE_VAL)
+        fatal("option -%c needs a number of %g or more, not '%s'", letter, lo, word);
+    fatal("option -%c needs a number from %g to %g, not '%s'", letter, lo, hi, word);
+}
+
+double option_positive(int letter, const char *word) {
+    double v;
+    if (decimal_number(word, &v) && v > 0) return v;
+    fatal("option -%c needs a positive number, not '%s'", letter, word);
+}
+
+int option_word(int letter, const char *word, const char *const allowed[]) {
+    int n = 0;
+    for (; allowed[n]; n++)
+        if (strcmp(word, allowed[n]) == 0) return n;
+    std::string list;
+    for (int i = 0; i < n; i++)
+        list += (i == 0 ? "" : i == n - 1 ? " or " : ", ") + std::string(allowed[i]);
+    fatal("option -%c takes %s, not '%s'", letter, list.c_str(), word);
+}
+
+void option_trace_level(const char *word) {
+    set_trace_level(option_int('v', word, NONE, DBG1));
+}
+
+int run_status() {
+    if (total_errors == 0) return 0;
+    fprintf(stderr, "%s: %d input error%s (%s): exit status 2\n", Program, total_errors,
+            total_errors == 1 ? "" : "s", errors_by_input().c_str());
+    return 2;
+}
+
+// ---- inputs ----
+
+// A named input that cannot be opened ends the run with the file's name and the reason.
+[[noreturn]] static void unreadable(const char *what, const char *file) {
+    fatal("can't open %s %s for read: %s", what, file, strerror(open_failure_errno()));
+}
+
+// Data read from the named file (or standard input for a null name); the file must open.
+static DATA *load_data_file(const char *what, const char *file) {
+    DATA *data = ld_data(file);
+    if (!data && file) unreadable(what, file);
+    return data;
+}
+
 DATA *load_stem_data(const char *stem, int use_stdin) {
     if (!stem) return ld_data(nullptr);
     ld_names(add_ext(stem, ".names"));
-    return ld_data(use_stdin ? nullptr : add_ext(stem, ".data"));
+    return load_data_file("data file", use_stdin ? nullptr : add_ext(stem, ".data"));
 }
 
-concept_t *load_stem_ruleset(const char *stem) {
+concept_t *load_stem_ruleset(const char *stem, int *errors) {
     ld_names(add_ext(stem, ".names"));
-    FILE *fp = open_for_reading(add_ext(stem, ".hyp"));
-    if (!fp) fatal("can't open concept file for read%s", open_failure_reason());
-    concept_t *c = ld_concept(fp);
+    const char *file = add_ext(stem, ".hyp");
+    FILE *fp = open_for_reading(file);
+    if (!fp) unreadable("concept file", file);
+    int before = total_errors;
+    concept_t *c = ld_named_concept(fp, file);
     fclose(fp);
+    if (errors) *errors = total_errors - before;
     return c;
 }
 
 DATA *load_stem_test(const char *stem, int use_stdin) {
-    DATA *data = ld_data(use_stdin ? nullptr : add_ext(stem, ".test"));
+    DATA *data = load_data_file("test file", use_stdin ? nullptr : add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no data!");
     return data;
 }

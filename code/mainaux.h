@@ -11,26 +11,55 @@ extern const char *Program;
 extern const char *Help_str[]; // ended by a null entry
 
 char *add_ext(const char *str, const char *ext);
-void give_help();
+void give_help(); // the header, then (once per process) Help_str and the exit statuses
 
 // Shared steps of the programs' option and operand handling.
 // get_option is getopt with the program's option string, made to stop at the first operand
-// and to leave the complaint about a bad option to the program's own message.
+// and to leave the complaint about a bad option to the program's own message. Before each
+// argument it answers the long words itself: --help prints the help and ends with status 0,
+// --version prints the program's name and the project's version and ends with status 0, and
+// any other word beginning with "--" ends the run with a fatal message naming it.
 int get_option(int argc, char **argv, const char *optstring);
 // The answer to every letter a program does not act on itself (the default of its option
-// switch): -h prints the help and ends the process with status 0; anything else (a letter not
-// in the option string, a missing argument, a listed letter without an action) prints the
-// help and ends with the fatal message "option not implemented".
+// switch): -h prints the help and ends the process with status 0; anything else prints the
+// help and ends with a fatal message naming the option: unknown (a letter not in the option
+// string), without its argument, or not implemented (a listed letter without an action).
 [[noreturn]] void other_option(int c);
-const char *take_stem(int argc, char **argv);    // the operand at optind (advancing it), or null
-void warn_unused_args(int argc, char **argv);    // names the first leftover argument
+// The stem: the operand at optind, or null when there is none. Anything after it ends the run
+// with a fatal message naming it ("options go before the stem"), before any file is read.
+const char *take_stem(int argc, char **argv);
 const char *require_stem(int argc, char **argv); // help and a fatal message when there is none
 
-// Inputs of the programs. With a stem: the names file, then the data file or standard input
-// (use_stdin); without one: standard input with the schema inferred from the data.
+// Strict option values, for the argument word of an option letter (optarg). The whole word
+// must be what the option takes, else the run ends at once with a fatal message naming the
+// option, the word and what the option takes.
+// option_int: a whole decimal number (digits, a leading "-" only when lo is negative) in
+// lo..hi. option_number: a finite decimal number (no "inf", "nan" or hexadecimal forms) in
+// lo..hi (HUGE_VAL for no bound). option_positive: a finite decimal number above 0.
+// option_word: one of the words of allowed (a list ended by a null entry), whose position it
+// returns; the refusal names every allowed word.
+int option_int(int letter, const char *word, int lo, int hi);
+// The test of option_int without the fatal end: 1 and the number in *v, or 0.
+int whole_number(const char *word, int lo, int hi, int *v);
+double option_number(int letter, const char *word, double lo, double hi);
+double option_positive(int letter, const char *word);
+int option_word(int letter, const char *word, const char *const allowed[]);
+// -v: the trace level, a whole number from 0 (quiet) to 4 (every candidate).
+void option_trace_level(const char *word);
+
+// The exit status of a run that completed: 0, or 2 when input errors were counted (the
+// outputs are written all the same); with 2, a last line on standard error gives their number
+// and the inputs they were found in.
+int run_status();
+
+// Inputs of the programs. A named data, test or ruleset file that cannot be opened ends the
+// run with its name and the system's reason ("can't open data file t.data for read: ...").
+// With a stem: the names file, then the data file or standard input (use_stdin); without one:
+// standard input with the schema inferred from the data.
 DATA *load_stem_data(const char *stem, int use_stdin);
-// The names file and the ruleset stem.hyp (fatal when the ruleset cannot be opened).
-concept_t *load_stem_ruleset(const char *stem);
+// The names file and the ruleset stem.hyp, whose errors are located in it; their number in
+// *errors when errors is not null.
+concept_t *load_stem_ruleset(const char *stem, int *errors = nullptr);
 // The examples to judge a ruleset on, read against the schema already loaded: stem.test, or
 // standard input with use_stdin; fatal "no data!" when there are none.
 DATA *load_stem_test(const char *stem, int use_stdin);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "mdb_names.h"
+#include "mdb_declared.h"
 #include "error.h"
 #include "intern.h"
 #include "lex.h"
@@ -231,10 +232,12 @@ static value_slot *value_slot_of(symbol_t *v, attr_def_t *a) {
     return &Value_cache[h & (Value_cache_size - 1)];
 }
 
+// The value index of v for a when the cache knows it, else -1.
 static int known_value(symbol_t *v, attr_def_t *a) {
     value_slot *s = value_slot_of(v, a);
-    return s->values == a->values && s->sym == v && s->index < vmax(a->values) &&
-           vbase<symbol_t *>(a->values)[s->index] == v;
+    bool known = s->values == a->values && s->sym == v && s->index < vmax(a->values) &&
+                 vbase<symbol_t *>(a->values)[s->index] == v;
+    return known ? s->index : -1;
 }
 
 static void remember_value(symbol_t *v, attr_def_t *a, int index) {
@@ -242,8 +245,9 @@ static void remember_value(symbol_t *v, attr_def_t *a, int index) {
 }
 
 // Registers v as a value of the attribute a: gives it the value role if it has none, reports
-// it once if it already has another role, and lists it among a's values.
-static void update_values(symbol_t *v, attr_def_t *a) {
+// it once if it already has another role, and lists it among a's values. Returns its value
+// index.
+static int update_values(symbol_t *v, attr_def_t *a) {
     if (v->kind == OTHER) {
         v->kind = VALUE;
         v->index = N_values++;
@@ -257,11 +261,13 @@ static void update_values(symbol_t *v, attr_def_t *a) {
             if (vmax(Misused) > Max_misused) fatal("too many over-used symbols");
         }
     }
-    if (known_value(v, a)) return;
+    int known = known_value(v, a);
+    if (known >= 0) return known;
     int ins;
     symbol_tree_t *node = tree_node(v, &a->value_index, vmax(a->values), &ins);
     if (ins) ext_vec(symbol_t *, a->values, &v);
     remember_value(v, a, node->index);
+    return node->index;
 }
 
 // An atom with its padding cleared, so that byte-wise comparisons see only symbol and number.
@@ -301,6 +307,7 @@ static void update_class(const atom_t *lab) {
     ext_vec(atom_t, Classes, &a);
     s->kind = CLASS;
     s->index = vmax(Classes) - 1;
+    check_declared_class(s);
 }
 
 // Numbering of repeated bag members: the k-th occurrence (k >= 2) of a member w becomes
@@ -389,7 +396,7 @@ int verify_infer_names(example_t *ex) {
         } else if (v->kind != a->kind) {
             lex_error("field %d is wrong type (%d, should be %d)", i, (int)v->kind, (int)a->kind);
         } else if (v->kind == SYMBOL) {
-            update_values(v->u.nom, a);
+            check_declared_value(i, update_values(v->u.nom, a), v->u.nom);
         } else if (v->kind == SET) {
             if (a->isbag) bagify(v->u.set);
             symbol_t **m = vbase<symbol_t *>(v->u.set);
@@ -502,8 +509,9 @@ int ld_names(const char *file) {
         shorten_vecn(atom_t, Classes, vmax(Classes));
     else
         Classes = new_vec(atom_t);
+    forget_declared_schema();
     if (!lex_open(file)) {
-        warning("can't open names file %s%s", file, open_failure_reason());
+        warning("can't open names file %s: %s", file, strerror(open_failure_errno()));
         return 0;
     }
     atom_t *t = lex();
@@ -515,6 +523,7 @@ int ld_names(const char *file) {
     while ((t = lex())) ld_attr_def(t);
     lex_close();
     Names_defined = 1;
+    note_declared_schema(file);
     return 1;
 }
 
@@ -530,6 +539,7 @@ void reset_names() {
     if (Classes) free_vec(Classes);
     if (Misused) free_vec(Misused);
     Names = Classes = Misused = nullptr;
+    forget_declared_schema();
     N_values = 0;
     Names_defined = 0;
     if (Value_cache) memset(Value_cache, 0, Value_cache_size * sizeof(value_slot));

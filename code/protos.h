@@ -16,6 +16,7 @@
 #include "types.h"
 #include "lex.h"
 #include "mdb_names.h"
+#include "mdb_declared.h"
 #include "mdb_load.h"
 #include "mdb_util.h"
 #include "mdb_cols.h"

@@ -5,10 +5,12 @@
 // outside the setting's range, ends the run before anything is read or written.
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 #include "error.h"
 #include "mainaux.h"
@@ -104,54 +106,21 @@ static void restore_settings(const settings_t *s) {
 
 // ---- option values ----
 
-struct ordering_name_t {
-    const char *name;
-    order_t order;
-};
-static const ordering_name_t Orderings[] = {{"given", GIVEN},
-                                            {"mdl", MDL},
-                                            {"freq", INCFREQ},
-                                            {"decfreq", DECFREQ},
-                                            {"unordered", UNORDERED}};
-
-static order_t parse_ordering(const char *text) {
-    for (const ordering_name_t &o : Orderings)
-        if (strcmp(text, o.name) == 0) return o.order;
-    fatal("unknown class ordering '%s' (given, mdl, freq, decfreq or unordered)", text);
-}
+// The words of -a, each naming the class ordering at its position in Orderings.
+static const char *const Ordering_words[] = {"given",   "mdl",       "freq",
+                                             "decfreq", "unordered", nullptr};
+static const order_t Orderings[] = {GIVEN, MDL, INCFREQ, DECFREQ, UNORDERED};
 
 static const char *ordering_name(order_t order) {
-    for (const ordering_name_t &o : Orderings)
-        if (o.order == order) return o.name;
+    for (int i = 0; Ordering_words[i]; i++)
+        if (Orderings[i] == order) return Ordering_words[i];
     return "?";
-}
-
-// A whole decimal number of 0 or more that fits an int.
-static int parse_count(int letter, const char *text) {
-    char *end;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (end == text || *end || errno || v < 0 || v > INT_MAX || strspn(text, "0123456789") == 0)
-        fatal("option -%c needs a whole number of 0 or more, not '%s'", letter, text);
-    return (int)v;
-}
-
-// A finite decimal number (no hexadecimal, inf or nan words) of 0 or more, or above 0.
-static double parse_number(int letter, const char *text, int positive) {
-    char *end;
-    errno = 0;
-    double v = strtod(text, &end);
-    bool plain = strspn(text, "0123456789.eE+-") == strlen(text);
-    if (end == text || *end || errno || !plain || v < 0 || (positive && v == 0))
-        fatal("option -%c needs a %s number, not '%s'", letter,
-              positive ? "positive" : "non-negative", text);
-    return v;
 }
 
 // Negated conditions: n for != on symbolic attributes, s for !~ on set-valued ones.
 static void parse_negations(const char *text) {
-    if (!*text || strspn(text, "ns") != strlen(text))
-        fatal("option -! takes n, s or ns, not '%s'", text);
+    static const char *const words[] = {"n", "s", "ns", "sn", nullptr};
+    option_word('!', text, words);
     if (strchr(text, 'n')) Eq_negations = 1;
     if (strchr(text, 's')) Set_negations = 1;
 }
@@ -194,7 +163,7 @@ static void parse_options(int argc, char **argv, run_t *run) {
     for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEh")) != -1;) {
         switch (c) {
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         case 's':
             run->use_stdin = 1;
@@ -203,28 +172,28 @@ static void parse_options(int argc, char **argv, run_t *run) {
             run->grammar_file = optarg;
             break;
         case 'a':
-            Class_ordering = parse_ordering(optarg);
+            Class_ordering = Orderings[option_word(c, optarg, Ordering_words)];
             break;
         case 'O':
-            Optimizations = parse_count(c, optarg);
+            Optimizations = option_int(c, optarg, 0, INT_MAX);
             break;
         case 'S':
             Simplify = 0;
             break;
         case 'D':
-            Max_decompression = parse_number(c, optarg, 0);
+            Max_decompression = option_number(c, optarg, 0, HUGE_VAL);
             break;
         case 'F':
-            Min_coverage = parse_count(c, optarg);
+            Min_coverage = option_int(c, optarg, 0, INT_MAX);
             break;
         case 'M':
-            Max_sample = parse_count(c, optarg);
+            Max_sample = option_int(c, optarg, 0, INT_MAX);
             break;
         case 'I':
-            MDL_theory_factor = parse_number(c, optarg, 0);
+            MDL_theory_factor = option_number(c, optarg, 0, HUGE_VAL);
             break;
         case 'L':
-            set_loss_ratio(parse_number(c, optarg, 1));
+            set_loss_ratio(option_positive(c, optarg));
             break;
         case '!':
             parse_negations(optarg);
@@ -239,12 +208,12 @@ static void parse_options(int argc, char **argv, run_t *run) {
             run->randomized = 1;
             break;
         case 'k':
-            run->folds = parse_count(c, optarg);
+            run->folds = option_int(c, optarg, 0, INT_MAX);
             if (run->folds == 1)
                 fatal("option -k needs 0 (one fold per example) or at least 2 folds, not 1");
             break;
         case 'j':
-            run->jobs = parse_count(c, optarg);
+            run->jobs = option_int(c, optarg, 0, INT_MAX);
             if (run->jobs == 0) fatal("option -j needs at least 1 process, not 0");
             break;
         case 't':
@@ -355,7 +324,7 @@ static void learn(const run_t *run, DATA *data) {
         test_error = error_rate(c, test);
     }
     check_stdout();
-    commit_output(out, "concept file");
+    commit_output(out, (std::string("concept file ") + hyp_file).c_str());
     if (ext) commit_output(ext, ext_file);
     if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }
@@ -365,7 +334,6 @@ int main(int argc, char **argv) {
     set_trace_level(1);
     parse_options(argc, argv, &run);
     run.stem = require_stem(argc, argv);
-    warn_unused_args(argc, argv);
     print_settings(&run);
     if (run.folds >= 0 && (run.test || run.extend)) warning("-t and -E have no effect with -k");
     if (run.grammar_file) require_readable("grammar file", run.grammar_file);
@@ -380,5 +348,5 @@ int main(int argc, char **argv) {
         cross_validate_learner(run.folds, data, run.seed, run.jobs);
     else
         learn(&run, data);
-    return 0;
+    return run_status();
 }

@@ -1,5 +1,6 @@
 // wordsift: scores the words of a text dataset (one set-valued attribute) against one class,
 // keeps the best words and writes the data back with the others masked, or as feature vectors.
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include "error.h"
 #include "intern.h"
+#include "lex.h"
 #include "mainaux.h"
 #include "mdb_count.h"
 #include "mdb_load.h"
@@ -120,38 +122,24 @@ static double symbol_neg_entropy(symbol_t *w, int, int, double) {
 
 // Options.
 
+// The metrics by their words of -f, each also known by its first letter.
+static const char *const Filter_words[] = {
+    "entropy", "pos_entropy", "neg_entropy", "frequency", "gain", "e", "p", "n", "f", "g", nullptr};
+static const filter_f Filters[] = {symbol_entropy, symbol_pos_entropy, symbol_neg_entropy,
+                                   symbol_frequency, symbol_gain};
+static const char *const Filter_messages[] = {"entropy", "pos entropy", "neg entropy", "frequency",
+                                              "FOIL gain"};
+
 static void choose_filter(const char *opt) {
-    switch (opt[0]) {
-    case 'e':
-        Filter_f = symbol_entropy;
-        printf("option: filter by entropy\n");
-        break;
-    case 'p':
-        Filter_f = symbol_pos_entropy;
-        printf("option: filter by pos entropy\n");
-        break;
-    case 'n':
-        Filter_f = symbol_neg_entropy;
-        printf("option: filter by neg entropy\n");
-        break;
-    case 'f':
-        Filter_f = symbol_frequency;
-        printf("option: filter by frequency\n");
-        break;
-    case 'g':
-        Filter_f = symbol_gain;
-        printf("option: filter by FOIL gain\n");
-        break;
-    default:
-        give_help();
-        fatal("unimplemented filtering option");
-    }
+    int k = option_word('f', opt, Filter_words) % 5;
+    Filter_f = Filters[k];
+    printf("option: filter by %s\n", Filter_messages[k]);
     fflush(stdout);
 }
 
 // The number of -r and -d: below 1.0 a fraction, else a whole number of words.
-static void set_count(sift_opts_t *o, const char *arg) {
-    double x = atof(arg);
+static void set_count(sift_opts_t *o, int letter, const char *arg) {
+    double x = option_number(letter, arg, 0, HUGE_VAL);
     if (x >= 1.0)
         o->nfeats = x >= (double)INT_MAX ? INT_MAX : (int)x;
     else {
@@ -160,17 +148,21 @@ static void set_count(sift_opts_t *o, const char *arg) {
     }
 }
 
+// -k: a threshold on the metric, or g and the p of a gain threshold.
 static void set_keep(sift_opts_t *o, const char *arg) {
     o->best = 1;
     o->nfeats = 0;
     o->pfeats = 0;
     if (arg[0] == 'g') {
-        o->gainp = (int8_t)atoi(arg + 1);
+        int p;
+        if (!whole_number(arg + 1, INT8_MIN, INT8_MAX, &p))
+            fatal("option -k needs g and a whole number from -128 to 127, not '%s'", arg);
+        o->gainp = (int8_t)p;
         o->compute_threshold = 1;
         printf("option: retain if gain>=gain(p=%d,n=0)\n", o->gainp);
     } else {
         o->compute_threshold = 0;
-        o->threshold = atof(arg);
+        o->threshold = option_number('k', arg, -HUGE_VAL, HUGE_VAL);
         printf("option: retain if metric>=%g\n", o->threshold);
     }
     fflush(stdout);
@@ -179,25 +171,28 @@ static void set_keep(sift_opts_t *o, const char *arg) {
 static void parse_options(int argc, char **argv, sift_opts_t *o) {
     for (int c; (c = get_option(argc, argv, "a:stv:f:r:d:0:k:h4")) != -1;) {
         switch (c) {
-        case 'a':
+        case 'a': {
+            static const char *const given[] = {"g", "given", nullptr};
+            option_word(c, optarg, given);
             Given_class_ordering = 1;
             break;
+        }
         case 's':
             o->use_stdin = 1;
             break;
         case 'v':
-            set_trace_level(atoi(optarg));
+            option_trace_level(optarg);
             break;
         case 'f':
             choose_filter(optarg);
             break;
         case 'r':
             o->best = 1;
-            set_count(o, optarg);
+            set_count(o, c, optarg);
             break;
         case 'd':
             o->best = 0;
-            set_count(o, optarg);
+            set_count(o, c, optarg);
             break;
         case 'k':
             set_keep(o, optarg);
@@ -314,7 +309,7 @@ static inline int retained(const symbol_t *s) {
 // ends the run with its name.
 static FILE *create_file(const std::string &name) {
     FILE *fp = open_output(name.c_str());
-    if (!fp) fatal("can't write %s", name.c_str());
+    if (!fp) fatal("can't write %s: %s", name.c_str(), strerror(errno));
     TRACE(SUMM, printf("// creating file %s...\n", name.c_str()));
     return fp;
 }
@@ -384,6 +379,15 @@ static void filter_data(DATA *data, const std::string &name, int c4_output) {
     commit_output(fp, name.c_str());
 }
 
+// The test examples are optional: a test file that does not exist is none, one that exists but
+// cannot be read is named with the reason.
+static DATA *optional_test(const char *file) {
+    DATA *test = ld_data(file);
+    if (!test && open_failure_errno() != ENOENT)
+        warning("can't open test file %s for read: %s", file, strerror(open_failure_errno()));
+    return test;
+}
+
 int main(int argc, char **argv) {
     sift_opts_t o;
     Filter_f = symbol_frequency;
@@ -392,8 +396,7 @@ int main(int argc, char **argv) {
     parse_options(argc, argv, &o);
     const char *stem = take_stem(argc, argv);
     DATA *data = load_stem_data(stem, o.use_stdin), *test = nullptr;
-    if (stem && !o.use_stdin) test = ld_data(add_ext(stem, ".test"));
-    warn_unused_args(argc, argv);
+    if (stem && !o.use_stdin) test = optional_test(add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no examples");
     init_filtering(data, &o);
     // Without a stem the output is named after "foo.names", with or without -4.
@@ -401,5 +404,5 @@ int main(int argc, char **argv) {
     if (o.c4_output) create_c4_names(out + "_f.names");
     filter_data(data, out + "_f.data", o.c4_output);
     if (test) filter_data(test, out + "_f.test", o.c4_output);
-    return 0;
+    return run_status();
 }

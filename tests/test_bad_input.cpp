@@ -97,22 +97,26 @@ const BadInput Cases[] = {
      "-p 0 t",
      {{"t.names", "yes, no\n"}, {"t.data", "yes.\n"}},
      loaded("t.data", 1, 0, 0) + "yes.\n",
-     "t.names:2: premature end of file\n",
-     0},
+     "t.names:2: premature end of file\n"
+     "corrupt: 1 input error (1 in t.names): exit status 2\n",
+     2},
     {"NamesCutInValueList",
      "corrupt",
      "-p 0 t",
      {{"t.names", "yes, no.\ncolor: red, bl"}, {"t.data", "bl, no.\n"}},
      loaded("t.data", 1, 1, 2) + "bl,no.\n",
-     "t.names:2: premature end of file\n",
-     0},
+     "t.names:2: premature end of file\n"
+     "corrupt: 1 input error (1 in t.names): exit status 2\n",
+     2},
     {"NamesCutAfterColon",
      "corrupt",
      "-p 0 t",
      {{"t.names", "yes, no.\ncolor:"}, {"t.data", "red, no.\n"}},
      loaded("t.data", 1, 1, 2) + "red,no.\n",
-     "t.names:2: premature end of file\nt.names:2: premature end of file\n",
-     0},
+     "t.names:2: premature end of file\nt.names:2: premature end of file\n"
+     "warning: t.data:1: value 'red' of attribute color is not declared in t.names\n"
+     "corrupt: 2 input errors (2 in t.names): exit status 2\n",
+     2},
     // The example cut off by the end of input is reported once and dropped: no class "." is
     // made up for it.
     {"DataCutInExample",
@@ -120,15 +124,17 @@ const BadInput Cases[] = {
      "-p 0 t",
      {{"t.names", Weather}, {"t.data", "red, 3, yes.\nblue, 4"}},
      loaded("t.data", 1, 2, 2) + "red,3,yes.\n",
-     "t.data:2: premature end of file\n",
-     0},
+     "t.data:2: premature end of file\n"
+     "corrupt: 1 input error (1 in t.data): exit status 2\n",
+     2},
     {"TrailingCommentInWordModeData",
      "corrupt",
      "-p 0 t",
      {{"t.names", "yes, no.\nwords: set.\n"}, {"t.data", "a b, yes.\nc, no.\n% the end\n"}},
      loaded("t.data", 2, 1, 3) + "a b,yes.\nc,no.\n",
-     "t.data:4: premature end of file\n",
-     0},
+     "t.data:4: premature end of file\n"
+     "corrupt: 1 input error (1 in t.data): exit status 2\n",
+     2},
     // Weights too large for a count are refused; the ranking then sees no infinite weight
     // (which made the score of a word in both examples NaN). A negative weight is kept with
     // one warning per file.
@@ -141,8 +147,9 @@ const BadInput Cases[] = {
                                  "// 1 retained features:\n//         -1 (-1/0) a\n"
                                  "// creating file t_f.data...\n",
      "t.data:1: weight must be numeric\nt.data:2: weight must be numeric\n"
-     "warning: t.data:3: negative weight -1\n",
-     0},
+     "warning: t.data:3: negative weight -1\n"
+     "wordsift: 2 input errors (2 in t.data): exit status 2\n",
+     2},
     {"EmptyDataFile",
      "corrupt",
      "t",
@@ -162,8 +169,9 @@ const BadInput Cases[] = {
      loaded("t.data", 1, 2, 2) + "red,3,y.\n",
      "error: illegal char \x01 at line 1\nerror: illegal char \x7f at line 1\n"
      "t.data:1: example doesn't end with period ...scanning for period\n"
-     "error: scanned to line 1\n",
-     0},
+     "error: scanned to line 1\nwarning: t.data:1: class 'y' is not declared in t.names\n"
+     "corrupt: 4 input errors (4 in t.data): exit status 2\n",
+     2},
     {"LongTokenIsKeptWhole",
      "corrupt",
      "-p 0 t",
@@ -184,16 +192,18 @@ const BadInput Cases[] = {
      {{"t.names", Bom + "yes, no.\ncolor: red, blue.\n"}, {"t.data", "red, yes.\n"}},
      "red,yes.\n",
      "error: illegal char \xef at line 1\nerror: illegal char \xbb at line 1\n"
-     "error: illegal char \xbf at line 1\n",
-     0},
+     "error: illegal char \xbf at line 1\n"
+     "label-focus: 3 input errors (3 in t.names): exit status 2\n",
+     2},
     {"ByteOrderMarkInWordModeData",
      "label-focus",
      "-c yes t",
      {{"t.names", "yes, no.\ncolor: red, blue.\n"}, {"t.data", Bom + "red, yes.\n"}},
      "red,yes.\n",
      "error: illegal char \xef at line 1\nerror: illegal char \xbb at line 1\n"
-     "error: illegal char \xbf at line 1\n",
-     0},
+     "error: illegal char \xbf at line 1\n"
+     "label-focus: 3 input errors (3 in t.data): exit status 2\n",
+     2},
     {"ThousandsOfErrorsHitTheLimit",
      "corrupt",
      "-p 0 t",
@@ -218,31 +228,35 @@ const BadInput Cases[] = {
      {{"t.names", Weather}, {"t.hyp", "yes abc 1 IF color = red .\nno 2 0 IF .\n.\n"}},
      "[covers 0 pos, 1 neg examples]\nyes :-\n\tcolor=red.\n\n"
      "[covers 2 pos, 0 neg examples]\nno :-\ttrue.\n",
-     "error: count 'abc' of rule 1 is not a number\n",
-     0},
+     "t.hyp:1: count 'abc' of rule 1 is not a number\n"
+     "hyp-show: 1 input error (1 in t.hyp): exit status 2\n",
+     2},
     {"HypCutInCondition",
      "hyp-show",
      "t",
      {{"t.names", Weather}, {"t.hyp", "yes 3 1 IF color = red size <="}},
      "[covers 3 pos, 1 neg examples]\nyes :-\n\tcolor=red.\n\n",
-     "error: premature end of concept file\nwarning: no default rule\n",
-     0},
+     "t.hyp:1: premature end of concept file\nwarning: no default rule\n"
+     "hyp-show: 1 input error (1 in t.hyp): exit status 2\n",
+     2},
     {"HypLongWord",
      "hyp-show",
      "t",
      {{"t.names", Weather}, {"t.hyp", "yes 1 0 IF " + Long_word + " = red .\nno 0 0 IF .\n.\n"}},
-     "[covers 1 pos, 0 neg examples]\nyes :-\n\tcolor=red.\n\n"
      "[covers 0 pos, 0 neg examples]\nno :-\ttrue.\n",
-     "error: bad attribute " + Long_word + " in rule condition\n",
-     0},
+     "t.hyp:1: bad attribute " + Long_word +
+         " in rule condition\nwarning: rule 1 is dropped: a condition names no attribute\n" +
+         "hyp-show: 1 input error (1 in t.hyp): exit status 2\n",
+     2},
     {"EmptyHypFile",
      "hyp-eval",
      "t",
      {{"t.names", Weather}, {"t.hyp", ""}, {"t.test", "red, 3, yes.\n"}},
      "Initial hypothesis:\n" + loaded("t.test", 1, 2, 2) +
          "\nrule  conseq     yes      no   total\n   1  (none)       1       0       1\n",
-     "error: premature end of concept file\nwarning: no default rule\n",
-     0},
+     "t.hyp:1: premature end of concept file\nwarning: no default rule\n"
+     "hyp-eval: 1 input error (1 in t.hyp): exit status 2\n",
+     2},
     {"EmptyTestFile",
      "hyp-eval",
      "-v0 t",
@@ -285,8 +299,8 @@ const BadInput Cases[] = {
       {"t.hyp", std::string("yes 1 0 IF color = red\0 .\nno 0 0 IF .\n.\n", 39)}},
      "[covers 1 pos, 0 neg examples]\nyes :-\n\tcolor=red.\n\n"
      "[covers 0 pos, 0 neg examples]\nno :-\ttrue.\n",
-     Nul_error,
-     0},
+     Nul_error + "hyp-show: 1 input error (1 in t.hyp): exit status 2\n",
+     2},
 #ifndef __SANITIZE_ADDRESS__
     // An endless word of ordinary characters (a pipe that never ends) runs out of memory:
     // the design's fatal message, not an abort. (The sanitizer's allocator cannot run under
@@ -306,7 +320,7 @@ const BadInput Cases[] = {
      "t",
      {{"t.names", Weather}, {"t.test", Weather_test}},
      "",
-     "fatal: can't open concept file for read: Is a directory\n",
+     "fatal: can't open concept file t.hyp for read: Is a directory\n",
      1,
      "mkdir t.hyp &&"},
     {"DirectoryAsNamesFile",
@@ -322,7 +336,7 @@ const BadInput Cases[] = {
      "-p 0 t",
      {{"t.names", Weather}},
      "// loading t.data...\n// no data found on file t.data: Is a directory\n",
-     "fatal: no data!\n",
+     "fatal: can't open data file t.data for read: Is a directory\n",
      1,
      "mkdir t.data &&"},
     // Output files and standard output.
@@ -341,7 +355,7 @@ const BadInput Cases[] = {
      "-v0 -u t",
      {{"t.names", Weather}, {"t.hyp", Long_hyp}, {"t.test", Weather_test}},
      "",
-     "fatal: can't write concept file: File too large\n",
+     "fatal: can't write concept file t.hyp: File too large\n",
      1,
      "trap '' XFSZ; ulimit -f 1;",
      "",

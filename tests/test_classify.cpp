@@ -138,7 +138,7 @@ TEST_F(Classify, EvidenceForOneClass) {
     EXPECT_EQ(p, 5);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: predict -V should not be used on rulesets with ordered classes\n");
+              "warning: hyp-predict -V should not be used on rulesets with ordered classes\n");
 
     first->res = BEST;
     EXPECT_EQ(class_counts(first, inst("red", 3), cls("a"), &p, &n), 1); // 10/11 beats 8/11

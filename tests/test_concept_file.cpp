@@ -140,12 +140,18 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFile, testing::Values(
     bad_case{"missing IF", "pos 1 0 THEN color = red .\nneg 2 0 if .\n.\n", 1, "neg",
              "error: rule 1 is ill-formed\nerror: rule 2 is ill-formed\n"},
     // the word in the place of IF is consumed, so the conditions shift
-    bad_case{"IF left out", "pos 1 0 color = red .\n.\n", 1, nullptr,
+    bad_case{"IF left out", "pos 1 0 color = red .\n.\n", 0, nullptr,
              "error: rule 1 is ill-formed\n"
              "error: bad attribute = in rule condition\n"
              "error: bad operator red in rule condition\n"
+             "warning: rule 1 is dropped: a condition names no attribute\n"
              "error: premature end of concept file\n"
              "warning: no default rule\n"},
+    // a condition on no attribute would test attribute 0: its rule is dropped, the rest stay
+    bad_case{"misspelt attribute", "pos 1 0 IF colr = red .\npos 2 0 IF color = red .\n"
+             "neg 2 0 IF .\n.\n", 1, "neg",
+             "error: bad attribute colr in rule condition\n"
+             "warning: rule 1 is dropped: a condition names no attribute\n"},
     bad_case{"count not a number", "pos x 3 IF color = red .\nneg 2 2e IF .\n.\n", 1, "neg",
              "error: count 'x' of rule 1 is not a number\n"
              "error: count '2e' of rule 2 is not a number\n"},

@@ -100,7 +100,7 @@ TEST_F(Conditions, BadWordsAreReportedAndSubstituted) {
     gsym_t *c = ld_gsym(in.fp);
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(a->attr_index, 0);
+    EXPECT_EQ(a->attr_index, -1); // no attribute: the ruleset reader drops its rule
     EXPECT_EQ(b->op, OPEQ);
     EXPECT_EQ(c->value.num, 0);
     EXPECT_EQ(c->value.nom, nullptr);

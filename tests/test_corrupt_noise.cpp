@@ -68,7 +68,6 @@ TEST(CorruptNoise, ExpectedLabelsFollowTheRandomDraws) {
     check_noise_case("noise-50", 50);
     check_noise_case("rate-fraction-half", 50);
     check_noise_case("default-rate-20", 20);
-    check_noise_case("option-after-stem", 20);
     check_noise_case("rate-one-is-one", 1);
     check_noise_case("rate-fraction-truncated", 28);
     check_noise_case("rate-99.9", 99);

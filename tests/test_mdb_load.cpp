@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "intern.h"
 #include "lex.h"
+#include "mdb_declared.h"
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include "trace.h"
@@ -199,9 +200,12 @@ TEST_F(Load, FirstTokenModeDependsOnTheFirstAttribute) {
     ASSERT_EQ(vmax(d), 2);
     EXPECT_STREQ(val(d, 0, 0)->u.nom->name, "3rd");
     EXPECT_STREQ(val(d, 1, 1)->u.nom->name, "3");
+    // The label read after the recovery is the comma, a class the names file does not declare.
     EXPECT_EQ(err, "F:2: expected the token ',' but saw 'rd'\n"
                    "F:2: example doesn't end with period ...scanning for period\n"
-                   "error: scanned to line 2\n");
+                   "error: scanned to line 2\n"
+                   "warning: F:2: class ',' is not declared in " +
+                       std::string(declared_names_file()) + "\n");
     // A numeric first attribute: full mode, where a comment may stand before the example.
     names("m2k.\nm2n: continuous.\n");
     d = data("% a comment\n2.50, m2k.\n");
@@ -381,6 +385,7 @@ TEST_F(Load, EndOfInputInsideAnExampleDropsIt) {
     Names = nullptr;
     Classes = nullptr;
     Names_defined = 0;
+    forget_declared_schema();
     DATA *d = data("t1a, 2, t1k.\nt1b, 3");
     EXPECT_EQ(err, "F:2: premature end of file\n");
     EXPECT_EQ(vmax(d), 1);

@@ -15,6 +15,7 @@
 #include "intern.h"
 #include "lex.h"
 #include "mdb_names.h"
+#include "mdb_declared.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -135,7 +136,8 @@ TEST_F(Schema, EmptyOrMissingFile) {
     intern("?")->kind = OTHER;
     CaptureStderr();
     EXPECT_EQ(ld_names("/nonexistent/x.names"), 0);
-    EXPECT_EQ(GetCapturedStderr(), "warning: can't open names file /nonexistent/x.names\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "warning: can't open names file /nonexistent/x.names: No such file or directory\n");
     // The missing mark is given even when there is no file; the schema is empty, not absent.
     EXPECT_EQ(intern("?")->kind, MISSING_MARK);
     EXPECT_EQ(n_fields(), 0);
@@ -289,6 +291,10 @@ TEST_F(Schema, ExamplesThatDoNotFit) {
             want += std::string(lex_file()) + ":0: " + std::string(p, nl + 1 - p);
             p = nl + 1;
         }
+        // The example that fits registers its class, which the names file does not declare.
+        if (c.ok)
+            want += "warning: " + std::string(lex_file()) +
+                    ":0: class 'f1new' is not declared in " + declared_names_file() + "\n";
         EXPECT_EQ(err, want);
     }
     // Only the example that fitted registered its class; its misfit values are not values.

@@ -72,6 +72,8 @@ TEST(Frame, AddExtAndHelpOnce) {
     give_help();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Program: test --- V1 Release 2.5 (patch 1)\n\nline one\nline two\n"
+              "\nexit status: 0 done; 1 a fatal error; 2 done, but the inputs held errors "
+              "(counted)\n"
               "Program: test --- V1 Release 2.5 (patch 1)\n\n");
 }
 

@@ -71,7 +71,8 @@ TEST_P(VintrelSettings, OptionSetsItsSetting) {
     const setting_case &c = GetParam();
     run_result r = run_vintrel(std::string("-v2 ") + c.args + " none");
     EXPECT_EQ(r.out.substr(0, r.out.find("// loading")), settings_block(c.changed));
-    EXPECT_EQ(r.err, "warning: can't open names file none.names\nfatal: no examples\n");
+    EXPECT_EQ(r.err, "warning: can't open names file none.names: No such file or directory\nfatal: "
+                     "can't open data file none.data for read: No such file or directory\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -137,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VintrelBadValues,
     ::testing::Values(
         bad_case{"-a foo w",
-                 "fatal: unknown class ordering 'foo' (given, mdl, freq, decfreq or unordered)\n"},
+                 "fatal: option -a takes given, mdl, freq, decfreq or unordered, not 'foo'\n"},
         bad_case{"-a FREQ w",
-                 "fatal: unknown class ordering 'FREQ' (given, mdl, freq, decfreq or unordered)\n"},
+                 "fatal: option -a takes given, mdl, freq, decfreq or unordered, not 'FREQ'\n"},
         WHOLE("O", "-1"), WHOLE("O", "2x"), WHOLE("O", ""), WHOLE("O", "1e3"),
         WHOLE("O", "99999999999"), WHOLE("O", "+2"), WHOLE("F", "-3"), WHOLE("F", "0x10"),
         WHOLE("M", "abc"), WHOLE("M", "2.5"), WHOLE("k", "-2"), NONNEG("D", "nan"),
@@ -148,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"-L 0 w", "fatal: option -L needs a positive number, not '0'\n"},
         bad_case{"-L -1 w", "fatal: option -L needs a positive number, not '-1'\n"},
         bad_case{"-L 2:1 w", "fatal: option -L needs a positive number, not '2:1'\n"},
-        bad_case{"-! x w", "fatal: option -! takes n, s or ns, not 'x'\n"},
-        bad_case{"-! '' w", "fatal: option -! takes n, s or ns, not ''\n"},
-        bad_case{"-! nsx w", "fatal: option -! takes n, s or ns, not 'nsx'\n"},
+        bad_case{"-! x w", "fatal: option -! takes n, s, ns or sn, not 'x'\n"},
+        bad_case{"-! '' w", "fatal: option -! takes n, s, ns or sn, not ''\n"},
+        bad_case{"-! nsx w", "fatal: option -! takes n, s, ns or sn, not 'nsx'\n"},
         bad_case{"-k 1 w",
                  "fatal: option -k needs 0 (one fold per example) or at least 2 folds, not 1\n"},
         WHOLE("j", "-4"), WHOLE("j", "two"),
@@ -158,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"-g missing.gram w",
                  "fatal: can't open grammar file missing.gram: No such file or directory\n"},
         bad_case{"-t w", "fatal: can't open test file w.test: No such file or directory\n"},
-        bad_case{"none", "warning: can't open names file none.names\nfatal: no examples\n"},
+        bad_case{"none",
+                 "warning: can't open names file none.names: No such file or directory\nfatal: "
+                 "can't open data file none.data for read: No such file or directory\n"},
         bad_case{"-s w", "fatal: no examples\n"},
         bad_case{"-v0 -t w", "fatal: no test examples\n", ""},
         bad_case{"-v0 -t -E w", "fatal: no test examples\n", "\n\n"}));
