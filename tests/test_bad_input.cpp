@@ -303,8 +303,8 @@ const BadInput Cases[] = {
      2},
 #ifndef __SANITIZE_ADDRESS__
     // An endless word of ordinary characters (a pipe that never ends) runs out of memory:
-    // the design's fatal message, not an abort. (The sanitizer's allocator cannot run under
-    // a memory limit.)
+    // the library's "out of memory" fatal message, not an abort. (The sanitizer's allocator cannot
+    // run under a memory limit.)
     {"HypEndlessWordRunsOutOfMemory",
      "hyp-show",
      "t",
