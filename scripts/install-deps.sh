@@ -16,6 +16,8 @@ packages=(
   libbenchmark-dev
   clang
   libclang-rt-dev
+  # csv2stem's CSV reader.
+  libcsv-dev
   # The Python package, for the system interpreter /usr/bin/python3.
   python3-dev
   pybind11-dev

@@ -1,0 +1,314 @@
+// A dataset from a table of text fields: a column whose every present field reads as a number
+// is continuous, a column named as set-valued is a set of words split at white space, any
+// other column is symbolic with its values in order of first appearance. Every name, value and
+// class goes through the name map, so the files carry each of them and no symbol has two
+// roles; the map's lines head the names file.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "csvdata.h"
+#include "error.h"
+#include "namemap.h"
+#include "types.h"
+
+bool missing_field(std::string_view f) {
+    return f.empty() || f == "?" || f == "NA" || f == "NaN" || f == "null";
+}
+
+static size_t digits_at(std::string_view f, size_t i) {
+    size_t n = 0;
+    while (i + n < f.size() && f[i + n] >= '0' && f[i + n] <= '9') n++;
+    return n;
+}
+
+// The parts of a decimal number: where its integer digits, fraction digits and exponent
+// (the letter included) start and how long they are. False when f is no such number.
+struct number_parts_t {
+    bool negative;
+    size_t int_at, int_len, frac_at, frac_len, exp_at, exp_len;
+};
+
+static bool number_parts(std::string_view f, number_parts_t *p) {
+    size_t i = 0;
+    p->negative = !f.empty() && f[0] == '-';
+    if (!f.empty() && (f[0] == '-' || f[0] == '+')) i++;
+    p->int_at = i;
+    p->int_len = digits_at(f, i);
+    i += p->int_len;
+    p->frac_at = i;
+    p->frac_len = 0;
+    if (i < f.size() && f[i] == '.') {
+        p->frac_at = ++i;
+        p->frac_len = digits_at(f, i);
+        i += p->frac_len;
+    }
+    if (p->int_len + p->frac_len == 0) return false;
+    p->exp_at = i;
+    p->exp_len = 0;
+    if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < f.size() && (f[j] == '-' || f[j] == '+')) j++;
+        size_t n = digits_at(f, j);
+        if (!n) return false;
+        p->exp_len = j + n - i;
+        i = j + n;
+    }
+    return i == f.size();
+}
+
+bool number_field(std::string_view f) {
+    number_parts_t p;
+    return number_parts(f, &p);
+}
+
+// A number in the form the data reader reads whole: "-" for a negative sign (a "+" dropped),
+// at least one integer digit, the point only before fraction digits.
+static void write_number(FILE *fp, std::string_view f) {
+    number_parts_t p;
+    number_parts(f, &p);
+    if (p.negative) putc_unlocked('-', fp);
+    if (p.int_len)
+        fwrite_unlocked(f.data() + p.int_at, 1, p.int_len, fp);
+    else
+        putc_unlocked('0', fp);
+    if (p.frac_len) {
+        putc_unlocked('.', fp);
+        fwrite_unlocked(f.data() + p.frac_at, 1, p.frac_len, fp);
+    }
+    fwrite_unlocked(f.data() + p.exp_at, 1, p.exp_len, fp);
+}
+
+// ---- columns ----
+
+static long column_named(const text_table_t &t, const char *name, const char *option) {
+    for (size_t c = 0; c < t.ncols(); c++)
+        if (t.header[c] == name) return (long)c;
+    fatal("%s:%d: no column named '%s' (option %s)", t.file.c_str(), t.header_line, name, option);
+}
+
+static void check_header(const text_table_t &t) {
+    std::unordered_map<std::string_view, size_t> seen;
+    for (size_t c = 0; c < t.ncols(); c++)
+        if (!seen.emplace(t.header[c], c).second)
+            fatal("%s:%d: duplicate column name '%s' (columns %zu and %zu)", t.file.c_str(),
+                  t.header_line, t.header[c].c_str(), seen[t.header[c]] + 1, c + 1);
+}
+
+// Each word of a set-valued field, in order.
+template <typename F>
+static void for_each_member(std::string_view f, F use) {
+    size_t i = 0;
+    while (i < f.size()) {
+        while (i < f.size() && (f[i] == ' ' || (f[i] >= '\t' && f[i] <= '\r'))) i++;
+        size_t b = i;
+        while (i < f.size() && !(f[i] == ' ' || (f[i] >= '\t' && f[i] <= '\r'))) i++;
+        if (i > b) use(f.substr(b, i - b));
+    }
+}
+
+static int32_t add_value(csv_attr_t *a, std::string_view v) {
+    auto [it, added] = a->index.emplace(v, (int32_t)a->values.size());
+    if (added) a->values.push_back(v);
+    return it->second;
+}
+
+// The kind and values of one column.
+static void read_column(const text_table_t &t, csv_attr_t *a, bool is_set) {
+    size_t n = t.nrows(), c = a->col;
+    if (is_set) {
+        a->kind = SET;
+        for (size_t r = 0; r < n; r++) {
+            std::string_view f = t.field(r, c);
+            if (!missing_field(f)) for_each_member(f, [&](std::string_view w) { add_value(a, w); });
+        }
+        return;
+    }
+    a->kind = CONTINUOUS;
+    for (size_t r = 0; r < n && a->kind == CONTINUOUS; r++) {
+        std::string_view f = t.field(r, c);
+        if (!missing_field(f) && !number_field(f)) a->kind = SYMBOL;
+    }
+    if (a->kind == CONTINUOUS) return;
+    a->codes.resize(n);
+    for (size_t r = 0; r < n; r++) {
+        std::string_view f = t.field(r, c);
+        a->codes[r] = missing_field(f) ? -1 : add_value(a, f);
+    }
+}
+
+static void read_classes(const text_table_t &t, csv_dataset_t *d) {
+    csv_attr_t cls;
+    cls.col = d->class_col;
+    read_column(t, &cls, false);
+    if (cls.kind == CONTINUOUS) { // numbers as classes: their texts
+        cls.codes.resize(t.nrows());
+        for (size_t r = 0; r < t.nrows(); r++) {
+            std::string_view f = t.field(r, cls.col);
+            cls.codes[r] = missing_field(f) ? -1 : add_value(&cls, f);
+        }
+    }
+    d->classes = cls.values;
+    d->labels = std::move(cls.codes);
+    if (d->classes.size() == 1)
+        warning("%s: the class column '%s' holds the one value '%.*s'", t.file.c_str(),
+                t.header[d->class_col].c_str(), (int)d->classes[0].size(), d->classes[0].data());
+}
+
+static void check_weights(const text_table_t &t, long c) {
+    for (size_t r = 0; c >= 0 && r < t.nrows(); r++) {
+        std::string_view f = t.field(r, (size_t)c);
+        if (!number_field(f) || f[0] == '-')
+            fatal("%s:%d: the weight '%.*s' is not a number of 0 or more", t.file.c_str(),
+                  t.row_line[r], (int)f.size(), f.data());
+    }
+}
+
+static bool listed(const std::vector<std::string> &names, const std::string &s) {
+    for (const std::string &n : names)
+        if (n == s) return true;
+    return false;
+}
+
+// ---- names ----
+
+static std::string written_form(const std::string &token) {
+    return needs_quote(token.c_str()) ? "'" + token + "'" : token;
+}
+
+// Tokens for the classes, the attributes and the values, and the map lines of those changed.
+static void map_names(const text_table_t &t, csv_dataset_t *d) {
+    std::vector<name_request_t> req;
+    for (std::string_view c : d->classes) req.push_back({ROLE_CLASS, std::string(c), false});
+    for (csv_attr_t &a : d->attrs) req.push_back({ROLE_ATTRIBUTE, t.header[a.col], false});
+    for (csv_attr_t &a : d->attrs)
+        for (size_t k = 0; k < a.values.size(); k++)
+            req.push_back({ROLE_VALUE, std::string(a.values[k]), k == 0 && a.kind == SYMBOL});
+    std::vector<std::string> tok = make_tokens(req);
+    size_t k = 0;
+    std::unordered_map<std::string, bool> recorded;
+    auto note = [&](const name_request_t &r, const std::string &token) {
+        if (token != r.user && !recorded[token]) d->map_lines += map_line(r.role, token, r.user);
+        recorded[token] = true;
+        return written_form(token);
+    };
+    for (size_t c = 0; c < d->classes.size(); c++, k++)
+        d->class_written.push_back(note(req[k], tok[k]));
+    for (csv_attr_t &a : d->attrs) {
+        note(req[k], tok[k]);
+        a.name = tok[k++];
+    }
+    for (csv_attr_t &a : d->attrs)
+        for (size_t v = 0; v < a.values.size(); v++, k++) a.written.push_back(note(req[k], tok[k]));
+}
+
+// ---- the split ----
+
+// Of each class (the unlabelled rows as one more), the fraction drawn at random, rounded.
+static void split_rows(csv_dataset_t *d, double holdout) {
+    size_t n = d->labels.size();
+    d->in_test.assign(n, 0);
+    if (holdout <= 0) return;
+    std::vector<std::vector<size_t>> strata(d->classes.size() + 1);
+    for (size_t r = 0; r < n; r++)
+        strata[d->labels[r] < 0 ? d->classes.size() : (size_t)d->labels[r]].push_back(r);
+    for (std::vector<size_t> &s : strata) {
+        size_t k = (size_t)(holdout * (double)s.size() + 0.5);
+        for (size_t i = 0; i < k; i++) {
+            size_t j = i + (size_t)random() % (s.size() - i);
+            std::swap(s[i], s[j]);
+            d->in_test[s[i]] = 1;
+        }
+    }
+}
+
+void csv_dataset(const text_table_t &t, const csv_options_t &o, csv_dataset_t *d) {
+    check_header(t);
+    if (t.nrows() == 0) fatal("%s:%d: no rows after the header", t.file.c_str(), t.header_line);
+    d->class_col = o.class_column ? (size_t)column_named(t, o.class_column, "-t") : t.ncols() - 1;
+    d->weight_col = o.weight_column ? column_named(t, o.weight_column, "-w") : -1;
+    for (const std::string &s : o.set_columns) column_named(t, s.c_str(), "-s");
+    for (const std::string &s : o.ignored_columns) column_named(t, s.c_str(), "-i");
+    const std::string &cname = t.header[d->class_col];
+    if (listed(o.set_columns, cname) || listed(o.ignored_columns, cname) ||
+        (o.weight_column && cname == o.weight_column))
+        fatal("%s:%d: the class column '%s' cannot also be a set, ignored or weight column",
+              t.file.c_str(), t.header_line, cname.c_str());
+    check_weights(t, d->weight_col);
+    read_classes(t, d);
+    for (size_t c = 0; c < t.ncols(); c++) {
+        if (c == d->class_col || (long)c == d->weight_col || listed(o.ignored_columns, t.header[c]))
+            continue;
+        d->attrs.emplace_back();
+        d->attrs.back().col = c;
+        read_column(t, &d->attrs.back(), listed(o.set_columns, t.header[c]));
+    }
+    map_names(t, d);
+    split_rows(d, o.holdout);
+}
+
+// ---- writing ----
+
+void write_csv_names(FILE *fp, const csv_dataset_t &d) {
+    fputs(d.map_lines.c_str(), fp);
+    for (size_t k = 0; k < d.class_written.size(); k++)
+        fprintf(fp, "%s%s", k ? ", " : "", d.class_written[k].c_str());
+    fputs(".\n", fp);
+    for (const csv_attr_t &a : d.attrs) {
+        fprintf(fp, "%s: ", written_form(a.name).c_str());
+        if (a.kind == CONTINUOUS)
+            fputs("continuous", fp);
+        else if (a.kind == SET)
+            fputs("set", fp);
+        else if (a.values.empty())
+            fputs("symbolic", fp);
+        for (size_t k = 0; a.kind == SYMBOL && k < a.values.size(); k++)
+            fprintf(fp, "%s%s", k ? ", " : "", a.written[k].c_str());
+        fputs(".\n", fp);
+    }
+}
+
+static void put_text(FILE *fp, const std::string &s) {
+    fwrite_unlocked(s.data(), 1, s.size(), fp);
+}
+
+static void write_field(FILE *fp, const csv_attr_t &a, std::string_view f, size_t r) {
+    if (a.kind == SYMBOL) {
+        if (a.codes[r] < 0)
+            putc_unlocked('?', fp);
+        else
+            put_text(fp, a.written[(size_t)a.codes[r]]);
+    } else if (missing_field(f)) {
+        putc_unlocked('?', fp);
+    } else if (a.kind == CONTINUOUS) {
+        write_number(fp, f);
+    } else {
+        bool first = true;
+        for_each_member(f, [&](std::string_view w) {
+            if (!first) putc_unlocked(' ', fp);
+            first = false;
+            put_text(fp, a.written[(size_t)a.index.find(w)->second]);
+        });
+    }
+}
+
+void write_csv_data(FILE *fp, const text_table_t &t, const csv_dataset_t &d, int part) {
+    for (size_t r = 0; r < t.nrows(); r++) {
+        if (d.in_test[r] != part) continue;
+        for (const csv_attr_t &a : d.attrs) {
+            write_field(fp, a, t.field(r, a.col), r);
+            fputs_unlocked(", ", fp);
+        }
+        if (d.labels[r] < 0)
+            putc_unlocked('?', fp);
+        else
+            put_text(fp, d.class_written[(size_t)d.labels[r]]);
+        if (d.weight_col >= 0) {
+            fputs_unlocked(" : ", fp);
+            write_number(fp, t.field(r, (size_t)d.weight_col));
+        }
+        fputs_unlocked(".\n", fp);
+    }
+}
