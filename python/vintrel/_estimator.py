@@ -16,6 +16,7 @@ from sklearn.utils.validation import _check_sample_weight, check_array, check_is
 from sklearn.utils.validation import column_or_1d
 
 from . import _frame
+from . import _names
 from . import vintrel_core as core
 
 # The class orderings by the words of the learner program's -a option.
@@ -81,8 +82,9 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     grammar : the text of a grammar file, or None for the grammar completed from the schema.
     verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``.
 
-    Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included),
-    ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_`` and, for
+    Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included, in the
+    tokens of the name map), ``names_`` (the names-file text of the schema, the map's "% name"
+    lines first), ``classes_`` (the labels as given), ``n_features_in_`` and, for
     a DataFrame with string column names, ``feature_names_in_``.
     """
 
@@ -149,9 +151,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self._check_n_features(X, reset=True)
         classes, order, labels = _frame.library_labels(
             y_given if isinstance(getattr(y_given, "dtype", None), pd.CategoricalDtype) else y)
-        class_names, attrs = _frame.frame_schema(X, classes[order])
-        names = _frame.names_text(class_names, attrs)
-        columns = _frame.library_columns(X, attrs)
+        names, class_names, _, columns = _frame.mapped_schema(X, classes[order])
         rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32), class_names,
                          weights, self.grammar, settings)
         self.classes_ = classes
@@ -165,9 +165,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         X = _check_table(X)
         self._check_feature_names(X, reset=False)
         self._check_n_features(X, reset=False)
-        class_names, attrs = core.schema(self.names_)
-        columns = _frame.library_columns(X, attrs)
-        names = [_frame.label_name(c) for c in self.classes_]
+        columns = _frame.schema_columns(X, self.names_)
+        names = _frame.class_tokens(self.names_, self.classes_)
         codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
         return self.classes_[codes]
 
@@ -195,12 +194,14 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         for c in core.ruleset_classes(names, rules):
             if c not in seen:
                 seen.append(c)
+        m = _names.read(names)
         est = cls(**params)
-        est.classes_ = np.unique(np.asarray(seen, dtype=object))
+        est.classes_ = np.unique(np.asarray([_names.user_name(m, c) for c in seen], dtype=object))
         est.names_ = names
         est.rules_ = rules
         est.n_features_in_ = len(attrs)
-        est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
+        est.feature_names_in_ = np.asarray([_names.user_name(m, a[0]) for a in attrs],
+                                           dtype=object)
         return est
 
     def _more_tags(self):
