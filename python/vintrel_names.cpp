@@ -11,8 +11,8 @@ namespace py = pybind11;
 
 // Requests are (role, user's string, first declared value) with the roles 0 class,
 // 1 attribute, 2 value.
-static std::vector<std::string> tokens_of(
-    const std::vector<std::tuple<int, std::string, bool>> &requests) {
+static std::vector<std::string>
+tokens_of(const std::vector<std::tuple<int, std::string, bool>> &requests) {
     std::vector<name_request_t> req;
     for (const auto &[role, user, first] : requests) {
         if (role < ROLE_CLASS || role > ROLE_VALUE) throw std::invalid_argument("no such role");

@@ -28,6 +28,11 @@ packages=(
   python3-pytest
   python3-dask
   python3-distributed
+  # The wheel, built without network access and installed into a virtual environment.
+  python3-build
+  python3-venv
+  python3-setuptools
+  python3-wheel
 )
 
 use_sudo=0
