@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <csv.h>
 #include <string>
 #include <vector>
@@ -49,21 +50,6 @@ static void on_row_end(int, void *data) {
     r->row_start = -1;
 }
 
-static std::vector<char> file_bytes(const char *file) {
-    FILE *fp = fopen(file, "rb");
-    if (!fp) fatal("can't open %s: %s", file, strerror(errno));
-    std::vector<char> buf;
-    size_t got = 0;
-    do {
-        buf.resize(got + (1 << 20) + buf.size() / 2);
-        got += fread(buf.data() + got, 1, buf.size() - got, fp);
-    } while (got == buf.size());
-    if (ferror(fp)) fatal("can't read %s: %s", file, strerror(errno));
-    fclose(fp);
-    buf.resize(got);
-    return buf;
-}
-
 // The end of the line starting at p (just past its newline, or the end of the input); a byte
 // that no text holds ends the program.
 static const char *line_end(const char *p, const char *end, const reader_t &r) {
@@ -82,9 +68,6 @@ static bool blank_line(const char *p, const char *e) {
     return true;
 }
 
-static int is_blank(unsigned char c) {
-    return c == ' ' || c == '\t';
-}
 static int is_space_only(unsigned char c) {
     return c == ' ';
 }
@@ -106,26 +89,55 @@ static void check_header(const text_table_t &t) {
     fatal("%s:%d: no header: the first row holds only numbers", t.file.c_str(), t.header_line);
 }
 
+// Feeds the complete lines of buf[0, n) to the parser; returns where the incomplete last
+// line starts (n when the input has ended, at_eof).
+static size_t feed_lines(struct csv_parser *parser, reader_t *r, const char *buf, size_t n,
+                         bool at_eof) {
+    const char *p = buf, *end = buf + n;
+    while (p < end) {
+        const char *e = line_end(p, end, *r);
+        if (e[-1] != '\n' && !at_eof) break;
+        r->line++;
+        if (r->row_start < 0 && !blank_line(p, e)) r->row_start = r->line;
+        if (csv_parse(parser, p, (size_t)(e - p), on_field, on_row_end, r) != (size_t)(e - p))
+            parse_failed(*r, parser, false);
+        p = e;
+    }
+    return (size_t)(p - buf);
+}
+
+// The input is read in blocks; a line that does not end in its block moves to the front.
 void read_csv_table(const char *file, unsigned char delim, text_table_t *t) {
     t->file = file;
-    std::vector<char> buf = file_bytes(file);
-    const char *p = buf.data(), *end = p + buf.size();
-    if (buf.size() >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    FILE *fp = fopen(file, "rb");
+    if (!fp) fatal("can't open %s: %s", file, strerror(errno));
+    struct stat st;
+    if (fstat(fileno(fp), &st) == 0 && st.st_size > 0) {
+        t->bytes.reserve((size_t)st.st_size);
+        t->ends.reserve((size_t)st.st_size / 4 + 16);
+    }
     struct csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) fatal("out of memory");
     csv_set_delim(&parser, delim);
-    csv_set_space_func(&parser, delim == '\t' ? is_space_only : is_blank);
+    if (delim == '\t') csv_set_space_func(&parser, is_space_only);
     reader_t r;
     r.t = t;
-    t->bytes.reserve(buf.size());
-    while (p < end) {
-        r.line++;
-        const char *e = line_end(p, end, r);
-        if (r.row_start < 0 && !blank_line(p, e)) r.row_start = r.line;
-        if (csv_parse(&parser, p, (size_t)(e - p), on_field, on_row_end, &r) != (size_t)(e - p))
-            parse_failed(r, &parser, false);
-        p = e;
+    std::vector<char> buf(1 << 20);
+    size_t kept = 0;
+    bool first = true, at_eof = false;
+    while (!at_eof) {
+        if (kept == buf.size()) buf.resize(buf.size() * 2);
+        size_t got = fread(buf.data() + kept, 1, buf.size() - kept, fp);
+        at_eof = got < buf.size() - kept;
+        size_t n = kept + got, skip = 0;
+        if (first && n >= 3 && memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) skip = 3;
+        first = false;
+        size_t used = skip + feed_lines(&parser, &r, buf.data() + skip, n - skip, at_eof);
+        memmove(buf.data(), buf.data() + used, n - used);
+        kept = n - used;
     }
+    if (ferror(fp)) fatal("can't read %s: %s", file, strerror(errno));
+    fclose(fp);
     if (csv_fini(&parser, on_field, on_row_end, &r) != 0) parse_failed(r, &parser, true);
     csv_free(&parser);
     check_header(*t);

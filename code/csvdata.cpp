@@ -66,19 +66,23 @@ bool number_field(std::string_view f) {
 
 // A number in the form the data reader reads whole: "-" for a negative sign (a "+" dropped),
 // at least one integer digit, the point only before fraction digits.
-static void write_number(FILE *fp, std::string_view f) {
+static void put_number(std::string *out, std::string_view f) {
     number_parts_t p;
     number_parts(f, &p);
-    if (p.negative) putc_unlocked('-', fp);
-    if (p.int_len)
-        fwrite_unlocked(f.data() + p.int_at, 1, p.int_len, fp);
-    else
-        putc_unlocked('0', fp);
-    if (p.frac_len) {
-        putc_unlocked('.', fp);
-        fwrite_unlocked(f.data() + p.frac_at, 1, p.frac_len, fp);
+    if (p.int_at == (size_t)p.negative && p.int_len && (p.frac_len || p.frac_at == p.int_at + p.int_len)) {
+        out->append(f); // already in that form
+        return;
     }
-    fwrite_unlocked(f.data() + p.exp_at, 1, p.exp_len, fp);
+    if (p.negative) *out += '-';
+    if (p.int_len)
+        out->append(f.substr(p.int_at, p.int_len));
+    else
+        *out += '0';
+    if (p.frac_len) {
+        *out += '.';
+        out->append(f.substr(p.frac_at, p.frac_len));
+    }
+    out->append(f.substr(p.exp_at, p.exp_len));
 }
 
 // ---- columns ----
@@ -270,45 +274,49 @@ void write_csv_names(FILE *fp, const csv_dataset_t &d) {
     }
 }
 
-static void put_text(FILE *fp, const std::string &s) {
-    fwrite_unlocked(s.data(), 1, s.size(), fp);
-}
-
-static void write_field(FILE *fp, const csv_attr_t &a, std::string_view f, size_t r) {
+static void put_field(std::string *out, const csv_attr_t &a, std::string_view f, size_t r) {
     if (a.kind == SYMBOL) {
         if (a.codes[r] < 0)
-            putc_unlocked('?', fp);
+            *out += '?';
         else
-            put_text(fp, a.written[(size_t)a.codes[r]]);
+            out->append(a.written[(size_t)a.codes[r]]);
     } else if (missing_field(f)) {
-        putc_unlocked('?', fp);
+        *out += '?';
     } else if (a.kind == CONTINUOUS) {
-        write_number(fp, f);
+        put_number(out, f);
     } else {
         bool first = true;
         for_each_member(f, [&](std::string_view w) {
-            if (!first) putc_unlocked(' ', fp);
+            if (!first) *out += ' ';
             first = false;
-            put_text(fp, a.written[(size_t)a.index.find(w)->second]);
+            out->append(a.written[(size_t)a.index.find(w)->second]);
         });
     }
 }
 
+// Rows are made in a buffer that is written whenever it holds a block.
 void write_csv_data(FILE *fp, const text_table_t &t, const csv_dataset_t &d, int part) {
+    std::string out;
+    out.reserve(1 << 17);
     for (size_t r = 0; r < t.nrows(); r++) {
         if (d.in_test[r] != part) continue;
         for (const csv_attr_t &a : d.attrs) {
-            write_field(fp, a, t.field(r, a.col), r);
-            fputs_unlocked(", ", fp);
+            put_field(&out, a, t.field(r, a.col), r);
+            out += ", ";
         }
         if (d.labels[r] < 0)
-            putc_unlocked('?', fp);
+            out += '?';
         else
-            put_text(fp, d.class_written[(size_t)d.labels[r]]);
+            out.append(d.class_written[(size_t)d.labels[r]]);
         if (d.weight_col >= 0) {
-            fputs_unlocked(" : ", fp);
-            write_number(fp, t.field(r, (size_t)d.weight_col));
+            out += " : ";
+            put_number(&out, t.field(r, (size_t)d.weight_col));
         }
-        fputs_unlocked(".\n", fp);
+        out += ".\n";
+        if (out.size() >= (1 << 16) || r + 1 == t.nrows()) {
+            fwrite(out.data(), 1, out.size(), fp);
+            out.clear();
+        }
     }
+    fwrite(out.data(), 1, out.size(), fp);
 }
