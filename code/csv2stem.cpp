@@ -52,12 +52,12 @@ static void on_row_end(int, void *data) {
 
 // The end of the line starting at p (just past its newline, or the end of the input); a byte
 // that no text holds ends the program.
-static const char *line_end(const char *p, const char *end, const reader_t &r) {
+static const char *line_end(const char *p, const char *end, const reader_t &r, int line) {
     for (; p < end; p++) {
         unsigned char c = (unsigned char)*p;
         if (c >= ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
         if (c == '\n') return p + 1;
-        fatal("%s:%d: binary data (the byte 0x%02x), not a CSV file", r.t->file.c_str(), r.line, c);
+        fatal("%s:%d: binary data (the byte 0x%02x), not a CSV file", r.t->file.c_str(), line, c);
     }
     return end;
 }
@@ -95,7 +95,7 @@ static size_t feed_lines(struct csv_parser *parser, reader_t *r, const char *buf
                          bool at_eof) {
     const char *p = buf, *end = buf + n;
     while (p < end) {
-        const char *e = line_end(p, end, *r);
+        const char *e = line_end(p, end, *r, r->line + 1);
         if (e[-1] != '\n' && !at_eof) break;
         r->line++;
         if (r->row_start < 0 && !blank_line(p, e)) r->row_start = r->line;
