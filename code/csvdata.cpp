@@ -69,7 +69,8 @@ bool number_field(std::string_view f) {
 static void put_number(std::string *out, std::string_view f) {
     number_parts_t p;
     number_parts(f, &p);
-    if (p.int_at == (size_t)p.negative && p.int_len && (p.frac_len || p.frac_at == p.int_at + p.int_len)) {
+    if (p.int_at == (size_t)p.negative && p.int_len &&
+        (p.frac_len || p.frac_at == p.int_at + p.int_len)) {
         out->append(f); // already in that form
         return;
     }

@@ -105,9 +105,9 @@ std::vector<std::string> lines_of(const std::string &text) {
 
 size_t count_class(const std::string &text, const std::string &cls) {
     size_t n = 0;
-    for (const std::string &l : lines_of(text)) n += l.size() > cls.size() + 1 &&
-                                                     l.compare(l.size() - cls.size() - 1,
-                                                               std::string::npos, cls + ".") == 0;
+    for (const std::string &l : lines_of(text))
+        n += l.size() > cls.size() + 1 &&
+             l.compare(l.size() - cls.size() - 1, std::string::npos, cls + ".") == 0;
     return n;
 }
 
@@ -159,8 +159,11 @@ const bad_csv_t Bad[] = {
     {"EmptyFile", "", "t.csv t", "fatal: t.csv:1: the file is empty\n"},
     {"OnlyAByteOrderMark", "\xef\xbb\xbf", "t.csv t", "fatal: t.csv:1: the file is empty\n"},
     {"HeaderOnly", "a,b\n", "t.csv t", "fatal: t.csv:1: no rows after the header\n"},
-    {"BinaryJunk", std::string("a,b\n1,\x7f" "ELF\x02\x01\x01\x00\x00\n", 14), "t.csv t",
-     "fatal: t.csv:2: binary data (the byte 0x02), not a CSV file\n"},
+    {"BinaryJunk",
+     std::string("a,b\n1,\x7f"
+                 "ELF\x02\x01\x01\x00\x00\n",
+                 14),
+     "t.csv t", "fatal: t.csv:2: binary data (the byte 0x02), not a CSV file\n"},
     {"BadWeight", "a,w,c\n1,2,x\n1,heavy,y\n", "-w w t.csv t",
      "fatal: t.csv:3: the weight 'heavy' is not a number of 0 or more\n"},
     {"NegativeWeight", "a,w,c\n1,-2,x\n", "-w w t.csv t",
@@ -202,7 +205,7 @@ TEST(Csv2stem, MappedStemLearnsAndShowsTheUsersNames) {
         csv += std::string(cities[i % 3]) + "," + (i % 2 ? "yes" : "no") + "," +
                (i % 2 ? "yes" : "no") + "\n";
     run_t r = run_in_dir({{"t.csv", csv}}, BIN_DIR "/csv2stem -v0 t.csv t && " BIN_DIR
-                                           "/vintrel -v0 t && " BIN_DIR "/hyp-show t");
+                                                   "/vintrel -v0 t && " BIN_DIR "/hyp-show t");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.files["t.hyp"], "no 20 0 IF smoker = no_2 .\nyes 20 0 IF .\n.\n");

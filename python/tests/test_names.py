@@ -14,9 +14,11 @@ import vintrel
 from vintrel import RuleClassifier, VintrelDataWarning, read_stem, write_stem
 from vintrel import _names
 
-from conftest import run
+from conftest import SOURCE, run
 
-SHARED = Path("/work/shared/data")
+# The real datasets beside the repository (or beside the directory of its worktrees).
+SHARED = next((d for d in (SOURCE.parent / "shared" / "data", SOURCE.parent.parent / "shared" / "data")
+               if d.exists()), SOURCE.parent / "shared" / "data")
 N = 60
 
 
