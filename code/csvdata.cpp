@@ -8,6 +8,7 @@
 #include <string.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include "csvdata.h"
 #include "error.h"
@@ -15,13 +16,24 @@
 #include "types.h"
 
 bool missing_field(std::string_view f) {
-    return f.empty() || f == "?" || f == "NA" || f == "NaN" || f == "null";
+    switch (f.size()) {
+    case 0:
+        return true;
+    case 1:
+        return f[0] == '?';
+    case 2:
+        return f[0] == 'N' && f[1] == 'A';
+    case 3:
+        return f[0] == 'N' && f[1] == 'a' && f[2] == 'N';
+    case 4:
+        return memcmp(f.data(), "null", 4) == 0;
+    }
+    return false;
 }
 
-static size_t digits_at(std::string_view f, size_t i) {
-    size_t n = 0;
-    while (i + n < f.size() && f[i + n] >= '0' && f[i + n] <= '9') n++;
-    return n;
+static const char *skip_digits(const char *q, const char *e) {
+    while (q < e && (unsigned char)(*q - '0') < 10) q++;
+    return q;
 }
 
 // The parts of a decimal number: where its integer digits, fraction digits and exponent
@@ -32,31 +44,33 @@ struct number_parts_t {
 };
 
 static bool number_parts(std::string_view f, number_parts_t *p) {
-    size_t i = 0;
-    p->negative = !f.empty() && f[0] == '-';
-    if (!f.empty() && (f[0] == '-' || f[0] == '+')) i++;
-    p->int_at = i;
-    p->int_len = digits_at(f, i);
-    i += p->int_len;
-    p->frac_at = i;
+    const char *b = f.data(), *e = b + f.size(), *q = b;
+    p->negative = q < e && *q == '-';
+    if (q < e && (*q == '-' || *q == '+')) q++;
+    const char *d = skip_digits(q, e);
+    p->int_at = (size_t)(q - b);
+    p->int_len = (size_t)(d - q);
+    q = d;
+    p->frac_at = (size_t)(q - b);
     p->frac_len = 0;
-    if (i < f.size() && f[i] == '.') {
-        p->frac_at = ++i;
-        p->frac_len = digits_at(f, i);
-        i += p->frac_len;
+    if (q < e && *q == '.') {
+        d = skip_digits(++q, e);
+        p->frac_at = (size_t)(q - b);
+        p->frac_len = (size_t)(d - q);
+        q = d;
     }
     if (p->int_len + p->frac_len == 0) return false;
-    p->exp_at = i;
+    p->exp_at = (size_t)(q - b);
     p->exp_len = 0;
-    if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < f.size() && (f[j] == '-' || f[j] == '+')) j++;
-        size_t n = digits_at(f, j);
-        if (!n) return false;
-        p->exp_len = j + n - i;
-        i = j + n;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char *x = q + 1;
+        if (x < e && (*x == '-' || *x == '+')) x++;
+        d = skip_digits(x, e);
+        if (d == x) return false;
+        p->exp_len = (size_t)(d - q);
+        q = d;
     }
-    return i == f.size();
+    return q == e;
 }
 
 bool number_field(std::string_view f) {
@@ -64,14 +78,20 @@ bool number_field(std::string_view f) {
     return number_parts(f, &p);
 }
 
+// Whether the data reader reads the number as it stands: no "+", an integer digit first, no
+// point without fraction digits after it.
+static bool plain_number(std::string_view f, const number_parts_t &p) {
+    return p.int_at == (f[0] == '-' ? 1u : 0u) && p.int_len &&
+           (p.frac_len || p.frac_at == p.int_at + p.int_len);
+}
+
 // A number in the form the data reader reads whole: "-" for a negative sign (a "+" dropped),
 // at least one integer digit, the point only before fraction digits.
 static void put_number(std::string *out, std::string_view f) {
     number_parts_t p;
     number_parts(f, &p);
-    if (p.int_at == (size_t)p.negative && p.int_len &&
-        (p.frac_len || p.frac_at == p.int_at + p.int_len)) {
-        out->append(f); // already in that form
+    if (plain_number(f, p)) {
+        out->append(f);
         return;
     }
     if (p.negative) *out += '-';
@@ -114,47 +134,71 @@ static void for_each_member(std::string_view f, F use) {
     }
 }
 
-static int32_t add_value(csv_attr_t *a, std::string_view v) {
-    auto [it, added] = a->index.emplace(v, (int32_t)a->values.size());
-    if (added) a->values.push_back(v);
-    return it->second;
+static uint64_t text_hash(std::string_view v) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : v) h = (h ^ (unsigned char)c) * 1099511628211ull;
+    return h ^ (h >> 29);
 }
 
-// The kind and values of one column.
-static void read_column(const text_table_t &t, csv_attr_t *a, bool is_set) {
-    size_t n = t.nrows(), c = a->col;
-    if (is_set) {
-        a->kind = SET;
-        for (size_t r = 0; r < n; r++) {
-            std::string_view f = t.field(r, c);
-            if (!missing_field(f)) for_each_member(f, [&](std::string_view w) { add_value(a, w); });
+// The slot of v in the table: the one holding it, or the empty one where it belongs.
+static size_t value_slot(const csv_attr_t &a, std::string_view v) {
+    size_t mask = a.slots.size() - 1, i = text_hash(v) & mask;
+    while (a.slots[i] >= 0 && a.values[(size_t)a.slots[i]] != v) i = (i + 1) & mask;
+    return i;
+}
+
+static void grow_slots(csv_attr_t *a) {
+    a->slots.assign(a->slots.empty() ? 64 : a->slots.size() * 2, -1);
+    for (size_t k = 0; k < a->values.size(); k++)
+        a->slots[value_slot(*a, a->values[k])] = (int32_t)k;
+}
+
+static int32_t add_value(csv_attr_t *a, std::string_view v) {
+    if (a->slots.empty()) grow_slots(a);
+    size_t i = value_slot(*a, v);
+    if (a->slots[i] >= 0) return a->slots[i];
+    a->values.push_back(v);
+    if (a->values.size() * 2 > a->slots.size()) {
+        grow_slots(a);
+        return (int32_t)a->values.size() - 1;
+    }
+    return a->slots[i] = (int32_t)a->values.size() - 1;
+}
+
+// The kinds and values of the columns. Each column comes with its kind so far: SET or SYMBOL
+// as decided by its role, CONTINUOUS while every field read reads as a number. The table is
+// stored row by row, so the rows are read in order, first for the kinds, then for the values.
+static void read_columns(const text_table_t &t, const std::vector<csv_attr_t *> &attrs) {
+    size_t n = t.nrows();
+    number_parts_t p;
+    for (size_t r = 0; r < n; r++)
+        for (csv_attr_t *a : attrs) {
+            if (a->kind != CONTINUOUS) continue;
+            std::string_view f = t.field(r, a->col);
+            if (missing_field(f)) continue;
+            if (!number_parts(f, &p))
+                a->kind = SYMBOL;
+            else if (!plain_number(f, p))
+                a->plain = false;
         }
-        return;
-    }
-    a->kind = CONTINUOUS;
-    for (size_t r = 0; r < n && a->kind == CONTINUOUS; r++) {
-        std::string_view f = t.field(r, c);
-        if (!missing_field(f) && !number_field(f)) a->kind = SYMBOL;
-    }
-    if (a->kind == CONTINUOUS) return;
-    a->codes.resize(n);
-    for (size_t r = 0; r < n; r++) {
-        std::string_view f = t.field(r, c);
-        a->codes[r] = missing_field(f) ? -1 : add_value(a, f);
-    }
+    for (csv_attr_t *a : attrs)
+        if (a->kind == SYMBOL) a->codes.resize(n);
+    for (size_t r = 0; r < n; r++)
+        for (csv_attr_t *a : attrs) {
+            if (a->kind == CONTINUOUS) continue;
+            std::string_view f = t.field(r, a->col);
+            if (a->kind == SYMBOL)
+                a->codes[r] = missing_field(f) ? -1 : add_value(a, f);
+            else if (!missing_field(f))
+                for_each_member(f, [&](std::string_view w) { add_value(a, w); });
+        }
 }
 
 static void read_classes(const text_table_t &t, csv_dataset_t *d) {
     csv_attr_t cls;
     cls.col = d->class_col;
-    read_column(t, &cls, false);
-    if (cls.kind == CONTINUOUS) { // numbers as classes: their texts
-        cls.codes.resize(t.nrows());
-        for (size_t r = 0; r < t.nrows(); r++) {
-            std::string_view f = t.field(r, cls.col);
-            cls.codes[r] = missing_field(f) ? -1 : add_value(&cls, f);
-        }
-    }
+    cls.kind = SYMBOL;
+    read_columns(t, {&cls});
     d->classes = cls.values;
     d->labels = std::move(cls.codes);
     if (d->classes.size() == 1)
@@ -248,8 +292,12 @@ void csv_dataset(const text_table_t &t, const csv_options_t &o, csv_dataset_t *d
             continue;
         d->attrs.emplace_back();
         d->attrs.back().col = c;
-        read_column(t, &d->attrs.back(), listed(o.set_columns, t.header[c]));
+        d->attrs.back().kind = listed(o.set_columns, t.header[c]) ? SET : CONTINUOUS;
+        d->attrs.back().plain = true;
     }
+    std::vector<csv_attr_t *> columns;
+    for (csv_attr_t &a : d->attrs) columns.push_back(&a);
+    read_columns(t, columns);
     map_names(t, d);
     split_rows(d, o.holdout);
 }
@@ -284,13 +332,16 @@ static void put_field(std::string *out, const csv_attr_t &a, std::string_view f,
     } else if (missing_field(f)) {
         *out += '?';
     } else if (a.kind == CONTINUOUS) {
-        put_number(out, f);
+        if (a.plain)
+            out->append(f);
+        else
+            put_number(out, f);
     } else {
         bool first = true;
         for_each_member(f, [&](std::string_view w) {
             if (!first) *out += ' ';
             first = false;
-            out->append(a.written[(size_t)a.index.find(w)->second]);
+            out->append(a.written[(size_t)a.slots[value_slot(a, w)]]);
         });
     }
 }

@@ -8,7 +8,6 @@
 #include <stdio.h>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 #include "mdb.h"
 
@@ -41,15 +40,18 @@ struct csv_options_t {
 
 // One attribute of the dataset: its column, its kind (CONTINUOUS, SYMBOL or SET), its values in
 // the user's strings in order of first appearance, their tokens as the files write them
-// (quoted where needed), and for a symbolic column each row's value (-1 missing).
+// (quoted where needed), and for a symbolic column each row's value (-1 missing). A value's
+// position is found through an open-addressing table of positions (-1 empty), at most half
+// full. A continuous column is plain when its every number is written as it stands.
 struct csv_attr_t {
     size_t col;
     std::string name; // the token of the column's name
     attr_kind_t kind;
+    bool plain;
     std::vector<std::string_view> values;
     std::vector<std::string> written;
     std::vector<int32_t> codes;
-    std::unordered_map<std::string_view, int32_t> index;
+    std::vector<int32_t> slots;
 };
 
 struct csv_dataset_t {
