@@ -4,7 +4,6 @@ CSV files learn through csv2stem and vintrel as through pandas and the estimator
 back as the frames they were written from; the library's warnings are Python warnings."""
 
 import warnings
-from pathlib import Path
 
 import numpy as np
 import pandas as pd
@@ -17,8 +16,8 @@ from vintrel import _names
 from conftest import SOURCE, run
 
 # The real datasets beside the repository (or beside the directory of its worktrees).
-SHARED = next((d for d in (SOURCE.parent / "shared" / "data", SOURCE.parent.parent / "shared" / "data")
-               if d.exists()), SOURCE.parent / "shared" / "data")
+SHARED = next((d / "shared" / "data" for d in (SOURCE.parent, SOURCE.parent.parent)
+               if (d / "shared" / "data").exists()), SOURCE.parent / "shared" / "data")
 N = 60
 
 
