@@ -12,6 +12,7 @@
 #include "error.h"
 #include "memory.h"
 #include "mdb_names.h"
+#include "gram_words.h"
 
 // Conditions
 
@@ -364,6 +365,7 @@ int ld_grammar(const char *file, int is_default, DATA *data) {
         error("grammar is incomplete");
         return 0;
     }
+    warn_nonterminal_values();
     if (!index_grammar(data)) {
         error("problem in indexing grammar");
         return 0;

@@ -1,6 +1,7 @@
 // hyp-show: prints the ruleset stem.hyp in a readable, Prolog-like layout, one clause per
-// rule and the default rule last; or as JSON (-j), or as an SQL query that classifies the rows
-// of a table (-q); with -m each rule's conditions on one attribute merged.
+// rule and the default rule last, in the user's own names where stem.names records a name map;
+// or as JSON (-j), or as an SQL query that classifies the rows of a table (-q); with -m each
+// rule's conditions on one attribute merged.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "merge-conds.h"
 #include "gram.h"
 #include "types.h"
+#include "namemap.h"
 
 const char *Program = "hyp-show";
 const char *Help_str[] = {"syntax: hyp-show [options] stem",
@@ -27,7 +29,7 @@ const char *Help_str[] = {"syntax: hyp-show [options] stem",
 
 void pprint_rule(rule_t *r) {
     printf("[covers %g pos, %g neg examples]\n", (double)r->nposx, (double)r->nnegx);
-    fprint_symbol(stdout, r->conseq);
+    fprint_user_symbol(stdout, r->conseq);
     fputs(" :-\n", stdout);
     int last = -1;
     for (int i = 0; i < vmax(r->antec); i++)
@@ -40,7 +42,7 @@ void pprint_rule(rule_t *r) {
         gsym_t *g = vref(gsym_t, r->antec, i);
         if (g->nonterm) continue;
         fputc('\t', stdout);
-        fprint_gsym(stdout, g);
+        fprint_user_gsym(stdout, g);
         fputs(i < last ? ",\n" : ".\n\n", stdout);
     }
 }
@@ -50,7 +52,7 @@ void pprint_concept(concept_t *c) {
     for (int i = 0; i < vmax(c->rules); i++) pprint_rule(vref(rule_t, c->rules, i));
     if (c->def) {
         printf("[covers %g pos, %g neg examples]\n", (double)c->nposx, (double)c->nnegx);
-        fprint_symbol(stdout, c->def->nom);
+        fprint_user_symbol(stdout, c->def->nom);
         fputs(" :-\ttrue.\n", stdout);
     }
     if (c->res != FIRST) fputs("resolution=best.\n", stdout);
@@ -79,6 +81,7 @@ int main(int argc, char **argv) {
     }
     if (json && table) fatal("-j and -q exclude each other");
     const char *stem = require_stem(argc, argv);
+    ld_name_map(add_ext(stem, ".names"));
     concept_t *c = load_stem_ruleset(stem);
     if (merge) merge_concept_conditions(c);
     if (json)

@@ -100,12 +100,32 @@ struct call_result {
 
 // Forwards the collected output to Python's streams (so that notebooks show it) and turns a
 // stop of the library into a LibraryError carrying the library's last message.
+// The library's warnings ("warning: " lines) become Python warnings of the category
+// VintrelDataWarning; the rest of its standard error goes to sys.stderr.
 static PyObject *Library_error = nullptr;
+static PyObject *Data_warning = nullptr;
+
+static void forward_errors(py::module_ &sys, const std::string &err) {
+    std::string rest;
+    for (size_t at = 0; at < err.size();) {
+        size_t nl = err.find('\n', at);
+        size_t end = nl == std::string::npos ? err.size() : nl + 1;
+        std::string line = err.substr(at, end - at);
+        at = end;
+        if (line.compare(0, 9, "warning: ") != 0) {
+            rest += line;
+            continue;
+        }
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        if (PyErr_WarnEx(Data_warning, line.c_str() + 9, 2) < 0) throw py::error_already_set();
+    }
+    if (!rest.empty()) sys.attr("stderr").attr("write")(rest);
+}
 
 static void hand_over(const call_result &r) {
     py::module_ sys = py::module_::import("sys");
     if (!r.out.empty()) sys.attr("stdout").attr("write")(r.out);
-    if (!r.err.empty()) sys.attr("stderr").attr("write")(r.err);
+    forward_errors(sys, r.err);
     if (!r.stopped) return;
     std::string last = r.err;
     while (!last.empty() && last.back() == '\n') last.pop_back();
@@ -660,10 +680,104 @@ static std::string ruleset_json(const std::string &names_text, const std::string
     return doc;
 }
 
+// ---- reading a stem ----
+
+// The examples of a data file read against the schema of names_text: one column per
+// attribute (continuous: ("c", the numbers, NaN missing); symbolic: ("s", codes into the
+// attribute's values, -1 missing); set-valued: ("t", lists of codes, None missing); ignored:
+// ("i",)), the attributes' values after reading (declared ones first), the labels (None for
+// an unlabelled example), the class list after reading, and the weights.
+static py::tuple read_data(const std::string &names_text, const std::string &data_path) {
+    std::vector<std::vector<float>> nums;
+    std::vector<std::vector<int32_t>> codes;
+    std::vector<std::vector<std::vector<int32_t>>> sets;
+    std::vector<std::vector<char>> set_missing;
+    std::vector<int> kinds;
+    std::vector<std::vector<std::string>> values;
+    std::vector<std::string> labels, classes;
+    std::vector<char> labelled;
+    std::vector<float> weights;
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        int errors = total_errors;
+        DATA *data = ld_data(data_path.c_str());
+        if (!data) fatal("can't read the data file %s", data_path.c_str());
+        stop_on_errors("the data file", errors);
+        int nf = n_fields(), n = vmax(data);
+        nums.resize(nf);
+        codes.resize(nf);
+        sets.resize(nf);
+        set_missing.resize(nf);
+        values.resize(nf);
+        for (int a = 0; a < nf; a++) {
+            attr_def_t *adef = vref(attr_def_t, Names, a);
+            kinds.push_back(adef->kind);
+            for (int k = 0; adef->values && k < vmax(adef->values); k++)
+                values[a].push_back(vref(symbol_t *, adef->values, k)[0]->name);
+        }
+        for (int i = 0; i < n; i++) {
+            example_t *ex = vref(example_t, data, i);
+            for (int a = 0; a < nf; a++) {
+                attr_def_t *adef = vref(attr_def_t, Names, a);
+                aval_t *v = vref(aval_t, ex->inst, a);
+                bool miss = v->kind == MISSING_VALUE;
+                if (adef->kind == CONTINUOUS) {
+                    nums[a].push_back(miss ? NAN : (float)v->u.num);
+                } else if (adef->kind == SYMBOL) {
+                    codes[a].push_back(miss ? -1 : attr_value_index(v->u.nom, adef));
+                } else if (adef->kind == SET) {
+                    sets[a].emplace_back();
+                    set_missing[a].push_back(miss);
+                    for (int k = 0; !miss && k < vmax(v->u.set); k++)
+                        sets[a].back().push_back(
+                            attr_value_index(vref(symbol_t *, v->u.set, k)[0], adef));
+                }
+            }
+            labelled.push_back(ex->lab.nom && ex->lab.nom->kind == CLASS);
+            labels.push_back(labelled.back() ? ex->lab.nom->name : "");
+            weights.push_back(ex->wt);
+        }
+        for (int k = 0; k < vmax(Classes); k++)
+            classes.push_back(vref(atom_t, Classes, k)->nom->name);
+        free_dataset(data);
+    });
+    py::list cols, labs;
+    for (size_t a = 0; a < kinds.size(); a++) {
+        if (kinds[a] == CONTINUOUS) {
+            cols.append(py::make_tuple("c", py::array_t<float>(nums[a].size(), nums[a].data())));
+        } else if (kinds[a] == SYMBOL) {
+            cols.append(
+                py::make_tuple("s", py::array_t<int32_t>(codes[a].size(), codes[a].data())));
+        } else if (kinds[a] == SET) {
+            py::list rows;
+            for (size_t i = 0; i < sets[a].size(); i++)
+                rows.append(set_missing[a][i] ? py::object(py::none()) : py::cast(sets[a][i]));
+            cols.append(py::make_tuple("t", rows));
+        } else {
+            cols.append(py::make_tuple("i"));
+        }
+    }
+    for (size_t i = 0; i < labels.size(); i++)
+        labs.append(labelled[i] ? py::object(py::str(labels[i])) : py::object(py::none()));
+    return py::make_tuple(cols, values, labs, classes,
+                          py::array_t<float>(weights.size(), weights.data()));
+}
+
+void register_names(py::module_ &m);
+
 PYBIND11_MODULE(vintrel_core, m) {
     m.doc() = "The rule-learning library behind the vintrel package.";
     Library_error =
         py::exception<library_stop>(m, "LibraryError", PyExc_ValueError).release().ptr();
+    Data_warning = PyErr_NewExceptionWithDoc(
+        "vintrel.VintrelDataWarning",
+        "A warning of the library about the data: a value that will be ignored in learning.",
+        PyExc_UserWarning, nullptr);
+    m.attr("VintrelDataWarning") = py::handle(Data_warning);
+    m.attr("__version__") = VINTREL_VERSION;
+    m.def("read_data", &read_data);
+    register_names(m);
     m.def("fit", &learn_ruleset);
     m.def("predict", &classify_rows);
     m.def("schema", &schema);

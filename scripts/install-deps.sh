@@ -19,6 +19,8 @@ packages=(
   # hyp-show -j (JSON output), and the SQLite database the tests of hyp-show -q run on.
   nlohmann-json3-dev
   sqlite3
+  # csv2stem's CSV reader.
+  libcsv-dev
   # The Python package, for the system interpreter /usr/bin/python3.
   python3-dev
   pybind11-dev
@@ -31,6 +33,11 @@ packages=(
   python3-distributed
   # The browser that opens hyp-report's page in a test.
   chromium
+  # The wheel, built without network access and installed into a virtual environment.
+  python3-build
+  python3-venv
+  python3-setuptools
+  python3-wheel
 )
 
 use_sudo=0

@@ -183,10 +183,12 @@ def test_trace_lines_and_diagnostics_reach_pythons_streams(capsys):
     RuleClassifier(verbose=1).fit(X, ["p", "n", "p", "n"])
     captured = capsys.readouterr()
     assert "// classes in increasing frequency order:\n" in captured.out
-    # The value p is also a class: the library's report, as the programs give it.
-    assert "symbol 'p' is used as type 'attribute value' and also as type 'class'" in captured.err
     RuleClassifier().fit(X, ["p", "n", "p", "n"])
     assert "// " not in capsys.readouterr().out
+    # The library's located reports, as the programs give them.
+    with pytest.raises(vintrel.LibraryError):
+        RuleClassifier(grammar="body --> x <= .\n").fit(X, ["p", "n", "p", "n"])
+    assert "frame.gram:1: expected the token '.' but saw '<='" in capsys.readouterr().err
 
 
 WEATHER_GRAMMAR = """\

@@ -18,6 +18,7 @@ from sklearn.utils.metaestimators import available_if
 
 from . import _frame
 from . import _progress  # noqa: F401 (installs the progress reports of verbose fits)
+from . import _names
 from . import _rules
 from . import vintrel_core as core
 
@@ -85,11 +86,12 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``, and from 1
         on the learner's progress goes to the logger ``vintrel`` (INFO) while it learns.
 
-    Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included),
-    ``names_`` (the names-file text of the schema), ``classes_``, ``n_features_in_``, for
-    a DataFrame with string column names, ``feature_names_in_``, and ``class_counts_``: for
-    each rule, the default rule last, the weighted class counts (columns in ``classes_``
-    order) of the training examples it decided, from which ``predict_proba`` estimates.
+    Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included, in the
+    tokens of the name map), ``names_`` (the names-file text of the schema, the map's "% name"
+    lines first), ``classes_`` (the labels as given), ``n_features_in_``, for a DataFrame with
+    string column names, ``feature_names_in_``, and ``class_counts_``: for each rule, the
+    default rule last, the weighted class counts (columns in ``classes_`` order) of the
+    training examples it decided, from which ``predict_proba`` estimates.
     """
 
     def __init__(self, class_ordering="freq", optimizations=2, simplify=True,
@@ -155,9 +157,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self._check_n_features(X, reset=True)
         classes, order, labels = _frame.library_labels(
             y_given if isinstance(getattr(y_given, "dtype", None), pd.CategoricalDtype) else y)
-        class_names, attrs = _frame.frame_schema(X, classes[order])
-        names = _frame.names_text(class_names, attrs)
-        columns = _frame.library_columns(X, attrs)
+        names, class_names, _, columns = _frame.mapped_schema(X, classes[order])
         rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32), class_names,
                          weights, self.grammar, settings)
         self.classes_ = classes
@@ -173,9 +173,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         X = _check_table(X)
         self._check_feature_names(X, reset=False)
         self._check_n_features(X, reset=False)
-        class_names, attrs = core.schema(self.names_)
-        columns = _frame.library_columns(X, attrs)
-        names = [_frame.label_name(c) for c in self.classes_]
+        columns = _frame.schema_columns(X, self.names_)
+        names = _frame.class_tokens(self.names_, self.classes_)
         codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
         return self.classes_[codes]
 
@@ -203,12 +202,14 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         for c in core.ruleset_classes(names, rules):
             if c not in seen:
                 seen.append(c)
+        m = _names.read(names)
         est = cls(**params)
-        est.classes_ = np.unique(np.asarray(seen, dtype=object))
+        est.classes_ = np.unique(np.asarray([_names.user_name(m, c) for c in seen], dtype=object))
         est.names_ = names
         est.rules_ = rules
         est.n_features_in_ = len(attrs)
-        est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
+        est.feature_names_in_ = np.asarray([_names.user_name(m, a[0]) for a in attrs],
+                                           dtype=object)
         est.class_counts_ = None
         return est
 
@@ -218,6 +219,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         if not hasattr(self, "rules_"):
             return super()._repr_html_()
         return core.rules_html(self.names_, self.rules_)
+
     def _checked_table(self, X):
         check_is_fitted(self, "rules_")
         X = _check_table(X)

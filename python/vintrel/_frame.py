@@ -17,6 +17,10 @@ The schema of a frame, in a stable order:
 Missing values are NaN, None and the text "?". A number in a symbolic or set-valued column is
 the symbol of the "%g" text that the data reader makes of it; floats of a continuous column
 are converted as the data reader converts their shortest text.
+
+Names, values and labels are the user's strings up to the schema; the name map (``_names``)
+then gives each a token that the files carry and that clashes with nothing, and the names
+file written from the frame records the changed names.
 """
 
 import numbers
@@ -26,29 +30,14 @@ import tempfile
 import numpy as np
 import pandas as pd
 
+from . import _names
 from . import vintrel_core as core
-
-# Words that a name may not be, by its role, because the files would read them otherwise.
-OPERATOR_WORDS = {"=", "!=", "<=", ">=", "~", "!~"}
-NAMES_KEYWORDS = {"continuous", "symbolic", "set", "bag", "ignore", "suppressed"}
 
 
 def quoted(name):
     """A name as the names and data files write it: in single quotes when it is not a plain
     identifier."""
     return "'" + name + "'" if core.needs_quote(name) else name
-
-
-def check_name(name, what):
-    """Refuses a name that no file can carry: empty, or holding white space, a quote or a
-    control character (the hypothesis file writes names bare, the names file cannot escape)."""
-    if name == "":
-        raise ValueError(f"{what}: the empty name cannot be written in the files")
-    for ch in name:
-        if ch.isspace() or ch == "'" or ord(ch) < 32 or ord(ch) == 127:
-            raise ValueError(
-                f"{what} {name!r}: names cannot hold white space, quotes or control characters")
-    return name
 
 
 def is_missing(v):
@@ -79,9 +68,6 @@ def symbol_name(v, what):
         name = core.number_symbol_text(number_text(v))
     else:
         raise TypeError(f"{what}: argument must be a string or a number, not {type(v).__name__!r}")
-    check_name(name, what)
-    if name in {".", ",", ":"}:
-        raise ValueError(f"{what}: {name!r} cannot be a value")
     return name
 
 
@@ -93,9 +79,6 @@ def label_name(v):
         name = number_text(v)
     else:
         raise ValueError(f"label {v!r}: labels must be strings or numbers")
-    check_name(name, "label")
-    if name in {".", "?"}:
-        raise ValueError(f"label {name!r} cannot be a class")
     return name
 
 
@@ -159,7 +142,8 @@ def library_labels(y):
 
 
 def frame_schema(X, classes):
-    """The class names and the attributes (name, kind, declared values) of the frame X."""
+    """The class names and the attributes (name, kind, declared values) of the frame X, in the
+    user's strings."""
     cols, names = columns_of(X)
     class_names = [label_name(c) for c in classes]
     if len(set(class_names)) != len(class_names):
@@ -169,11 +153,6 @@ def frame_schema(X, classes):
     attrs = []
     for name, col in zip(names, cols):
         what = f"column {name!r}"
-        check_name(name, what)
-        if name in {".", "(null)", "?"} or name in OPERATOR_WORDS:
-            raise ValueError(f"{what}: {name!r} cannot name an attribute")
-        if name in class_names:
-            raise ValueError(f"{what} has the name of a class")
         kind, declared = column_kind(col, what)
         values = []
         if declared is not None:
@@ -183,13 +162,58 @@ def frame_schema(X, classes):
                 s = symbol_name(v, what)
                 if s not in values:
                     values.append(s)
-            if values and values[0] in NAMES_KEYWORDS:
-                raise ValueError(
-                    f"{what}: the first category cannot be the names-file word {values[0]!r}")
         attrs.append((name, kind, values))
     if len({a[0] for a in attrs}) != len(attrs):
         raise ValueError("column names are not distinct")
     return class_names, attrs
+
+
+def translated(columns, value_token):
+    """Library columns with the tables of their symbolic and set-valued columns translated."""
+    out = []
+    for col in columns:
+        if col[0] == "s":
+            col = (col[0], col[1], [value_token(v) for v in col[2]])
+        elif col[0] == "t":
+            col = col[:4] + ([value_token(v) for v in col[4]],)
+        out.append(col)
+    return out
+
+
+def mapped_schema(X, classes):
+    """The names-file text of the frame X (the name map's lines first), the class tokens, the
+    attributes in tokens and the library columns of X in tokens."""
+    class_names, attrs = frame_schema(X, classes)
+    columns = library_columns(X, attrs)
+    entries = []
+    for (name, kind, declared), col in zip(attrs, columns):
+        met = list(declared)
+        if col[0] in "st":
+            known = set(met)
+            met += [v for v in col[-1] if v not in known]
+        entries.append((name, kind, met, kind == "symbolic" and bool(declared)))
+    m = _names.build(class_names, entries)
+    class_tokens = [_names.token(m, "class", c) for c in class_names]
+    attrs = [(_names.token(m, "attribute", name), kind, [_names.token(m, "value", v) for v in vals])
+             for name, kind, vals in attrs]
+    columns = translated(columns, lambda v: _names.token(m, "value", v))
+    names = _names.comment_lines(m) + names_text(class_tokens, attrs)
+    return names, class_tokens, attrs, columns
+
+
+def schema_columns(X, names_text):
+    """The library columns of X in the tokens of a names file's schema and map (values the
+    schema does not know cannot clash with its names)."""
+    m = _names.read(names_text)
+    class_names, attrs = core.schema(names_text)
+    others = _names.schema_words(class_names, [a[0] for a in attrs])
+    return translated(library_columns(X, attrs), lambda v: _names.token(m, "value", v, others))
+
+
+def class_tokens(names_text, classes):
+    """The tokens of the labels in classes by a names file's map."""
+    m = _names.read(names_text)
+    return [_names.token(m, "class", label_name(c)) for c in classes]
 
 
 def names_text(class_names, attrs):
@@ -322,13 +346,12 @@ def write_atomically(path, text):
         raise
 
 
-def data_text(X, y_names, attrs, sample_weight=None):
-    """The data file of the frame X with the class names y_names: every field as the library
-    takes it from the frame (numbers by the same shortest text), quoted where needed."""
-    cols = library_columns(X, attrs)
+def data_text(cols, y_names, attrs, sample_weight=None):
+    """The data file of the library columns cols with the class names y_names: every field as
+    the library takes it (numbers by the same shortest text), quoted where needed."""
     n = len(y_names)
     fields = []
-    for (name, kind, _), col in zip([a for a in attrs if a[1] != "ignore"], cols):
+    for col in cols:
         if col[0] == "c":
             texts = core.repr_texts(col[1])
             fields.append(["?" if t is None else t for t in texts])
@@ -339,9 +362,6 @@ def data_text(X, y_names, attrs, sample_weight=None):
             offsets, members, missing, table = col[1], col[2], col[3], [quoted(s) for s in col[4]]
             fields.append(["?" if missing[i] else " ".join(
                 table[m] for m in members[offsets[i]:offsets[i + 1]]) for i in range(n)])
-    ignored = [k for k, a in enumerate(attrs) if a[1] == "ignore"]
-    for k in ignored:
-        fields.insert(k, ["?"] * n)
     weights = None if sample_weight is None else core.repr_texts(
         np.asarray(sample_weight, dtype=np.float64))
     lines = []

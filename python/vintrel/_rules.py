@@ -7,26 +7,32 @@ Rows of every table here are rule positions: the rules in order, the default rul
 values) reach the displays through ``display_token`` only.
 """
 
+import functools
 import json
 
 import numpy as np
 import pandas as pd
 
 from . import _frame
+from . import _names
 from . import vintrel_core as core
 
 
 def display_token(est, role, token):
     """The text that shows a name of the hypothesis file: role is "class", "attribute" or
     "value". Every display of the rules (``export_text``, ``rules_frame_``) goes through this
-    one function; the files' own names for now."""
-    return token
+    one function: the user's own string by the name map of ``names_``."""
+    return _names.user_name(_name_map(est.names_), token)
+
+
+@functools.lru_cache(maxsize=8)
+def _name_map(names_text):
+    return _names.read(names_text)
 
 
 def deciding_rules(est, X):
     """The position of the rule that decides each row of X (the default rule last)."""
-    _, attrs = core.schema(est.names_)
-    columns = _frame.library_columns(X, attrs)
+    columns = _frame.schema_columns(X, est.names_)
     return np.asarray(core.deciding_rules(est.names_, est.rules_, columns, X.shape[0]),
                       dtype=np.intp)
 
@@ -64,7 +70,8 @@ def _heads(doc):
 
 
 def _class_positions(est):
-    return {_frame.label_name(c): k for k, c in enumerate(est.classes_)}
+    """The position in ``classes_`` of each class token of the ruleset."""
+    return {t: k for k, t in enumerate(_frame.class_tokens(est.names_, est.classes_))}
 
 
 def class_count_table(est):
