@@ -67,6 +67,13 @@ def test_frames_fit_and_score_as_a_renamed_copy(what, names, values, labels):
     assert list(est.classes_) == sorted(set(labels), key=lambda v: (str(type(v)), v))
     assert list(est.predict(X)) == list(y)
     assert est.predict(X).dtype == np.asarray(y).dtype
+    # The rules as data show the user's strings, and the probabilities decide as predict does.
+    rules = est.rules_frame_
+    assert set(rules["class"]) <= set(est.classes_)
+    shown = [(a, v) for conds in rules["conditions"] for a, _, v in conds]
+    assert shown and all(a in X.columns for a, _ in shown)
+    assert all(v in values for _, v in shown if isinstance(v, str))
+    assert list(est.classes_[est.predict_proba(X).argmax(axis=1)]) == list(y)
     # New data may hold values never seen, whatever their text.
     unseen = X.assign(**{names[0]: ["yes", "l0", "body"] * (N // 3)})
     assert len(est.predict(unseen)) == N

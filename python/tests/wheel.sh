@@ -9,7 +9,7 @@ mkdir -p "$work/src"
 cp -r "$src/pyproject.toml" "$src/setup.py" "$src/README.md" "$src/CMakeLists.txt" "$src/code" \
   "$work/src/"
 mkdir -p "$work/src/python"
-cp -r "$src/python/vintrel" "$src/python/"*.cpp "$work/src/python/"
+cp -r "$src/python/vintrel" "$src/python/"*.cpp "$src/python/"*.h "$work/src/python/"
 (cd "$work/src" && "$python" -m build --no-isolation --wheel --outdir "$work/dist" >"$work/build.log" 2>&1) ||
   { cat "$work/build.log"; exit 1; }
 if grep -E ":[0-9]+:[0-9]+: warning:" "$work/build.log"; then echo "the wheel's build gave warnings"; exit 1; fi
