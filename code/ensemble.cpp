@@ -62,6 +62,12 @@ DATA *draw_sample(DATA *data, const std::vector<double> &w, unsigned seed, doubl
     return s;
 }
 
+DATA *copy_of(DATA *data) {
+    DATA *copy = new_data(vmax(data));
+    for (int i = 0; i < vmax(data); i++) ext_vec(example_t, copy, vref(example_t, data, i));
+    return copy;
+}
+
 double vote_weight(double err, int classes) {
     return log((1 - err) / err) + log((double)classes - 1);
 }
@@ -103,13 +109,13 @@ ensemble_t *boost(DATA *data, int rounds, const run_start_t &start) {
     std::vector<char> miss((size_t)n);
     for (int m = 1; m <= rounds; m++) {
         restore_run_start(start);
-        DATA *sample = nullptr;
-        if (m > 1) {
-            sample = draw_sample(data, w, start.seed + (unsigned)m, total / n);
-            srandom(start.seed);
-        }
-        concept_t *c = model(sample ? sample : data);
-        if (sample) free_vec(sample);
+        // Learning reorders the examples it is given: the members learn from copies, so that
+        // the weights stay with the examples of data.
+        DATA *sample =
+            m == 1 ? copy_of(data) : draw_sample(data, w, start.seed + (unsigned)m, total / n);
+        srandom(start.seed);
+        concept_t *c = model(sample);
+        free_vec(sample);
         double err = weighted_error(c, data, w, &miss);
         double chance = classes >= 2 ? 1 - 1.0 / classes : 0;
         if (err >= chance) {

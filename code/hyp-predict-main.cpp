@@ -1,10 +1,12 @@
 // hyp-predict: classifies the examples of stem.test (or standard input) with the ruleset
 // stem.hyp, one line per example: the predicted class, the counts of the rule that decided and
-// its Laplace confidence; or, with -V, the evidence for one class. A final comment line gives
+// its Laplace confidence; or, with -V, the evidence for one class; or, with -e, the class that
+// the ensemble stem.ens votes for. A final comment line gives
 // the weighted error rate over the examples whose label is a class.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <vector>
 #include "error.h"
 #include "mainaux.h"
 #include "trace.h"
@@ -12,6 +14,8 @@
 #include "mdb_load.h"
 #include "concept.h"
 #include "types.h"
+#include "ensemble.h"
+#include "mdb_names.h"
 
 const char *Program = "hyp-predict";
 const char *Help_str[] = {
@@ -24,6 +28,7 @@ const char *Help_str[] = {
     "  -s: read data from stdin (default: from stem.test)",
     "  -n: number the output lines",
     "  -V class: print the evidence for class (1 or 0, and the counts)",
+    "  -e: classify with the ensemble stem.ens (the class and its share of the votes)",
     nullptr};
 
 // The weighted errors over the labelled examples, summed in double precision in dataset order.
@@ -37,6 +42,12 @@ static void tally(tally_t *t, const example_t *ex, const symbol_t *predicted) {
     t->labelled++;
     t->tot += ex->wt;
     if (predicted != ex->lab.nom) t->err += ex->wt;
+}
+
+static void print_tally(const tally_t &t) {
+    if (t.labelled > 0)
+        printf("// error rate %g%% on %d labelled examples\n",
+               t.tot > 0 ? 100.0 * t.err / t.tot : 0.0, t.labelled);
 }
 
 // A ruleset without a default rule predicts no class for an example that no rule covers.
@@ -64,16 +75,32 @@ static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int number
             tally(&t, &ex[i], cl);
         }
     }
-    if (t.labelled > 0)
-        printf("// error rate %g%% on %d labelled examples\n",
-               t.tot > 0 ? 100.0 * t.err / t.tot : 0.0, t.labelled);
+    print_tally(t);
+}
+
+// With an ensemble each line holds the class of the largest summed vote and its share of all
+// the votes.
+static void predict_ensemble(const ensemble_t *e, DATA *data, int numbered) {
+    tally_t t;
+    std::vector<double> votes;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (numbered) printf("%d ", i + 1);
+        symbol_t *cl = ensemble_classify(e, ex[i].inst, &votes);
+        double tot = 0;
+        for (double v : votes) tot += v;
+        print_class(cl);
+        printf(" %.4f\n", tot > 0 ? votes[(size_t)class_index(cl)] / tot : 0.0);
+        tally(&t, &ex[i], cl);
+    }
+    print_tally(t);
 }
 
 int main(int argc, char **argv) {
-    int use_stdin = 0, numbered = 0;
+    int use_stdin = 0, numbered = 0, ensemble = 0;
     const char *evidence_name = nullptr;
     set_trace_level(1);
-    for (int c; (c = get_option(argc, argv, "v:snV:h")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:snV:eh")) != -1;) {
         switch (c) {
         case 'v':
             set_trace_level(atoi(optarg));
@@ -87,12 +114,21 @@ int main(int argc, char **argv) {
         case 'V':
             evidence_name = optarg;
             break;
+        case 'e':
+            ensemble = 1;
+            break;
         default:
             other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
+    if (ensemble) {
+        if (evidence_name) fatal("-V and -e cannot be used together");
+        ensemble_t *e = load_stem_ensemble(stem);
+        predict_ensemble(e, load_stem_test(stem, use_stdin), numbered);
+        return 0;
+    }
     concept_t *c = load_stem_ruleset(stem);
     symbol_t *evidence_for = nullptr;
     if (evidence_name) {
