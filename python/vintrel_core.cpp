@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -35,6 +36,7 @@
 #include "fit.h"
 #include "model.h"
 #include "add-redundancy.h"
+#include "vintrel_modes.h"
 
 namespace py = pybind11;
 
@@ -523,6 +525,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
     std::string gram = grammar_text.is_none() ? "" : grammar_text.cast<std::string>();
     bool has_grammar = !grammar_text.is_none();
     settings_t s = to_settings(settings);
+    learn_mode_t mode = learn_mode_of(settings);
     std::string rules;
     call_result r;
     run_call(&r, [&] {
@@ -531,18 +534,21 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
-        if (has_grammar) {
-            scratch_file g("frame.gram", gram);
-            ok = ld_grammar(g.path.c_str(), 0, data);
-        } else {
-            ok = ld_grammar("", 1, data);
-        }
+        // The grammar file stays for the call: choosing settings loads it again.
+        std::unique_ptr<scratch_file> g;
+        if (has_grammar) g = std::make_unique<scratch_file>("frame.gram", gram);
+        const char *gram_path = has_grammar ? g->path.c_str() : "";
+        ok = ld_grammar(gram_path, !has_grammar, data);
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
-        concept_t *c = model(data);
-        rules = concept_text(c);
-        release_concept(c);
+        if (mode.tune || mode.boost) {
+            rules = learn_in_mode(data, mode, gram_path, !has_grammar);
+        } else {
+            concept_t *c = model(data);
+            rules = concept_text(c);
+            release_concept(c);
+        }
         free_dataset(data);
     });
     return rules;
@@ -573,6 +579,19 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
         free_dataset(data);
     });
     return out;
+}
+
+void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
+               const std::function<void(DATA *)> &job) {
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        job(data);
+        free_dataset(data);
+    });
 }
 
 // The schema that names_text defines: the class names, and for each attribute its name, kind
@@ -634,4 +653,5 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("number_of_text", [](const std::string &s) { return number_of_text(s); });
     m.def("number_symbol_text", &number_symbol_text);
     m.def("needs_quote", [](const std::string &s) { return needs_quote(s.c_str()) != 0; });
+    register_modes(m);
 }

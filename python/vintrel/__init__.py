@@ -3,14 +3,17 @@
 ``RuleClassifier`` learns with the same library as the command-line programs and gives the
 same rulesets: ``RuleClassifier().fit(X, y).rules_`` is the hypothesis file that the learner
 program writes for the same data. ``write_stem`` writes a frame as a names and a data file
-for the programs; ``RuleClassifier.from_hyp`` takes a ruleset back from them.
+for the programs; ``RuleClassifier.from_hyp`` takes a ruleset back from them. ``TunedRuleClassifier`` and
+``BoostedRuleClassifier`` learn as the learner program's -C and -B N do.
 """
 
 from . import _frame
 from ._estimator import CLASS_ORDERINGS, RuleClassifier
+from ._modes import BoostedRuleClassifier, TunedRuleClassifier
 from .vintrel_core import LibraryError
 
-__all__ = ["RuleClassifier", "LibraryError", "write_stem", "CLASS_ORDERINGS"]
+__all__ = ["RuleClassifier", "TunedRuleClassifier", "BoostedRuleClassifier", "LibraryError",
+           "write_stem", "CLASS_ORDERINGS"]
 
 
 def write_stem(stem, X, y, sample_weight=None):
