@@ -2,14 +2,12 @@
 the same predictions as hyp-predict -e, votes as probabilities, the scikit-learn estimator
 checks, and bad settings and ensembles refused."""
 
-import warnings
-
 import numpy as np
 import pytest
 
 from vintrel import BoostedRuleClassifier, LibraryError, TunedRuleClassifier
 
-from conftest import EXAMPLES, copy_stem, predicted_classes, read_stem, run
+from conftest import EXAMPLES, copy_stem, failed_estimator_checks, predicted_classes, read_stem, run
 
 
 def fit(est, stem):
@@ -44,17 +42,7 @@ def test_probabilities_are_the_normalised_votes():
 @pytest.mark.parametrize("est", [TunedRuleClassifier(), BoostedRuleClassifier(n_estimators=4)],
                          ids=lambda e: type(e).__name__)
 def test_estimator_checks(est):
-    from sklearn.utils.estimator_checks import check_estimator
-    failed = []
-    for e, check in check_estimator(est, generate_only=True):
-        name = getattr(check, "func", check).__name__
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            try:
-                check(e)
-            except Exception as x:  # noqa: BLE001
-                failed.append(f"{name}: {type(x).__name__}: {x}")
-    assert failed == []
+    assert failed_estimator_checks(est) == []
 
 
 @pytest.mark.parametrize("n", [0, -1, 2.5, True])

@@ -159,15 +159,20 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self.rules_ = rules
         return self
 
-    def predict(self, X):
-        """The class of each row of X by the ruleset."""
+    def _library_rows(self, X):
+        """X checked against the fit, its columns in the fitted schema, and the library's
+        names of ``classes_``."""
         check_is_fitted(self, "rules_")
         X = _check_table(X)
         self._check_feature_names(X, reset=False)
         self._check_n_features(X, reset=False)
-        class_names, attrs = core.schema(self.names_)
+        _, attrs = core.schema(self.names_)
         columns = _frame.library_columns(X, attrs)
-        names = [_frame.label_name(c) for c in self.classes_]
+        return X, columns, [_frame.label_name(c) for c in self.classes_]
+
+    def predict(self, X):
+        """The class of each row of X by the ruleset."""
+        X, columns, names = self._library_rows(X)
         codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
         return self.classes_[codes]
 

@@ -13,7 +13,7 @@ from sklearn.utils.validation import check_is_fitted
 
 from . import _frame
 from . import vintrel_core as core
-from ._estimator import RuleClassifier, _check_table, _count
+from ._estimator import RuleClassifier, _count
 
 
 class TunedRuleClassifier(RuleClassifier):
@@ -55,13 +55,7 @@ class BoostedRuleClassifier(RuleClassifier):
         return settings
 
     def _votes(self, X):
-        check_is_fitted(self, "rules_")
-        X = _check_table(X)
-        self._check_feature_names(X, reset=False)
-        self._check_n_features(X, reset=False)
-        _, attrs = core.schema(self.names_)
-        columns = _frame.library_columns(X, attrs)
-        names = [_frame.label_name(c) for c in self.classes_]
+        X, columns, names = self._library_rows(X)
         votes, codes = core.ensemble_votes(self.names_, self.rules_, columns, X.shape[0], names)
         return np.asarray(votes), np.asarray(codes)
 
