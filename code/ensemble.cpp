@@ -10,7 +10,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <algorithm>
 #include <string>
 #include "concept.h"
 #include "error.h"
@@ -37,8 +36,10 @@ int classes_present(DATA *data) {
     return k;
 }
 
-// n draws from data by the weights w (the generator seeded with seed): each example drawn k
-// times appears once, in dataset order, with k times mean_wt as its weight.
+// n draws from data by the weights w at evenly spaced points of their running sum, from one
+// offset drawn with the generator seeded with seed (systematic resampling): an example whose
+// share of the weights is w is drawn floor(n w) or ceil(n w) times. Each example drawn k times
+// appears once, in dataset order, with k times mean_wt as its weight.
 DATA *draw_sample(DATA *data, const std::vector<double> &w, unsigned seed, double mean_wt) {
     int n = vmax(data);
     std::vector<double> cum((size_t)n);
@@ -46,10 +47,12 @@ DATA *draw_sample(DATA *data, const std::vector<double> &w, unsigned seed, doubl
     for (int i = 0; i < n; i++) cum[(size_t)i] = run += w[(size_t)i];
     std::vector<int> drawn((size_t)n, 0);
     srandom(seed);
+    double offset = ((double)random() + 0.5) / 2147483648.0;
+    size_t i = 0;
     for (int d = 0; d < n; d++) {
-        double u = ((double)random() + 0.5) / 2147483648.0 * run;
-        size_t i = (size_t)(std::upper_bound(cum.begin(), cum.end(), u) - cum.begin());
-        drawn[std::min(i, (size_t)n - 1)]++;
+        double u = (offset + d) / n * run;
+        while (i + 1 < (size_t)n && cum[i] <= u) i++;
+        drawn[i]++;
     }
     DATA *s = new_data(n);
     example_t *ex = vbase<example_t>(data);

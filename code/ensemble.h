@@ -19,8 +19,9 @@ struct ensemble_t {
 };
 
 // Learns up to rounds members on data (rounds at least 1), each a fresh run from start: the
-// first on data itself, every later one on a sample of data drawn by the boosting weights
-// (each example drawn k times takes k times the mean weight, so that unit weights stay whole).
+// first on data itself, every later one on a sample of data drawn by the boosting weights at
+// evenly spaced points from a random offset (each example drawn k times takes k times the mean
+// weight, so that unit weights stay whole numbers).
 // A member's weighted error e on data gives it the vote weight log((1 - e) / e) + log(K - 1),
 // K the number of classes present, and multiplies the weights of the examples it misclassifies
 // by the exponential of that weight. Boosting stops at a member no better than chance
