@@ -69,7 +69,7 @@ Xd[num] = Xd[num].fillna(Xd[num].median())
 Xh = X.copy()
 for n in sym:
     Xh[n] = Xh[n].astype("category").cat.codes.replace(-1, np.nan).astype(float)
-if pd.Series(y).value_counts().min() < 10:  # StratifiedKFold(10) needs 10 of every class
+if pd.Series(y).value_counts().max() < 10:  # StratifiedKFold(10) needs a class of 10
     print(" | ".join(["   n/a" + " " * 19] * 3))
     sys.exit(0)
 folds = StratifiedKFold(10, shuffle=True, random_state=0)
