@@ -1,6 +1,6 @@
 // Tasks in worker processes: each worker writes its standard output, its standard error and
 // its result record (the number and the errors it counted) to three unnamed files of its own;
-// the parent starts the workers in task order, waits for each in turn and replays its files.
+// the parent starts the workers in task order, polls them and replays their files in order.
 // A task's result is used only from a worker that exited normally with a whole record.
 #include "jobs.h"
 #include <errno.h>
@@ -94,27 +94,47 @@ bool finished(int status, task_worker_t *w, task_record_t *r) {
     return fread(r, sizeof *r, 1, w->files[2]) == 1 && r->magic == Task_magic;
 }
 
+// Waits without blocking for the workers from..to-1 that still run; returns how many still do.
+int poll_running(std::vector<task_worker_t> &w, std::vector<int> &status, int from, int to) {
+    int running = 0;
+    for (int i = from; i < to; i++) {
+        if (w[i].pid == 0) continue;
+        pid_t k = waitpid(w[i].pid, &status[i], WNOHANG);
+        if (k == w[i].pid || (k < 0 && errno != EINTR))
+            w[i].pid = 0, status[i] = k < 0 ? -1 : status[i];
+        else
+            running++;
+    }
+    return running;
+}
+
 } // namespace
 
+// Up to jobs workers run at any time, started in task order while fewer than 4 * jobs tasks
+// wait to be replayed (which bounds the files open at once).
 void run_tasks(int n, int jobs, task_f task, void *context, double *result, const char *what) {
     if (jobs <= 1) {
         for (int i = 0; i < n; i++) result[i] = task(i, context);
         return;
     }
     std::vector<task_worker_t> w((size_t)n);
+    std::vector<int> status((size_t)n, 0);
     int started = 0;
     for (int i = 0; i < n; i++) {
-        for (; started < n && started < i + jobs; started++)
-            w[started] = start(started, task, context, what);
-        int status = wait_for(w[i].pid);
-        w[i].pid = 0;
+        for (;;) {
+            int running = poll_running(w, status, i, started);
+            for (; running < jobs && started < n && started < i + 4 * jobs; running++, started++)
+                w[started] = start(started, task, context, what);
+            if (w[i].pid == 0) break;
+            usleep(1000);
+        }
         replay(w[i].files[0], stdout);
         replay(w[i].files[1], stderr);
         task_record_t r;
-        if (!finished(status, &w[i], &r)) {
+        if (!finished(status[i], &w[i], &r)) {
             stop(w, i, started);
-            if (status >= 0 && WIFSIGNALED(status))
-                fatal("%s %d failed: killed by signal %d", what, i + 1, WTERMSIG(status));
+            if (status[i] >= 0 && WIFSIGNALED(status[i]))
+                fatal("%s %d failed: killed by signal %d", what, i + 1, WTERMSIG(status[i]));
             fatal("%s %d failed", what, i + 1);
         }
         close_files(&w[i]);
