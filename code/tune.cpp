@@ -16,6 +16,7 @@
 #include "gramaux.h"
 #include "jobs.h"
 #include "mdb_count.h"
+#include "mdb_names.h"
 #include "mdb_util.h"
 #include "model.h"
 #include "trace.h"
@@ -96,13 +97,53 @@ int best_point(const std::vector<grid_point_t> &grid, const std::vector<grid_sco
     return best;
 }
 
+// The point whose score point k takes: itself, or the measured point it learns alike.
+int measured_point(const std::vector<int> &twin, int k) {
+    while (twin[(size_t)k] >= 0) k = twin[(size_t)k];
+    return k;
+}
+
 void print_table(const std::vector<grid_point_t> &grid, const std::vector<grid_score_t> &scores,
                  const std::vector<int> &twin, int chosen) {
-    for (size_t k = 0; k < grid.size(); k++)
-        printf("//   %-28s %6.2f%% +/- %.2f%%%s\n", grid_point_options(grid[k]).c_str(),
-               scores[k].error, scores[k].std_err, twin[k] >= 0 ? "  (same grammar)" : "");
+    for (size_t k = 0; k < grid.size(); k++) {
+        printf("//   %-28s %6.2f%% +/- %.2f%%", grid_point_options(grid[k]).c_str(),
+               scores[k].error, scores[k].std_err);
+        if (twin[k] >= 0)
+            printf("  (learns as %s)",
+                   grid_point_options(grid[(size_t)measured_point(twin, (int)k)]).c_str());
+        printf("\n");
+    }
     printf("// chosen: %s\n", grid_point_options(grid[(size_t)chosen]).c_str());
     fflush(stdout);
+}
+
+// Whether ordering by increasing frequency leaves the classes of data in the run start's order,
+// so that the points of the two orderings learn alike. (Not asked where ordering would warn
+// about the loss ratio.)
+bool freq_order_is_given(DATA *data, const run_start_t &start) {
+    restore_run_start(start);
+    if ((FN_cost != 1 || FP_cost != 1) && n_classes() != 2) return false;
+    Class_ordering = INCFREQ;
+    count_classes(data);
+    reorder_classes(data);
+    bool same = true;
+    for (size_t i = 0; i < start.classes.size(); i++)
+        same = same && vref(atom_t, Classes, (int)i)->nom == start.classes[i].nom;
+    restore_run_start(start);
+    return same;
+}
+
+// The same question for every inner training part and for data.
+bool freq_order_is_given_everywhere(inner_cv_t *cv, DATA *data) {
+    int level = trace_level();
+    set_trace_level(0);
+    bool same = freq_order_is_given(data, *cv->start);
+    for (int i = 0; i < cv->folds && same; i++) {
+        ith_stratified_partition(cv->arranged, i, cv->folds, cv->train_part, cv->holdout);
+        same = freq_order_is_given(cv->train_part, *cv->start);
+    }
+    set_trace_level(level);
+    return same;
 }
 
 // The number of inner folds for n examples, with the warning when there are too few.
@@ -172,8 +213,14 @@ int tune_settings(DATA *data, const run_start_t &start, const tune_spec_t &spec,
     stratify_and_shuffle_data(cv.arranged, cv.folds);
     cv.train_part = new_data(n);
     cv.holdout = new_data(n);
-    // A point with != conditions whose grammar came out as without them is its twin's double.
+    // Points that learn alike are scored once: a point of the given order, when ordering by
+    // frequency gives that order on every training part, takes the score of its twin of the
+    // freq order (eight points before it, see tune_grid); one with != conditions whose grammar
+    // came out as without them, that of its twin without (two points before).
     std::vector<int> twin(grid.size(), -1);
+    if (freq_order_is_given_everywhere(&cv, data))
+        for (size_t k = 0; k < grid.size(); k++)
+            if (grid[k].order == GIVEN) twin[k] = (int)k - 8;
     int plain_rules = 0;
     for (int neg : {0, 1}) {
         int rules = load_grammar(spec, data, neg);
@@ -181,15 +228,13 @@ int tune_settings(DATA *data, const run_start_t &start, const tune_spec_t &spec,
         cv.batch.clear();
         for (size_t k = 0; k < grid.size(); k++) {
             if (grid[k].eq_negations != neg) continue;
-            if (neg && rules == plain_rules)
-                twin[k] = (int)k - 2; // the same point without != (see tune_grid)
-            else
-                cv.batch.push_back((int)k);
+            if (neg && rules == plain_rules) twin[k] = (int)k - 2;
+            if (twin[k] < 0) cv.batch.push_back((int)k);
         }
         if (!cv.batch.empty()) score_batch(&cv, spec, &scores);
     }
     for (size_t k = 0; k < grid.size(); k++)
-        if (twin[k] >= 0) scores[k] = scores[(size_t)twin[k]];
+        scores[k] = scores[(size_t)measured_point(twin, (int)k)];
     int chosen = best_point(grid, scores, start.settings);
     TRACE(SUMM, print_table(grid, scores, twin, chosen));
     free_vec(cv.arranged);
