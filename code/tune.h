@@ -36,9 +36,9 @@ int grid_point_distance(const grid_point_t &p, const settings_snapshot_t &start)
 // Applies the point's settings.
 void apply_grid_point(const grid_point_t &p);
 
-// What the choice found: the error (percent), its standard error over the inner folds and
-// whether it was measured (a point whose grammar is that of its twin without != shares its
-// twin's result).
+// What the choice found for a point: the mean error (percent) over the inner folds and its
+// standard error. A point that learns as another (the given order where ordering by frequency
+// gives it, != conditions that the grammar does not take) has the other's score.
 struct grid_score_t {
     double error, std_err;
 };
