@@ -52,6 +52,17 @@ def test_a_bad_number_of_rulesets_is_refused(n):
         BoostedRuleClassifier(n_estimators=n).fit(X, y)
 
 
+def test_an_exported_ensemble_reads_back(tmp_path):
+    X, y, _ = read_stem(EXAMPLES / "votes")
+    est = BoostedRuleClassifier(n_estimators=4).fit(X, y)
+    est.export_ens(tmp_path / "v.ens")
+    est.export_names(tmp_path / "v.names")
+    back = BoostedRuleClassifier.from_ens(tmp_path / "v.ens", tmp_path / "v.names")
+    assert back.rules_ == est.rules_
+    assert (back.predict(X) == est.predict(X)).all()
+    assert np.array_equal(back.predict_proba(X), est.predict_proba(X))
+
+
 def test_a_hand_edited_ensemble_is_refused():
     X, y, _ = read_stem(EXAMPLES / "weather")
     est = BoostedRuleClassifier(n_estimators=3).fit(X, y)

@@ -8,6 +8,8 @@ Both learn what the learner program learns from the same data: ``rules_`` is the
 writes (``stem.hyp`` for the tuned estimator, ``stem.ens`` for the boosted one).
 """
 
+import os
+
 import numpy as np
 from sklearn.utils.validation import check_is_fitted
 
@@ -80,3 +82,25 @@ class BoostedRuleClassifier(RuleClassifier):
 
     def export_hyp(self, path):
         raise AttributeError("a boosted estimator holds an ensemble: use export_ens")
+
+    @classmethod
+    def from_ens(cls, ens_path, names_path, **params):
+        """A fitted estimator holding the ensemble file ens_path over the schema of the names
+        file names_path (whose classes, sorted, are ``classes_``; the ensemble may name no
+        other); X must have one column per attribute of the schema."""
+        with open(os.fspath(names_path), encoding="utf-8") as f:
+            names = f.read()
+        with open(os.fspath(ens_path), encoding="utf-8") as f:
+            ensemble = f.read()
+        class_names, attrs = core.schema(names)
+        est = cls(**params)
+        est.classes_ = np.unique(np.asarray(class_names, dtype=object))
+        est.names_ = names
+        est.rules_ = ensemble
+        est.n_features_in_ = len(attrs)
+        est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
+        return est
+
+    @classmethod
+    def from_hyp(cls, hyp_path, names_path, **params):
+        raise AttributeError("a boosted estimator holds an ensemble: use from_ens")
