@@ -195,13 +195,20 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
             names = f.read()
         with open(os.fspath(hyp_path), encoding="utf-8") as f:
             rules = f.read()
-        class_names, attrs = core.schema(names)
+        class_names, _ = core.schema(names)
         seen = list(class_names)
         for c in core.ruleset_classes(names, rules):
             if c not in seen:
                 seen.append(c)
+        return cls._fitted_from(names, rules, seen, params)
+
+    @classmethod
+    def _fitted_from(cls, names, rules, classes, params):
+        """An estimator with the given parameters, fitted with the texts of a names file and of
+        what it learned, whose classes are the given ones, sorted."""
+        _, attrs = core.schema(names)
         est = cls(**params)
-        est.classes_ = np.unique(np.asarray(seen, dtype=object))
+        est.classes_ = np.unique(np.asarray(classes, dtype=object))
         est.names_ = names
         est.rules_ = rules
         est.n_features_in_ = len(attrs)

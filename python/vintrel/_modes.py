@@ -92,14 +92,7 @@ class BoostedRuleClassifier(RuleClassifier):
             names = f.read()
         with open(os.fspath(ens_path), encoding="utf-8") as f:
             ensemble = f.read()
-        class_names, attrs = core.schema(names)
-        est = cls(**params)
-        est.classes_ = np.unique(np.asarray(class_names, dtype=object))
-        est.names_ = names
-        est.rules_ = ensemble
-        est.n_features_in_ = len(attrs)
-        est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
-        return est
+        return cls._fitted_from(names, ensemble, core.schema(names)[0], params)
 
     @classmethod
     def from_hyp(cls, hyp_path, names_path, **params):
