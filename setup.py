@@ -32,7 +32,8 @@ ParallelCompile("VINTREL_BUILD_JOBS", default=4).install()
 
 core = Pybind11Extension(
     "vintrel.vintrel_core",
-    ["python/vintrel_core.cpp", "python/vintrel_names.cpp", "python/vintrel_report.cpp"] + library_sources(),
+    ["python/vintrel_core.cpp", "python/vintrel_names.cpp", "python/vintrel_report.cpp",
+     "python/vintrel_modes.cpp"] + library_sources(),
     cxx_std=20,
     define_macros=[("VINTREL_VERSION", f'"{VERSION}"')],
     # The interpreter's flags may hold -DNDEBUG and -g: the library's assertions are part of its

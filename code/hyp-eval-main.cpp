@@ -1,5 +1,6 @@
 // hyp-eval: tests the ruleset stem.hyp on stem.test, prints a confusion matrix with one row
-// per rule, and with -u rewrites stem.hyp with the counts seen on the test examples.
+// per rule, and with -u rewrites stem.hyp with the counts seen on the test examples; with -e
+// it tests the ensemble stem.ens instead, with a matrix of predicted against true classes.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,6 +17,7 @@
 #include "concept.h"
 #include "rule.h"
 #include "types.h"
+#include "ensemble.h"
 
 const char *Program = "hyp-eval";
 const char *Help_str[] = {"syntax: hyp-eval [options] stem",
@@ -53,10 +55,55 @@ static void update_counts(concept_t *c, matrix_t *m) {
     if (c->def) matrix_row_counts(m, nr, c->def->nom, &c->nposx, &c->nnegx);
 }
 
+// The ensemble's members, then its confusion matrix: one row per predicted class and one column
+// per true class, in the order of Classes (every example counts 1), and its error rate.
+static void print_ensemble_matrix(const ensemble_t *e, const std::vector<double> &m, int nc) {
+    printf("Ensemble of %d rulesets:\n", (int)e->members.size());
+    for (size_t i = 0; i < e->members.size(); i++)
+        printf("%2d. weight %g, %d rules\n", (int)i + 1, e->members[i].weight,
+               vmax(e->members[i].c->rules));
+    printf("\n%-9.9s ", "predicted");
+    for (int j = 0; j < nc; j++) printf("%7.7s ", class_of_index(j)->name);
+    printf("%7.7s\n", "total");
+    double all = 0, right = 0;
+    for (int i = 0; i < nc; i++) {
+        printf("%-9.9s ", class_of_index(i)->name);
+        double total = 0;
+        for (int j = 0; j < nc; j++) {
+            printf("%7.0f ", m[(size_t)(i * nc + j)]);
+            total += m[(size_t)(i * nc + j)];
+        }
+        printf("%7.0f\n", total);
+        all += total;
+        right += m[(size_t)(i * nc + i)];
+    }
+    printf("Error rate is %g%% (%g of %g examples)\n", all > 0 ? 100.0 * (all - right) / all : 0.0,
+           all - right, all);
+    fflush(stdout);
+}
+
+static void evaluate_ensemble(const ensemble_t *e, DATA *data) {
+    int nc = n_classes(), left_out = 0;
+    std::vector<double> m((size_t)(nc * nc), 0.0);
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++) {
+        int col = class_index(ex[i].lab.nom);
+        if (col < 0) {
+            left_out++;
+            continue;
+        }
+        m[(size_t)(class_index(ensemble_classify(e, ex[i].inst, nullptr)) * nc + col)] += 1;
+    }
+    if (left_out)
+        warning("%d test examples with a class that is not in the class list were not counted",
+                left_out);
+    TRACE(SUMM, print_ensemble_matrix(e, m, nc));
+}
+
 int main(int argc, char **argv) {
-    int use_stdin = 0, update = 0;
+    int use_stdin = 0, update = 0, ensemble = 0;
     set_trace_level(1);
-    for (int c; (c = get_option(argc, argv, "v:stuh")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:stueh")) != -1;) {
         switch (c) {
         case 'v':
             option_trace_level(optarg);
@@ -67,11 +114,20 @@ int main(int argc, char **argv) {
         case 'u':
             update = 1;
             break;
+        case 'e':
+            ensemble = 1;
+            break;
         default:
             other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);
+    if (ensemble) {
+        if (update) fatal("-u and -e cannot be used together");
+        ensemble_t *e = load_stem_ensemble(stem);
+        evaluate_ensemble(e, load_stem_test(stem, use_stdin));
+        return run_status();
+    }
     int hyp_errors;
     concept_t *c = load_stem_ruleset(stem, &hyp_errors);
     // A ruleset read with errors (a rule dropped, a count taken as 0) is not the file's:

@@ -1,11 +1,13 @@
 // hyp-predict: classifies the examples of stem.test (or standard input) with the ruleset
 // stem.hyp, one line per example: the predicted class, the counts of the rule that decided and
 // its Laplace confidence; or, with -V, the evidence for one class; with -r each line ends with
-// the number of the rule that decided (the default rule's is one more than the rules'). A final
-// comment line gives the weighted error rate over the examples whose label is a class.
+// the number of the rule that decided (the default rule's is one more than the rules'); or,
+// with -e, the class that the ensemble stem.ens votes for. A final comment line gives the
+// weighted error rate over the examples whose label is a class.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <vector>
 #include "error.h"
 #include "mainaux.h"
 #include "trace.h"
@@ -13,6 +15,8 @@
 #include "mdb_load.h"
 #include "concept.h"
 #include "types.h"
+#include "ensemble.h"
+#include "mdb_names.h"
 
 const char *Program = "hyp-predict";
 const char *Help_str[] = {
@@ -26,6 +30,7 @@ const char *Help_str[] = {
     "  -n: number the output lines",
     "  -V class: print the evidence for class (1 or 0, and the counts)",
     "  -r: end each line with the number of the deciding rule (the default last)",
+    "  -e: classify with the ensemble stem.ens (the class and its share of the votes)",
     nullptr};
 
 // The weighted errors over the labelled examples, summed in double precision in dataset order.
@@ -39,6 +44,12 @@ static void tally(tally_t *t, const example_t *ex, const symbol_t *predicted) {
     t->labelled++;
     t->tot += ex->wt;
     if (predicted != ex->lab.nom) t->err += ex->wt;
+}
+
+static void print_tally(const tally_t &t) {
+    if (t.labelled > 0)
+        printf("// error rate %g%% on %d labelled examples\n",
+               t.tot > 0 ? 100.0 * t.err / t.tot : 0.0, t.labelled);
 }
 
 // A ruleset without a default rule predicts no class for an example that no rule covers.
@@ -76,16 +87,32 @@ static void predict(concept_t *c, DATA *data, symbol_t *evidence_for, int number
         if (rule_numbers) printf(" %d", rule_number(c, ex[i].inst, evidence_for));
         putchar('\n');
     }
-    if (t.labelled > 0)
-        printf("// error rate %g%% on %d labelled examples\n",
-               t.tot > 0 ? 100.0 * t.err / t.tot : 0.0, t.labelled);
+    print_tally(t);
+}
+
+// With an ensemble each line holds the class of the largest summed vote and its share of all
+// the votes.
+static void predict_ensemble(const ensemble_t *e, DATA *data, int numbered) {
+    tally_t t;
+    std::vector<double> votes;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (numbered) printf("%d ", i + 1);
+        symbol_t *cl = ensemble_classify(e, ex[i].inst, &votes);
+        double tot = 0;
+        for (double v : votes) tot += v;
+        print_class(cl);
+        printf(" %.4f\n", tot > 0 ? votes[(size_t)class_index(cl)] / tot : 0.0);
+        tally(&t, &ex[i], cl);
+    }
+    print_tally(t);
 }
 
 int main(int argc, char **argv) {
-    int use_stdin = 0, numbered = 0, rule_numbers = 0;
+    int use_stdin = 0, numbered = 0, rule_numbers = 0, ensemble = 0;
     const char *evidence_name = nullptr;
     set_trace_level(1);
-    for (int c; (c = get_option(argc, argv, "v:snV:rh")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:snV:reh")) != -1;) {
         switch (c) {
         case 'v':
             option_trace_level(optarg);
@@ -102,11 +129,21 @@ int main(int argc, char **argv) {
         case 'r':
             rule_numbers = 1;
             break;
+        case 'e':
+            ensemble = 1;
+            break;
         default:
             other_option(c);
         }
     }
     const char *stem = require_stem(argc, argv);
+    if (ensemble) {
+        if (evidence_name) fatal("-V and -e cannot be used together");
+        if (rule_numbers) fatal("-r and -e cannot be used together");
+        ensemble_t *e = load_stem_ensemble(stem);
+        predict_ensemble(e, load_stem_test(stem, use_stdin), numbered);
+        return run_status();
+    }
     concept_t *c = load_stem_ruleset(stem);
     symbol_t *evidence_for = nullptr;
     if (evidence_name) {

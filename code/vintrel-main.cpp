@@ -31,6 +31,9 @@
 #include "extend-rules.h"
 #include "crossval.h"
 #include "progress.h"
+#include "settings.h"
+#include "tune.h"
+#include "ensemble.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -55,6 +58,8 @@ const char *Help_str[] = {
     "  -R: randomize operation",
     "  -k#: #-fold cross-validation instead of stem.hyp (0: leave-one-out)",
     "  -j#: run the folds of -k in up to # processes (default 1)",
+    "  -C: choose -a, -S, -! n and -D by 5-fold cross-validation on the data",
+    "  -B#: learn up to # boosted rulesets and write them to stem.ens",
     "  -t: also test the ruleset on stem.test",
     "  -E: also write the extended ruleset to stem.ext.hyp",
     nullptr};
@@ -138,7 +143,9 @@ struct run_t {
     const char *stem = nullptr;
     const char *grammar_file = nullptr; // given by -g; else stem.gram, silent when missing
     int use_stdin = 0, folds = -1, test = 0, extend = 0, randomized = 0, jobs = 1;
-    unsigned seed = 1; // the random generator's seed at the start of learning
+    int tune = 0, boost = 0;    // -C, and -B's number of rulesets
+    tune_spec_t tune_spec = {}; // the grammar to load again while choosing the settings
+    unsigned seed = 1;          // the random generator's seed at the start of learning
 };
 
 static void print_settings(const run_t *run) {
@@ -160,7 +167,7 @@ static void print_settings(const run_t *run) {
 }
 
 static void parse_options(int argc, char **argv, run_t *run) {
-    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEh")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEhCB:")) != -1;) {
         switch (c) {
         case 'v':
             option_trace_level(optarg);
@@ -222,6 +229,12 @@ static void parse_options(int argc, char **argv, run_t *run) {
         case 'E':
             run->extend = 1;
             break;
+        case 'C':
+            run->tune = 1;
+            break;
+        case 'B':
+            run->boost = option_int(c, optarg, 1, 10000);
+            break;
         default:
             other_option(c);
         }
@@ -248,6 +261,8 @@ struct fold_start_t {
 };
 static fold_start_t Fold_start;
 static concept_t *Fold_hyp = nullptr;
+static ensemble_t *Fold_ens = nullptr; // with -B
+static const run_t *Fold_run;
 
 static void save_fold_start(unsigned seed) {
     save_settings(&Fold_start.settings);
@@ -267,23 +282,38 @@ static void restore_fold_start() {
     srandom(Fold_start.seed);
 }
 
+// With -C the settings are chosen on the fold's training part alone; the inner runs use the
+// workers only when the folds do not.
 static void train_fold(DATA *train) {
     restore_fold_start();
     release_concept(Fold_hyp);
+    release_ensemble(Fold_ens);
+    Fold_hyp = nullptr;
+    Fold_ens = nullptr;
+    if (Fold_run->boost) {
+        Fold_ens = boost(train, Fold_run->boost, save_run_start(Fold_start.seed));
+        return;
+    }
+    if (Fold_run->tune) {
+        tune_spec_t spec = Fold_run->tune_spec;
+        if (Fold_run->jobs > 1) spec.jobs = 1;
+        tune_settings(train, save_run_start(Fold_start.seed), spec);
+    }
     Fold_hyp = model(train);
 }
 
 static double test_fold(DATA *holdout) {
-    return error_rate(Fold_hyp, holdout);
+    return Fold_ens ? ensemble_error_rate(Fold_ens, holdout) : error_rate(Fold_hyp, holdout);
 }
 
 // Stratified cross-validation of the learner on data with folds folds (0: one per example).
 // With jobs above 1 the folds run in worker processes, each forked from this state.
-static void cross_validate_learner(int folds, DATA *data, unsigned seed, int jobs) {
+static void cross_validate_learner(const run_t *run, DATA *data) {
     int n = vmax(data);
     if (n < 2) fatal("cross-validation needs at least 2 examples, not %d", n);
-    save_fold_start(seed);
-    cross_validate_jobs(folds, data, train_fold, test_fold, jobs);
+    save_fold_start(run->seed);
+    Fold_run = run;
+    cross_validate_jobs(run->folds, data, train_fold, test_fold, run->jobs);
 }
 
 // ---- learning once ----
@@ -298,10 +328,17 @@ static FILE *open_output_or_die(const char *file) {
     return fp;
 }
 
+static DATA *test_examples(const run_t *run) {
+    DATA *test = ld_data(add_ext(run->stem, ".test"));
+    if (!test || vmax(test) == 0) fatal("no test examples");
+    return test;
+}
+
 // Learns once from data, writes stem.hyp (and with -E stem.ext.hyp) and with -t tests the
 // ruleset on stem.test. The files are committed only once everything else has succeeded (the
 // test examples read, standard output written), so a failed run leaves the old files.
 static void learn(const run_t *run, DATA *data) {
+    if (run->tune) tune_settings(data, save_run_start(run->seed), run->tune_spec);
     settings_t as_given;
     save_settings(&as_given);
     start_status_line();
@@ -318,14 +355,25 @@ static void learn(const run_t *run, DATA *data) {
         extend_rules(ext, c, data);
     }
     double test_error = 0;
-    if (run->test) {
-        DATA *test = ld_data(add_ext(run->stem, ".test"));
-        if (!test || vmax(test) == 0) fatal("no test examples");
-        test_error = error_rate(c, test);
-    }
+    if (run->test) test_error = error_rate(c, test_examples(run));
     check_stdout();
     commit_output(out, (std::string("concept file ") + hyp_file).c_str());
     if (ext) commit_output(ext, ext_file);
+    if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
+}
+
+// Boosts on data and writes stem.ens, committed as learn commits stem.hyp; with -t the
+// ensemble is tested on stem.test.
+static void learn_ensemble(const run_t *run, DATA *data) {
+    ensemble_t *e = boost(data, run->boost, save_run_start(run->seed));
+    TRACE(SUMM, printf("Learned an ensemble of %d rulesets\n", (int)e->members.size()));
+    const char *file = add_ext(run->stem, ".ens");
+    FILE *out = open_output(file);
+    if (!out) fatal("can't open ensemble file %s for write: %s", file, strerror(errno));
+    fshow_ensemble(out, e);
+    double test_error = run->test ? ensemble_error_rate(e, test_examples(run)) : 0;
+    check_stdout();
+    commit_output(out, "ensemble file");
     if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }
 
@@ -336,6 +384,8 @@ int main(int argc, char **argv) {
     run.stem = require_stem(argc, argv);
     print_settings(&run);
     if (run.folds >= 0 && (run.test || run.extend)) warning("-t and -E have no effect with -k");
+    if (run.tune && run.boost) fatal("-C and -B cannot be used together");
+    if (run.boost && run.extend && run.folds < 0) warning("-E has no effect with -B");
     if (run.grammar_file) require_readable("grammar file", run.grammar_file);
     if (run.test && run.folds < 0) require_readable("test file", add_ext(run.stem, ".test"));
     DATA *data = load_stem_data(run.stem, run.use_stdin);
@@ -343,9 +393,14 @@ int main(int argc, char **argv) {
     int is_default = run.grammar_file == nullptr;
     const char *gram = is_default ? add_ext(run.stem, ".gram") : run.grammar_file;
     if (!ld_grammar(gram, is_default, data)) fatal("no complete grammar to learn with");
+    run.tune_spec.grammar_file = gram;
+    run.tune_spec.grammar_is_default = is_default;
+    run.tune_spec.jobs = run.jobs;
     srandom(run.seed);
     if (run.folds >= 0)
-        cross_validate_learner(run.folds, data, run.seed, run.jobs);
+        cross_validate_learner(&run, data);
+    else if (run.boost)
+        learn_ensemble(&run, data);
     else
         learn(&run, data);
     return run_status();

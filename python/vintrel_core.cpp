@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -38,6 +39,7 @@
 #include "vintrel_report.h"
 #include "concept-json.h"
 #include "merge-conds.h"
+#include "vintrel_modes.h"
 
 namespace py = pybind11;
 
@@ -546,6 +548,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
     std::string gram = grammar_text.is_none() ? "" : grammar_text.cast<std::string>();
     bool has_grammar = !grammar_text.is_none();
     settings_t s = to_settings(settings);
+    learn_mode_t mode = learn_mode_of(settings);
     std::string rules;
     call_result r;
     run_call(&r, [&] {
@@ -554,18 +557,21 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
-        if (has_grammar) {
-            scratch_file g("frame.gram", gram);
-            ok = ld_grammar(g.path.c_str(), 0, data);
-        } else {
-            ok = ld_grammar("", 1, data);
-        }
+        // The grammar file stays for the call: choosing settings loads it again.
+        std::unique_ptr<scratch_file> g;
+        if (has_grammar) g = std::make_unique<scratch_file>("frame.gram", gram);
+        const char *gram_path = has_grammar ? g->path.c_str() : "";
+        ok = ld_grammar(gram_path, !has_grammar, data);
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
-        concept_t *c = model(data);
-        rules = concept_text(c);
-        release_concept(c);
+        if (mode.tune || mode.boost) {
+            rules = learn_in_mode(data, mode, gram_path, !has_grammar);
+        } else {
+            concept_t *c = model(data);
+            rules = concept_text(c);
+            release_concept(c);
+        }
         free_dataset(data);
     });
     return rules;
@@ -604,6 +610,19 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
         out[i] = it == pos.end() ? -1 : it->second;
     });
     return out;
+}
+
+void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
+               const std::function<void(DATA *)> &job) {
+    std::vector<column_t> cols = to_columns(columns, n_rows);
+    call_result r;
+    run_call(&r, [&] {
+        load_schema(names_text);
+        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        job(data);
+        free_dataset(data);
+    });
 }
 
 // The schema that names_text defines: the class names, and for each attribute its name, kind
@@ -794,4 +813,5 @@ PYBIND11_MODULE(vintrel_core, m) {
                             run_call(&r, job);
                         },
                         load_schema, load_ruleset});
+    register_modes(m);
 }

@@ -4,6 +4,7 @@ a reader of the workbench's data files into frames, and runs of the programs."""
 import os
 import shutil
 import subprocess
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -89,3 +90,20 @@ def predicted_classes(hyp_predict_output):
     """The class column of hyp-predict's lines (its comment lines left out)."""
     return [line.split()[0] for line in hyp_predict_output.splitlines()
             if line and not line.startswith("//")]
+
+
+def failed_estimator_checks(est):
+    """The scikit-learn estimator checks that est fails, each with its error."""
+    from sklearn.utils.estimator_checks import check_estimator
+    failed = []
+    for e, check in check_estimator(est, generate_only=True):
+        name = getattr(check, "func", check).__name__
+        kw = getattr(check, "keywords", {})
+        full = name + ("(" + ",".join(f"{k}={v}" for k, v in kw.items()) + ")" if kw else "")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            try:
+                check(e)
+            except Exception as x:  # noqa: BLE001
+                failed.append(f"{full}: {type(x).__name__}: {x}")
+    return failed

@@ -7,7 +7,6 @@ import pickle
 import subprocess
 import sys
 import textwrap
-import warnings
 from pathlib import Path
 
 import numpy as np
@@ -18,7 +17,8 @@ from sklearn.model_selection import cross_val_score
 import vintrel
 from vintrel import RuleClassifier, write_stem
 
-from conftest import DATA, EXAMPLES, HERE, SOURCE, copy_stem, predicted_classes, read_stem, run
+from conftest import (DATA, EXAMPLES, HERE, SOURCE, copy_stem, failed_estimator_checks,
+                      predicted_classes, read_stem, run)
 
 
 def learned_by_program(stem, *options):
@@ -102,19 +102,7 @@ def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
 
 
 def test_estimator_checks():
-    from sklearn.utils.estimator_checks import check_estimator
-    failed = []
-    for est, check in check_estimator(RuleClassifier(), generate_only=True):
-        name = getattr(check, "func", check).__name__
-        kw = getattr(check, "keywords", {})
-        full = name + ("(" + ",".join(f"{k}={v}" for k, v in kw.items()) + ")" if kw else "")
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            try:
-                check(est)
-            except Exception as e:  # noqa: BLE001
-                failed.append(f"{full}: {type(e).__name__}: {e}")
-    assert failed == []
+    assert failed_estimator_checks(RuleClassifier()) == []
 
 
 def test_pickled_estimator_holds_texts_and_predicts_the_same(tmp_path):

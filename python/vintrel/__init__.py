@@ -4,8 +4,9 @@
 same rulesets: ``RuleClassifier().fit(X, y).rules_`` is the hypothesis file that the learner
 program writes for the same data. ``write_stem`` writes a frame as a names and a data file
 for the programs and ``read_stem`` reads them back; ``RuleClassifier.from_hyp`` takes a
-ruleset back from them. The library's warnings about the data are Python warnings of the
-category ``VintrelDataWarning``.
+ruleset back from them. ``TunedRuleClassifier`` and ``BoostedRuleClassifier`` learn as the
+learner program's -C and -B N do. The library's warnings about the data are Python warnings of
+the category ``VintrelDataWarning``.
 """
 
 import numpy as np
@@ -14,11 +15,12 @@ import pandas as pd
 from . import _frame
 from . import _names
 from ._estimator import CLASS_ORDERINGS, RuleClassifier
+from ._modes import BoostedRuleClassifier, TunedRuleClassifier
 from .vintrel_core import LibraryError, VintrelDataWarning, __version__
 from . import vintrel_core as core
 
-__all__ = ["RuleClassifier", "LibraryError", "VintrelDataWarning", "write_stem", "read_stem",
-           "CLASS_ORDERINGS", "__version__"]
+__all__ = ["RuleClassifier", "TunedRuleClassifier", "BoostedRuleClassifier", "LibraryError",
+           "VintrelDataWarning", "write_stem", "read_stem", "CLASS_ORDERINGS", "__version__"]
 
 
 def write_stem(stem, X, y, sample_weight=None):

@@ -163,18 +163,27 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self.classes_ = classes
         self.names_ = names
         self.rules_ = rules
-        self.class_counts_ = _rules.training_class_counts(names, rules, columns, X.shape[0],
-                                                          order, labels, weights)
+        self.class_counts_ = self._training_counts(columns, X.shape[0], order, labels, weights)
         return self
 
-    def predict(self, X):
-        """The class of each row of X by the ruleset."""
+    def _training_counts(self, columns, n_rows, order, labels, weights):
+        """The class counts of the training rows each rule decides (``class_counts_``)."""
+        return _rules.training_class_counts(self.names_, self.rules_, columns, n_rows, order,
+                                            labels, weights)
+
+    def _library_rows(self, X):
+        """X checked against the fit, its columns in the fitted schema, and the library's
+        names of ``classes_``."""
         check_is_fitted(self, "rules_")
         X = _check_table(X)
         self._check_feature_names(X, reset=False)
         self._check_n_features(X, reset=False)
         columns = _frame.schema_columns(X, self.names_)
-        names = _frame.class_tokens(self.names_, self.classes_)
+        return X, columns, _frame.class_tokens(self.names_, self.classes_)
+
+    def predict(self, X):
+        """The class of each row of X by the ruleset."""
+        X, columns, names = self._library_rows(X)
         codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
         return self.classes_[codes]
 
@@ -197,14 +206,23 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
             names = f.read()
         with open(os.fspath(hyp_path), encoding="utf-8") as f:
             rules = f.read()
-        class_names, attrs = core.schema(names)
+        class_names, _ = core.schema(names)
         seen = list(class_names)
         for c in core.ruleset_classes(names, rules):
             if c not in seen:
                 seen.append(c)
+        return cls._fitted_from(names, rules, seen, params)
+
+    @classmethod
+    def _fitted_from(cls, names, rules, classes, params):
+        """An estimator with the given parameters, fitted with the texts of a names file and of
+        what it learned, whose classes are the given ones (their tokens, by the names file's
+        map), sorted."""
+        _, attrs = core.schema(names)
         m = _names.read(names)
         est = cls(**params)
-        est.classes_ = np.unique(np.asarray([_names.user_name(m, c) for c in seen], dtype=object))
+        est.classes_ = np.unique(np.asarray([_names.user_name(m, c) for c in classes],
+                                            dtype=object))
         est.names_ = names
         est.rules_ = rules
         est.n_features_in_ = len(attrs)

@@ -1,0 +1,48 @@
+// The learner's settings as one table, and the start of a run. Every process-wide setting of
+// the learner appears once in Learner_settings, with its name, its address and its default;
+// a snapshot holds the value of every entry, so that restoring it puts back exactly what the
+// options had set. A run start adds what learning changes beyond the settings (the order and
+// indices of the class list) and the random seed, so that every run restored from it learns
+// as a fresh process would on the same data.
+#ifndef SETTINGS_H
+#define SETTINGS_H
+
+#include <vector>
+#include "mdb.h"
+
+// One learner setting: a number (int, double or class ordering) or the value function.
+struct setting_t {
+    const char *name;
+    int *int_value;
+    double *double_value;
+    order_t *order_value;
+    value_f *function_value;
+    double default_number;
+};
+extern const setting_t Learner_settings[];
+extern const int N_learner_settings;
+
+// The values of every entry of Learner_settings, in table order.
+struct settings_snapshot_t {
+    std::vector<double> number; // the numeric entries (the value function's slot unused)
+    value_f function;
+};
+
+settings_snapshot_t snapshot_settings();
+void restore_settings(const settings_snapshot_t &s);
+// Sets every entry to its default.
+void default_settings();
+
+// What every run of a process starts from: the settings, the class list in the order of the
+// names file, and the random generator's seed.
+struct run_start_t {
+    settings_snapshot_t settings;
+    std::vector<atom_t> classes;
+    unsigned seed;
+};
+run_start_t save_run_start(unsigned seed);
+// A fresh run: the settings, the class order with every class symbol's index at its position,
+// and the random generator seeded with the start's seed.
+void restore_run_start(const run_start_t &s);
+
+#endif
