@@ -31,6 +31,7 @@
 #include "extend-rules.h"
 #include "crossval.h"
 #include "progress.h"
+#include "reset.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -331,6 +332,7 @@ static void learn(const run_t *run, DATA *data) {
 
 int main(int argc, char **argv) {
     run_t run;
+    reset_library(); // a fresh run, as every run in a process that learns more than once starts
     set_trace_level(1);
     parse_options(argc, argv, &run);
     run.stem = require_stem(argc, argv);
