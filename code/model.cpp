@@ -1,23 +1,15 @@
 // The model driver: the class weights of a dataset, the order in which classes are learned
 // (after ordering, Classes is in learning order and every class symbol's index is its
 // position, with Class_counts and Class_val following the indices), the ruleset of every
-// class in turn, and the reset of the whole library to its start-up state.
+// class in turn, and the reset of this module's tables.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include "model.h"
 #include "mdb_names.h"
 #include "mdb_count.h"
 #include "memory.h"
-#include "intern.h"
-#include "lex.h"
 #include "error.h"
-#include "gram.h"
-#include "gramaux.h"
-#include "desref.h"
 #include "mdb_cols.h"
-#include "mdb_opt.h"
-#include "value.h"
 #include "mdl.h"
 #include "fit.h"
 #include "add-redundancy.h"
@@ -199,30 +191,11 @@ concept_t *model(DATA *data) {
     return c;
 }
 
-// The learner settings of this file and of the modules without a reset of their own.
-static void reset_learner_settings() {
-    Class_ordering = INCFREQ;
-    Value_function = info_gain;
-    MDL_theory_factor = 1.0;
-    Add_redundancy = 0;
-    Force_independent_rules = 0;
-}
-
-void reset_library() {
-    lex_close();
-    reset_grammar();
-    reset_grammar_index();
-    reset_refinement_pool();
-    reset_field_stats();
-    reset_fit();
-    reset_names();
-    reset_symbol_roles();
+void reset_model() {
     safe_free(Class_counts);
     safe_free(Class_val);
     Class_counts = nullptr;
     Class_val = nullptr;
     N_class_counts = N_class_val = 0;
-    reset_learner_settings();
-    total_errors = 0;
-    srandom(1); // the generator's state before any seeding
+    Class_ordering = INCFREQ;
 }

@@ -19,15 +19,8 @@ void reorder_classes(DATA *data);
 int inc_class_val(const void *a, const void *b);
 int dec_class_val(const void *a, const void *b);
 
-// Returns the library to its state at start-up, so that one process can learn from several
-// datasets with the results of fresh processes: the schema, the class list and every symbol's
-// role (the symbols themselves stay interned), the class weights and keys, the grammar with
-// its index tables, the refinement pool, the per-value statistics, every learner setting at
-// its default (value function, costs, sampling, simplification, ordering, redundancy,
-// negations, description-length factor), the error count, the lexer's input (closed) and
-// the random generator (at its start-up seed). The trace level and the exit hook belong to
-// the program and stay. Datasets and concepts made before keep their storage but refer to a
-// schema that is gone: release them, do not use them. Calling it twice is harmless.
-void reset_library();
+// Releases the class weights and keys and puts the class ordering back at its default (one
+// step of reset_library).
+void reset_model();
 
 #endif

@@ -36,6 +36,8 @@
 #include "add-redundancy.h"
 #include "extend-rules.h"
 #include "crossval.h"
+#include "wordsift.h"
+#include "reset.h"
 #include "mainaux.h"
 
 #endif

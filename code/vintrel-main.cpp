@@ -34,6 +34,7 @@
 #include "settings.h"
 #include "tune.h"
 #include "ensemble.h"
+#include "reset.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -379,6 +380,7 @@ static void learn_ensemble(const run_t *run, DATA *data) {
 
 int main(int argc, char **argv) {
     run_t run;
+    reset_library(); // a fresh run, as every run in a process that learns more than once starts
     set_trace_level(1);
     parse_options(argc, argv, &run);
     run.stem = require_stem(argc, argv);

@@ -5,7 +5,6 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #include <string>
@@ -13,17 +12,12 @@
 #include "intern.h"
 #include "lex.h"
 #include "mainaux.h"
-#include "mdb_count.h"
 #include "mdb_load.h"
 #include "mdb_names.h"
-#include "mdb_opt.h"
-#include "model.h"
 #include "memory.h"
-#include "quivsort.h"
 #include "trace.h"
 #include "types.h"
-#include "value.h"
-#include "extras.h"
+#include "wordsift.h"
 
 const char *Program = "wordsift";
 const char *Help_str[] = {"syntax: wordsift [options] [stem]",
@@ -42,83 +36,14 @@ const char *Help_str[] = {"syntax: wordsift [options] [stem]",
                           "  -ag       use class order given in names file",
                           nullptr};
 
-// A metric: the word, the positive and negative class weights (truncated) and the base
-// information; higher is better.
-typedef double (*filter_f)(symbol_t *w, int pos, int neg, double base_info);
-
-// One ranked word: its score, and its statistics kept for the trace.
-struct symbol_pair_t {
-    symbol_t *w;
-    double val;
-    ex_count_t p, n;
-};
-
 // The settings of one run.
 struct sift_opts_t {
     int use_stdin = 0;
-    int best = 1;        // 1: retain the best words; 0: discard the worst
-    int nfeats = 0;      // a whole number of words
-    double pfeats = 0.5; // a fraction of the words
-    int compute_threshold = 0;
-    int8_t gainp = 0;
-    double threshold = 0.0;
     int c4_output = 0;
+    retain_t retain; // how many words are retained
 };
 
-static filter_f Filter_f;
 static symbol_t *Deleted;
-static int Given_class_ordering = 0;
-static int Maxfeat = 0;
-static symbol_pair_t *Symbol_pair = nullptr;
-static int N_pairs = 0;
-
-// The metrics.
-
-static double symbol_frequency(symbol_t *w, int, int, double) {
-    ex_count_t p, n;
-    pos_field_stat(w, &p, &n);
-    return p + n;
-}
-
-static double symbol_gain(symbol_t *w, int, int, double base_info) {
-    double pos = pos_symbol_gain(w, base_info);
-    double neg = neg_symbol_gain(w, base_info);
-    return pos > neg ? pos : neg;
-}
-
-// One term of the entropy: x log2 x with the logarithm taken of x in single precision.
-static double xlogx(double x) {
-    return x > 0 ? x * log2_of((double)(float)x) : 0.0;
-}
-
-// 1 - H of the Laplace-corrected proportions of positives and negatives.
-static double one_minus_entropy(ex_count_t p, ex_count_t n) {
-    long double tot = (long double)p + n + 2;
-    double a = (double)(((long double)p + 1) / tot);
-    double b = (double)(((long double)n + 1) / tot);
-    return 1 - ((-xlogx(a)) - xlogx(b));
-}
-
-static double symbol_entropy(symbol_t *w, int, int, double) {
-    ex_count_t p, n;
-    pos_field_stat(w, &p, &n);
-    if (p + n == 0) return 0;
-    return one_minus_entropy(p, n);
-}
-
-static double symbol_pos_entropy(symbol_t *w, int, int, double) {
-    ex_count_t p, n;
-    pos_field_stat(w, &p, &n);
-    if (p + n == 0 || p < n) return 0;
-    return one_minus_entropy(p, n);
-}
-
-static double symbol_neg_entropy(symbol_t *w, int, int, double) {
-    ex_count_t p, n;
-    pos_field_stat(w, &p, &n);
-    if (p + n == 0 || n < p) return 0;
-    return one_minus_entropy(p, n);
-}
 
 // Options.
 
@@ -138,7 +63,7 @@ static void choose_filter(const char *opt) {
 }
 
 // The number of -r and -d: below 1.0 a fraction, else a whole number of words.
-static void set_count(sift_opts_t *o, int letter, const char *arg) {
+static void set_count(retain_t *o, int letter, const char *arg) {
     double x = option_number(letter, arg, 0, HUGE_VAL);
     if (x >= 1.0)
         o->nfeats = x >= (double)INT_MAX ? INT_MAX : (int)x;
@@ -149,7 +74,7 @@ static void set_count(sift_opts_t *o, int letter, const char *arg) {
 }
 
 // -k: a threshold on the metric, or g and the p of a gain threshold.
-static void set_keep(sift_opts_t *o, const char *arg) {
+static void set_keep(retain_t *o, const char *arg) {
     o->best = 1;
     o->nfeats = 0;
     o->pfeats = 0;
@@ -187,15 +112,15 @@ static void parse_options(int argc, char **argv, sift_opts_t *o) {
             choose_filter(optarg);
             break;
         case 'r':
-            o->best = 1;
-            set_count(o, c, optarg);
+            o->retain.best = 1;
+            set_count(&o->retain, c, optarg);
             break;
         case 'd':
-            o->best = 0;
-            set_count(o, c, optarg);
+            o->retain.best = 0;
+            set_count(&o->retain, c, optarg);
             break;
         case 'k':
-            set_keep(o, optarg);
+            set_keep(&o->retain, optarg);
             break;
         case '0':
             Deleted = intern(optarg);
@@ -207,100 +132,6 @@ static void parse_options(int argc, char **argv, sift_opts_t *o) {
             other_option(c);
         }
     }
-}
-
-// Ranking.
-
-// A class weight truncated to an integer, kept within the range of int.
-static int truncated(ex_count_t w) {
-    if (!(w > (ex_count_t)INT_MIN)) return w != w ? 0 : INT_MIN;
-    if (w >= (ex_count_t)INT_MAX) return INT_MAX;
-    return (int)w;
-}
-
-static int symbol_pair_lt(const void *x, const void *y) {
-    double a = static_cast<const symbol_pair_t *>(x)->val;
-    double b = static_cast<const symbol_pair_t *>(y)->val;
-    if (a < b) return 1;
-    if (a > b) return -1;
-    return 0;
-}
-
-// The class with the smallest weight (the first of equal ones), or the first class.
-static symbol_t *positive_class(ex_count_t *P, ex_count_t *total, DATA *data) {
-    int nc = n_classes();
-    count_classes(data);
-    const ex_count_t *class_wt = Class_counts;
-    *total = 0;
-    for (int k = 0; k < nc; k++) *total += class_wt[k];
-    int best = 0;
-    if (!Given_class_ordering)
-        for (int k = 1; k < nc; k++)
-            if (class_wt[k] < class_wt[best]) best = k;
-    *P = nc > 0 ? class_wt[best] : 0;
-    return class_of_index(best);
-}
-
-// The number of retained words, within 0 .. N_pairs.
-static int retained_count(const sift_opts_t *o) {
-    long m;
-    if (o->nfeats != 0)
-        m = o->nfeats;
-    else if (o->pfeats > 0)
-        m = (long)(N_pairs * o->pfeats + 0.5);
-    else
-        for (m = 0; m < N_pairs && Symbol_pair[m].val >= o->threshold; m++) {
-        }
-    if (!o->best) m = N_pairs - m;
-    if (m < 0) m = 0;
-    if (m > N_pairs) m = N_pairs;
-    return (int)m;
-}
-
-// The retained words with their scores and counts, best first.
-static void print_retained() {
-    printf("// %d retained features:\n", Maxfeat);
-    for (int i = 0; i < Maxfeat; i++) {
-        symbol_pair_t *sp = &Symbol_pair[i];
-        printf("// %10g (%g/%g) %s\n", sp->val, sp->p, sp->n, sp->w->name);
-    }
-}
-
-static void init_filtering(DATA *data, sift_opts_t *o) {
-    ex_count_t P, total;
-    symbol_t *pos = positive_class(&P, &total, data);
-    if (n_fields() != 1 || !set_field(0))
-        fatal("word-sift only works on with one set-valued attribute");
-    compute_field_stats(pos, 0, data);
-    ex_count_t N = total - P;
-    double base_info = information(P, N);
-    if (o->compute_threshold)
-        o->threshold = o->gainp * (base_info - information((ex_count_t)o->gainp, 0));
-    N_pairs = n_visited_symbols();
-    Symbol_pair =
-        static_cast<symbol_pair_t *>(safe_calloc(N_pairs > 0 ? N_pairs : 1, sizeof(symbol_pair_t)));
-    for (int i = 0; i < N_pairs; i++) {
-        symbol_pair_t *sp = &Symbol_pair[i];
-        sp->w = visited_symbol(i);
-        sp->val = Filter_f(sp->w, truncated(P), truncated(N), base_info);
-        pos_field_stat(sp->w, &sp->p, &sp->n);
-    }
-    qsort(Symbol_pair, N_pairs, sizeof(symbol_pair_t), symbol_pair_lt);
-    for (int i = 0; i < N_pairs; i++) Symbol_pair[i].w->index = i;
-    Maxfeat = retained_count(o);
-    TRACE(LONG, print_retained());
-}
-
-// The rank of a ranked word, or -1 for a word that was not ranked (one met only in the test
-// examples keeps its value index, which is no rank).
-static inline int rank_of(const symbol_t *s) {
-    int r = s->index;
-    return r >= 0 && r < N_pairs && Symbol_pair[r].w == s ? r : -1;
-}
-
-static inline int retained(const symbol_t *s) {
-    int r = rank_of(s);
-    return r >= 0 && r < Maxfeat;
 }
 
 // Output files.
@@ -339,10 +170,10 @@ static void write_c4_example(FILE *fp, example_t *ex, char *line) {
     if (v && v->kind == SET) {
         symbol_t **w = vbase<symbol_t *>(v->u.set);
         for (int k = 0; k < vmax(v->u.set); k++)
-            if (retained(w[k])) line[2 * w[k]->index] = 't';
+            if (word_retained(w[k])) line[2 * w[k]->index] = 't';
         fwrite(line, 1, 2 * (size_t)Maxfeat, fp);
         for (int k = 0; k < vmax(v->u.set); k++)
-            if (retained(w[k])) line[2 * w[k]->index] = 'f';
+            if (word_retained(w[k])) line[2 * w[k]->index] = 'f';
     } else {
         for (int j = 0; j < Maxfeat; j++) fputs("?,", fp);
     }
@@ -356,7 +187,7 @@ static void mask_example(example_t *ex) {
     if (!v || v->kind != SET) return;
     symbol_t **w = vbase<symbol_t *>(v->u.set);
     for (int k = 0; k < vmax(v->u.set); k++)
-        if (!retained(w[k])) w[k] = Deleted;
+        if (!word_retained(w[k])) w[k] = Deleted;
 }
 
 static void filter_data(DATA *data, const std::string &name, int c4_output) {
@@ -390,7 +221,6 @@ static DATA *optional_test(const char *file) {
 
 int main(int argc, char **argv) {
     sift_opts_t o;
-    Filter_f = symbol_frequency;
     Deleted = intern("___");
     set_trace_level(1);
     parse_options(argc, argv, &o);
@@ -398,7 +228,7 @@ int main(int argc, char **argv) {
     DATA *data = load_stem_data(stem, o.use_stdin), *test = nullptr;
     if (stem && !o.use_stdin) test = optional_test(add_ext(stem, ".test"));
     if (!data || vmax(data) == 0) fatal("no examples");
-    init_filtering(data, &o);
+    init_filtering(data, &o.retain);
     // Without a stem the output is named after "foo.names", with or without -4.
     std::string out = stem ? stem : "foo.names";
     if (o.c4_output) create_c4_names(out + "_f.names");

@@ -35,6 +35,7 @@
 #include "mdl.h"
 #include "fit.h"
 #include "model.h"
+#include "reset.h"
 #include "add-redundancy.h"
 #include "vintrel_report.h"
 #include "concept-json.h"

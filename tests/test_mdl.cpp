@@ -128,11 +128,17 @@ TEST_F(Mdl, FormDlenOfOneToFourConditions) {
 }
 
 TEST_F(Mdl, FormDlenAddsTheLengthOfTheCountFromThreeConditionsOn) {
-    // Two conditions: log2 2 = 1 is not above 1, so only the count and the subset are paid.
-    EXPECT_DOUBLE_EQ(form_dlen(body(2)), 0.5 * (1 + subset_dlen(10, 2, 0.2)));
-    double d3 = log2_of(3.0f);
-    EXPECT_DOUBLE_EQ(form_dlen(body(3)),
-                     0.5 * (d3 + 2 * log2_of((float)d3) + subset_dlen(10, 3, 0.3)));
+    // Half the bits of the count and of the subset of the 10 conditions, term by term:
+    // Two conditions: log2 2 = 1 is not above 1, so only the count and the subset are paid,
+    //   0.5 (1 + -2 log2 0.2 - 8 log2 0.8) = 0.5 (1 + 4.6438562 + 2.5754248) = 4.1096405.
+    // Three: log2 3 = 1.5849625 is above 1, so the length of the count, 2 log2 1.5849625 =
+    // 1.3288974, is paid as well,
+    //   0.5 (1.5849625 + 1.3288974 - 3 log2 0.3 - 7 log2 0.7)
+    //   = 0.5 (1.5849625 + 1.3288974 + 5.2108968 + 3.6020122) = 5.8633845.
+    // The logarithms of 0.2, 0.3 and 1.5849625 are of their single-precision values, which
+    // lowers the results by 2.1e-8 and 9.8e-8: the constants carry that rounding.
+    EXPECT_NEAR(form_dlen(body(2)), 4.10964045293898, 1e-12);
+    EXPECT_NEAR(form_dlen(body(3)), 5.863384355688021, 1e-12);
 }
 
 TEST(SubsetDlen, WorkedValuesAndEmptyTerms) {
@@ -155,13 +161,13 @@ TEST(SubsetDlen, OnlyTheExceptionRateIsRoundedToSinglePrecision) {
 TEST_F(Mdl, DataDlenCodesTheLargerSubsetFirst) {
     // Uncovered is the larger subset: it is coded with the prior-based rate.
     EXPECT_NEAR(data_dlen(cls("a"), 10, 90, 1, 2), 25.3106, 5e-5);
-    // Covered is the larger subset, and an empty uncovered subset adds nothing.
-    EXPECT_DOUBLE_EQ(data_dlen(cls("a"), 90, 10, 2, 1),
-                     subset_dlen(90, 2, 0.12 * 3 / 90) + log2_of(101) + subset_dlen(10, 1, 0.1));
-    EXPECT_DOUBLE_EQ(data_dlen(cls("a"), 10, 0, 1, 0),
-                     subset_dlen(10, 1, 0.12 * 1 / 10) + log2_of(11));
-    EXPECT_DOUBLE_EQ(data_dlen(cls("a"), 0, 10, 0, 1),
-                     subset_dlen(10, 1, 0.88 * 1 / 10) + log2_of(11));
+    // Covered is the larger subset: its 2 false positives at the rate 0.12 * 3 / 90 (16.440415
+    // bits), the count log2 101 (6.658211), then the 1 false negative of 10 at 1/10 (4.689956).
+    EXPECT_NEAR(data_dlen(cls("a"), 90, 10, 2, 1), 27.78858285769482, 1e-12);
+    // An empty uncovered subset adds nothing: 1 of 10 at 0.012 (6.537575) and log2 11 (3.459432).
+    EXPECT_NEAR(data_dlen(cls("a"), 10, 0, 1, 0), 9.997006867734513, 1e-12);
+    // Nor does an empty covered one: 1 of 10 at 0.088 (4.702401) and log2 11.
+    EXPECT_NEAR(data_dlen(cls("a"), 0, 10, 0, 1), 8.16183272695559, 1e-12);
 }
 
 TEST_F(Mdl, DataDlenWeighsTheErrorsByTheirCosts) {
@@ -169,8 +175,10 @@ TEST_F(Mdl, DataDlenWeighsTheErrorsByTheirCosts) {
     FP_cost = 2;
     double fp2 = data_dlen(cls("a"), 10, 90, 1, 2);
     EXPECT_NE(fp2, unit);
-    EXPECT_DOUBLE_EQ(fp2,
-                     subset_dlen(90, 2, 0.88 * 4 / 90) + log2_of(101) + subset_dlen(10, 2, 0.1));
+    // The weighted errors are 1 * 2 + 2 * 1 = 4: the 2 false negatives of 90 at 0.88 * 4 / 90
+    // (14.417701 bits), log2 101 (6.658211), and the false positive, now weighing 2, of 10 at
+    // its own rate 1/10 (7.859881).
+    EXPECT_NEAR(fp2, 28.93579379366148, 1e-12);
 }
 
 TEST_F(Mdl, ThePriorCountsTheClassesStillToBeLearned) {
@@ -188,7 +196,8 @@ TEST_F(Mdl, ThePriorCountsTheClassesStillToBeLearned) {
 
 TEST_F(Mdl, ThePriorOfAClassWithNoWeightLeftIsZero) {
     set_class_counts(12, 88, 0);
-    EXPECT_DOUBLE_EQ(data_dlen(cls("c"), 0, 10, 0, 1), subset_dlen(10, 1, 0.1) + log2_of(11));
+    // The uncovered 10 at the rate (1 - 0) * 1 / 10 (4.689956 bits) and log2 11 (3.459432).
+    EXPECT_NEAR(data_dlen(cls("c"), 0, 10, 0, 1), 8.149387533032279, 1e-12);
 }
 
 TEST_F(Mdl, DataDlenOfAnEmptyCountIsACallerError) {

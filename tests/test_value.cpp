@@ -58,14 +58,15 @@ TEST(ValueFunctions, PosCvg) {
 }
 
 TEST(ValueFunctions, EntropyReduction) {
-    auto H = [](float x, float y) {
-        return (x * information(x, y) + y * information(y, x)) / ((double)x + y);
-    };
-    // Covered 4/0 is purer than the uncovered 1/5: minus infinity.
+    // The weighted information of a split x/y is (x I(x, y) + y I(y, x)) / (x + y) with
+    // I(p, n) = log2((p + n + 1) / (p + 1)); for x = y it is log2((2x + 1) / (x + 1)).
+    // Covered 4/0 (4 I(4, 0) / 4 = 4 log2 (5/5) / 4 = 0) is purer than the uncovered 1/5
+    // ((log2 7/2 + 5 log2 7/6) / 6 = 0.48655): minus infinity.
     EXPECT_EQ(entropy_reduction1(nullptr, 0, 5, 5, 4, 0), -INFINITY);
-    // Covered 3/3 is less pure than the uncovered 2/2: the entropy saved.
-    ASSERT_GT(H(3, 3), H(2, 2));
-    EXPECT_EQ(entropy_reduction1(nullptr, 0, 5, 5, 3, 3), H(5, 5) - H(3, 3));
+    // Covered 3/3 (log2 7/4 = 0.80735) is less pure than the uncovered 2/2 (log2 5/3 =
+    // 0.73697): the entropy saved from 5/5 (log2 11/6 = 0.87447) is log2 (11/6) / (7/4) =
+    // log2 22/21 = 0.0671141958585370.
+    EXPECT_NEAR(entropy_reduction1(nullptr, 0, 5, 5, 3, 3), 0.0671141958585370, 1e-15);
 }
 
 } // namespace
