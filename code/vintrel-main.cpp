@@ -353,8 +353,10 @@ static void learn(const run_t *run, DATA *data) {
         test_error = error_rate(c, test);
     }
     check_stdout();
-    commit_output(out, "concept file");
-    if (ext) commit_output(ext, ext_file);
+    // Both files are complete before either replaces its old version.
+    FILE *files[] = {out, ext};
+    const char *whats[] = {"concept file", ext_file};
+    commit_outputs(files, whats, ext ? 2 : 1);
     if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }
 
