@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <cmath>
 #include "concept.h"
 #include "rule.h"
 #include "gram.h"
@@ -22,14 +23,15 @@ static void premature_end() {
     error("premature end of concept file");
 }
 
-// One count of rule n: a word that converts entirely to a number. Returns 0 at the end of the
-// input; a word that is no number is reported and counts 0.
+// One count of rule n: a word that converts entirely to a finite number. Returns 0 at the end
+// of the input; a word that is no number, or one beyond the single-precision range (inf, nan,
+// 1e400), is reported and counts 0.
 static int ld_count(FILE *fp, int n, ex_count_t *x) {
     const char *w = ld_hyp_word(fp);
     if (!w) return 0;
     char *end;
     *x = strtof(w, &end);
-    if (end == w || *end) {
+    if (end == w || *end || !std::isfinite(*x)) {
         error("count '%s' of rule %d is not a number", w, n);
         *x = 0;
     }

@@ -246,6 +246,9 @@ struct column_t {
     std::vector<uint8_t> missing;
     std::vector<std::string> names;
     std::vector<symbol_t *> symbols; // names interned
+    // The first row whose number single precision cannot hold (-1: none), with its text.
+    int64_t unheld_row = -1;
+    std::string unheld_text;
 };
 
 // Numbers are converted here, under the Python lock: each through its shortest text, as the
@@ -264,6 +267,10 @@ static void convert_numbers(py::array_t<T> a, column_t *c) {
             c->num[i] = number_of_text(repr_text(x));
         } else {
             c->num[i] = number_of_text(std::to_string(x));
+        }
+        if (!isfinite(c->num[i]) && c->unheld_row < 0) {
+            c->unheld_row = i;
+            c->unheld_text = repr_text((double)x);
         }
     }
 }
@@ -363,6 +370,32 @@ static aval_t value_of(const attr_def_t *a, column_t *c, size_t i) {
     return v;
 }
 
+// Stops the call with a message naming the column (or sample_weight) and the row.
+[[noreturn]] static void stop_where(const std::string &what, size_t row, const std::string &why) {
+    fprintf(stderr, "fatal: %s, row %zu: %s\n", what.c_str(), row, why.c_str());
+    stop_call(1);
+}
+
+// A finite number beyond the single-precision range becomes infinity in the library's
+// single precision: such a value in a column (or a weight) is refused, as the data reader
+// refuses it in a file.
+static void refuse_unheld_numbers(const std::vector<column_t> &cols,
+                                  const std::vector<float> *weights) {
+    size_t k = 0;
+    for (int a = 0; a < n_fields(); a++) {
+        attr_def_t *adef = vref(attr_def_t, Names, a);
+        if (adef->kind == IGNORE) continue;
+        const column_t &c = cols[k++];
+        if (c.unheld_row >= 0)
+            stop_where(std::string("column '") + adef->name->name + "'", (size_t)c.unheld_row,
+                       c.unheld_text + " is beyond the range of single precision");
+    }
+    if (!weights) return;
+    for (size_t i = 0; i < weights->size(); i++)
+        if (!isfinite((*weights)[i]))
+            stop_where("sample_weight", i, "the weight is beyond the range of single precision");
+}
+
 // A dataset of n rows in the current schema: one value per attribute (the columns in
 // attribute order, ignored attributes without one), each row checked and registered as the
 // data reader does, labelled by the class names (a number label, unregistered, without them).
@@ -375,7 +408,9 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
     std::vector<symbol_t *> class_syms;
     if (class_names)
         for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
+    refuse_unheld_numbers(cols, weights);
     DATA *data = new_vecn(example_t, (int)n);
+    double total_weight = 0;
     int nf = n_fields();
     // The library's reports on a row name it as line i + 1 of the input X.
     Input_pos.file = "X";
@@ -395,6 +430,14 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
         }
         if (labels) ex.lab.nom = class_syms[(*labels)[i]];
         ex.wt = weights ? (*weights)[i] : 1;
+        if (!add_to_total_weight(&total_weight, ex.wt)) {
+            char why[128];
+            snprintf(why, sizeof why,
+                     "the total weight passes %g, more than the counts in single precision "
+                     "can hold",
+                     Max_total_weight);
+            stop_where("sample_weight", i, why);
+        }
         if (verify_infer_names(&ex)) ext_vec(example_t, data, &ex);
     }
     Input_pos.line = 0;
