@@ -15,6 +15,7 @@
 #endif
 #include <unistd.h>
 #include "crossval.h"
+#include "cancel.h"
 #include "error.h"
 #include "mdb_util.h"
 #include "memory.h"
@@ -122,6 +123,7 @@ void cross_validate(int folds, DATA *train_data, training_f train, test_f test) 
     DATA *train_part = new_data(n - m);
     DATA *holdout = new_data(m);
     for (int i = 0; i < folds; i++) {
+        check_cancel();
         ith_stratified_partition(train_data, i, folds, train_part, holdout);
         print_run_banner(i);
         double tm;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "model.h"
+#include "cancel.h"
 #include "mdb_names.h"
 #include "mdb_count.h"
 #include "memory.h"
@@ -172,6 +173,7 @@ concept_t *model1(DATA *data) {
     int nc = n_classes();
     int n_learned = unordered ? nc : nc - 1;
     for (int k = 0; k < n_learned; k++) {
+        check_cancel();
         vec_t *rules = fit(&data1, class_at(k));
         for (int i = 0; i < vmax(rules); i++) {
             rule_t *r = vref(rule_t, rules, i);

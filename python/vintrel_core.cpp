@@ -13,12 +13,16 @@
 #include <string.h>
 #include <unistd.h>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+#include "cancel.h"
 #include "error.h"
 #include "lex.h"
 #include "trace.h"
@@ -35,6 +39,7 @@
 #include "fit.h"
 #include "model.h"
 #include "add-redundancy.h"
+#include "mdb_cols.h"
 
 namespace py = pybind11;
 
@@ -99,17 +104,25 @@ struct call_result {
 // stop of the library into a LibraryError carrying the library's last message.
 static PyObject *Library_error = nullptr;
 
+// Text the library wrote, as Python text: UTF-8 where it is valid, every other byte as a
+// backslash escape (a message may cut a character of a name in two).
+static py::str library_text(const std::string &s) {
+    PyObject *o = PyUnicode_DecodeUTF8(s.data(), (Py_ssize_t)s.size(), "backslashreplace");
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(o);
+}
+
 static void hand_over(const call_result &r) {
     py::module_ sys = py::module_::import("sys");
-    if (!r.out.empty()) sys.attr("stdout").attr("write")(r.out);
-    if (!r.err.empty()) sys.attr("stderr").attr("write")(r.err);
+    if (!r.out.empty()) sys.attr("stdout").attr("write")(library_text(r.out));
+    if (!r.err.empty()) sys.attr("stderr").attr("write")(library_text(r.err));
     if (!r.stopped) return;
     std::string last = r.err;
     while (!last.empty() && last.back() == '\n') last.pop_back();
     size_t nl = last.rfind('\n');
     std::string msg = nl == std::string::npos ? last : last.substr(nl + 1);
     if (msg.empty()) msg = "the library stopped";
-    PyErr_SetString(Library_error, msg.c_str());
+    PyErr_SetObject(Library_error, library_text(msg).ptr());
     throw py::error_already_set();
 }
 
@@ -119,27 +132,83 @@ static void reset_state() {
     set_trace_level(0);
 }
 
-// Runs job with the library to itself: the Python lock released, the library lock held, the
-// library at its start-up state, its output collected. A LibraryError when the library stops.
+// What Python's signal check raised while a call ran (KeyboardInterrupt on Ctrl-C), kept
+// until the call ends.
+struct pending_signal {
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+};
+
+// Waits for the job's end, looking every 50 ms (with the Python lock) for a signal that Python
+// has seen: the first one raises the library's cancel flag, which ends the job at its next poll.
+static void wait_for_job(std::mutex &m, std::condition_variable &cv, const bool &done,
+                         pending_signal *sig) {
+    std::unique_lock<std::mutex> lk(m);
+    while (!cv.wait_for(lk, std::chrono::milliseconds(50), [&] { return done; })) {
+        if (sig->type) continue;
+        lk.unlock();
+        {
+            py::gil_scoped_acquire held;
+            if (PyErr_CheckSignals() != 0) {
+                PyErr_Fetch(&sig->type, &sig->value, &sig->trace);
+                Cancel_requested = 1;
+            }
+        }
+        lk.lock();
+    }
+}
+
+// The output of a call that was interrupted, without the library's own report of the stop.
+static void drop_interrupted_line(call_result *r) {
+    const std::string line = "fatal: interrupted\n";
+    if (r->err.size() >= line.size() &&
+        r->err.compare(r->err.size() - line.size(), line.size(), line) == 0)
+        r->err.resize(r->err.size() - line.size());
+    r->stopped = false;
+}
+
+// Runs job with the library to itself, on a thread of its own: the Python lock released, the
+// library lock held, the library at its start-up state, its output collected. A LibraryError
+// when the library stops; the signal's exception (KeyboardInterrupt) when Python sees a signal
+// meanwhile, once the job has stopped at the library's next poll of its cancel flag.
 template <typename F>
 static void run_call(call_result *r, F job) {
     std::exception_ptr failure;
+    pending_signal sig;
     {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> hold(Library_lock);
-        captured_output cap;
-        try {
-            cap.start();
-            Exit_hook = stop_call;
-            reset_state();
-            job();
-        } catch (const library_stop &) {
-            r->stopped = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        Exit_hook = nullptr;
-        cap.finish(&r->out, &r->err);
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        clear_cancel();
+        std::thread worker([&] {
+            captured_output cap;
+            try {
+                cap.start();
+                Exit_hook = stop_call;
+                reset_state();
+                job();
+            } catch (const library_stop &) {
+                r->stopped = true;
+                keep_field_columns(nullptr); // a stop inside the learner leaves them kept
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            Exit_hook = nullptr;
+            cap.finish(&r->out, &r->err);
+            std::lock_guard<std::mutex> g(m);
+            done = true;
+            cv.notify_all();
+        });
+        wait_for_job(m, cv, done, &sig);
+        worker.join();
+        clear_cancel();
+    }
+    if (sig.type) {
+        drop_interrupted_line(r);
+        hand_over(*r);
+        PyErr_Restore(sig.type, sig.value, sig.trace);
+        throw py::error_already_set();
     }
     if (failure) std::rethrow_exception(failure);
     hand_over(*r);
@@ -608,6 +677,7 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
         DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         for (int i = 0; i < vmax(data); i++) {
+            if (i % 4096 == 0) check_cancel();
             symbol_t *cl = classify(c, vref(example_t, data, i)->inst);
             auto it = pos.find(cl);
             out[i] = it == pos.end() ? -1 : it->second;

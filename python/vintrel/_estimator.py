@@ -16,6 +16,7 @@ from sklearn.utils.validation import _check_sample_weight, check_array, check_is
 from sklearn.utils.validation import column_or_1d
 
 from . import _frame
+from . import _state
 from . import vintrel_core as core
 
 # The class orderings by the words of the learner program's -a option.
@@ -202,6 +203,12 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         est.n_features_in_ = len(attrs)
         est.feature_names_in_ = np.asarray([a[0] for a in attrs], dtype=object)
         return est
+
+    def __setstate__(self, state):
+        """Unpickling: the state, checked against itself (a ValueError when the ruleset names
+        a class outside ``classes_``)."""
+        super().__setstate__(state)
+        _state.check_fitted_state(self)
 
     def _more_tags(self):
         return {"allow_nan": True, "requires_y": True}
