@@ -162,6 +162,9 @@ static void set_loss_ratio(double l) {
     FN_cost = 2 / (1 + l);
 }
 
+// The most optimization passes -O asks for: each costs about a covering pass.
+static const int Max_optimizations = 1000;
+
 // ---- the run ----
 
 struct run_t {
@@ -205,7 +208,13 @@ static void parse_options(int argc, char **argv, run_t *run) {
             Class_ordering = parse_ordering(optarg);
             break;
         case 'O':
+            // Every pass draws new random splits, which later passes and classes see, so the
+            // passes cannot stop once one changes nothing without changing results: the count
+            // is bounded instead.
             Optimizations = parse_count(c, optarg);
+            if (Optimizations > Max_optimizations)
+                fatal("option -O takes at most %d passes, not %d", Max_optimizations,
+                      Optimizations);
             break;
         case 'S':
             Simplify = 0;

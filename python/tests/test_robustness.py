@@ -122,3 +122,9 @@ def test_tampered_pickles_are_refused():
     with pytest.raises(ValueError, match="lacks"):
         pickle.loads(tampered(est, rules_=None))
     assert pickle.loads(pickle.dumps(RuleClassifier(optimizations=3))).optimizations == 3
+
+
+def test_optimization_passes_are_bounded_as_the_program_bounds_them():
+    with pytest.raises(ValueError, match="optimizations must be at most 1000, not 1000000"):
+        RuleClassifier(optimizations=1000000).fit(SMALL_X, SMALL_Y)
+    assert RuleClassifier(optimizations=1000).fit(SMALL_X, SMALL_Y).rules_ == small_rules()

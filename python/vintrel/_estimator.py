@@ -43,6 +43,15 @@ def _count(params, name, low):
     return int(v)
 
 
+def _passes(params):
+    """The optimization passes, bounded as the learner program's -O is: each pass draws new
+    random splits, so passes cannot stop early without changing results."""
+    v = _count(params, "optimizations", 0)
+    if v > 1000:
+        raise ValueError(f"optimizations must be at most 1000, not {v!r}")
+    return v
+
+
 def _number(params, name, positive):
     v = params[name]
     if isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, float, np.integer, np.floating)):
@@ -115,7 +124,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
                              f"{type(p['grammar']).__name__}")
         return {
             "class_ordering": CLASS_ORDERINGS[p["class_ordering"]],
-            "optimizations": _count(p, "optimizations", 0),
+            "optimizations": _passes(p),
             "simplify": _flag(p, "simplify"),
             "max_decompression": _number(p, "max_decompression", False),
             "min_coverage": _count(p, "min_coverage", 0),
