@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "error.h"
 #include "lex.h"
@@ -40,6 +41,27 @@ static inline const char *fuzz_file(const uint8_t *data, size_t size, const char
     if (size) fwrite(data, 1, size, fp);
     fclose(fp);
     return name.c_str();
+}
+
+// The first n parts of an input whose parts are separated by lines "%%" (the last part takes
+// the rest of the input); parts the input lacks are empty.
+static inline std::vector<std::string> fuzz_parts(const uint8_t *data, size_t size, int n) {
+    std::string in(reinterpret_cast<const char *>(data), size);
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while ((int)parts.size() < n - 1) {
+        size_t sep = in.find("\n%%\n", at);
+        if (sep == std::string::npos) break;
+        parts.push_back(in.substr(at, sep + 1 - at));
+        at = sep + 4;
+    }
+    parts.push_back(in.substr(at));
+    parts.resize((size_t)n);
+    return parts;
+}
+
+static inline const char *fuzz_part_file(const std::string &text, const char *ext) {
+    return fuzz_file(reinterpret_cast<const uint8_t *>(text.data()), text.size(), ext);
 }
 
 // Writes a fixed text to a scratch file (the schema of the targets that need one).

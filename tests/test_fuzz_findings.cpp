@@ -1,0 +1,39 @@
+// Faults the fuzz targets found, each kept as the smallest input that showed it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <string>
+#include "fixture.h"
+
+namespace {
+
+// Runs vintrel -v0 on t.names and t.data in a fresh directory; its standard error.
+std::string vintrel_err(const std::string &names, const std::string &data, int *status) {
+    char tmpl[] = "/tmp/vintrel-ff-XXXXXX";
+    EXPECT_NE(mkdtemp(tmpl), nullptr);
+    std::string d = tmpl;
+    spill(d + "/t.names", names);
+    spill(d + "/t.data", data);
+    int rc = system(("cd " + d + " && " BIN_DIR "/vintrel -v0 t >out 2>err").c_str());
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::string err = slurp(d + "/err");
+    EXPECT_EQ(system(("rm -rf " + d).c_str()), 0);
+    return err;
+}
+
+// A class named like an operator ("~" as a label in the data, "<=" in the class list) took
+// the operator's index back when the grammar was set up, and ordering the classes read past
+// the end of the class table (a heap overflow under the sanitizers). Such a label is refused.
+TEST(FuzzFindings, ClassNamedLikeAnOperatorIsRefused) {
+    int status;
+    std::string err = vintrel_err("play, dont_play.\nt: continuous.\n",
+                                  "1, play.\n2, ~.\n3, dont_play.\n4, play.\n", &status);
+    EXPECT_EQ(err, "t.data:2: label '~' is an operator, not a class\n");
+    EXPECT_TRUE(status == 0 || status == 2) << status;
+    err =
+        vintrel_err("play, <=, dont_play.\nt: continuous.\n", "1, play.\n3, dont_play.\n", &status);
+    EXPECT_EQ(err, "t.names:1: class '<=' is an operator, not a class\n");
+    EXPECT_TRUE(status == 0 || status == 2) << status;
+}
+
+} // namespace
