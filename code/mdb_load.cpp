@@ -271,6 +271,7 @@ static const size_t First_block = 64u << 10, Max_block = 4u << 20;
 static char *Block = nullptr; // the free part of the newest block of the load in progress
 static size_t Block_left = 0, Next_block = First_block;
 static block_t *Loading = nullptr; // the blocks of the load in progress, newest first
+static DATA *Loading_data = nullptr; // the dataset of the load in progress
 
 // The datasets read so far, with their blocks.
 struct owned_blocks {
@@ -303,11 +304,13 @@ static block_t *new_block(size_t size) {
     return b;
 }
 
-// Starts the blocks of a new load. Blocks left by a load that never returned (a fatal error
-// handed to an exit hook) hold no example that anyone can reach: they are released.
+// Starts the blocks of a new load. Blocks and a dataset left by a load that never returned (a
+// fatal error handed to an exit hook) hold no example that anyone can reach: they are released.
 static void start_blocks() {
     free_blocks(Loading);
+    if (Loading_data) free_vec(Loading_data);
     Loading = nullptr;
+    Loading_data = nullptr;
     Block = nullptr;
     Block_left = 0;
     Next_block = First_block;
@@ -335,6 +338,7 @@ static char *take_storage(size_t bytes) {
 static void own_blocks(DATA *data) {
     Owned.push_back({data, Loading});
     Loading = nullptr;
+    Loading_data = nullptr;
     Block = nullptr;
     Block_left = 0;
 }
@@ -436,8 +440,8 @@ DATA *ld_data(const char *file) {
         TRACE(SUMM, printf("// no data found on file %s%s\n", shown, open_failure_reason()));
         return nullptr;
     }
-    DATA *data = new_vec(example_t);
     start_blocks();
+    DATA *data = Loading_data = new_vec(example_t);
     Negative_weight_seen = 0;
     double total_weight = 0;
     long long size = lex_input_size();
