@@ -36,4 +36,20 @@ TEST(FuzzFindings, ClassNamedLikeAnOperatorIsRefused) {
     EXPECT_TRUE(status == 0 || status == 2) << status;
 }
 
+// A class whose name the default grammar takes for a nonterminal (here cond_w, w being an
+// attribute) got a nonterminal's number as its index, with the same read past the class
+// table. The completion refuses such a grammar.
+TEST(FuzzFindings, ClassNamedLikeADefaultNonterminalIsRefused) {
+    for (const char *cl : {"cond_w", "body", "body_conds"}) {
+        int status;
+        std::string err = vintrel_err(std::string("play, ") + cl + ".\nw: continuous.\n",
+                                      std::string("1, play.\n2, ") + cl + ".\n3, play.\n", &status);
+        EXPECT_EQ(err, std::string("error: grammar symbol '") + cl +
+                           "' of the default grammar is the name of a class\n"
+                           "error: grammar is incomplete\n"
+                           "fatal: no complete grammar to learn with\n");
+        EXPECT_EQ(status, 1);
+    }
+}
+
 } // namespace
