@@ -1,7 +1,6 @@
 // Fuzz target: the learner end to end. The input is a names part and a data part separated by
 // a line "%%"; the schema and the examples are loaded, the default grammar completed, a
 // ruleset learned with model, written, read back and tested on the examples with error_rate.
-// Every run starts from the library's start-up state.
 #include "fuzz_harness.h"
 #include "concept.h"
 #include "gram.h"
@@ -44,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     d = nullptr;
     c = back = nullptr;
     if (setjmp(Fuzz_env) == 0) {
-        reset_library();
         ld_names(names);
         d = ld_data(examples);
         if (small_enough(d) && ld_grammar("", 1, d)) {

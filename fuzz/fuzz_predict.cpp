@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     c = nullptr;
     fp = nullptr;
     if (setjmp(Fuzz_env) == 0) {
-        reset_library();
         ld_names(names);
         fp = fopen(rules, "r");
         if (!fp) abort();
