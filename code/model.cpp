@@ -186,6 +186,8 @@ concept_t *model1(DATA *data) {
 }
 
 concept_t *model(DATA *data) {
+    // Without a class there is no default rule to end the ruleset with.
+    if (n_classes() == 0) fatal("no class to learn: no example has a class label");
     keep_field_columns(data); // the instances of data stay as they are while it is learned from
     count_classes(data);
     reorder_classes(data);

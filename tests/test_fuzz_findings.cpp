@@ -52,4 +52,15 @@ TEST(FuzzFindings, ClassNamedLikeADefaultNonterminalIsRefused) {
     }
 }
 
+// Examples whose labels are all missing left no class at all, and the ruleset's default rule
+// named none: the learner wrote it through a null class (a crash).
+TEST(FuzzFindings, DataWithoutAnyClassIsNotLearnedFrom) {
+    int status;
+    std::string err = vintrel_err("% no classes\n", "a, 1, ?.\nb, 2, ?.\n", &status);
+    EXPECT_NE(err.find("fatal: no class to learn: no example has a class label\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(status, 1);
+}
+
 } // namespace
