@@ -72,10 +72,15 @@ static void take_default(concept_t *c) {
     shorten_vecn(rule_t, c->rules, 1);
 }
 
+// The concept of a read that never returned (a fatal error or the error limit handed to an
+// exit hook) is released by the next read.
+static concept_t *Reading = nullptr;
+
 // The end of the input inside the rule list is reported and ends the list: a rule whose counts
 // or "IF" are missing is dropped, one whose conditions were being read is kept.
 concept_t *ld_concept(FILE *fp) {
-    concept_t *c = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
+    release_concept(Reading);
+    concept_t *c = Reading = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
     c->res = FIRST;
     c->rules = new_vec(rule_t);
     const char *w = ld_hyp_word(fp);
@@ -96,6 +101,7 @@ concept_t *ld_concept(FILE *fp) {
     else if ((w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule"))
         c->res = BEST;
     take_default(c);
+    Reading = nullptr;
     return c;
 }
 

@@ -14,12 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *file = fuzz_file(data, size, ".hyp");
     FILE *fp = fopen(file, "r");
     if (!fp) abort();
+    static concept_t *c;
+    c = nullptr;
     if (setjmp(Fuzz_env) == 0) {
-        concept_t *c = ld_concept(fp);
+        c = ld_concept(fp);
         fprint_concept(stdout, c);
         fshow_concept(stdout, c);
-        free_concept(c);
     }
+    release_concept(c);
     fclose(fp);
     fuzz_reset();
     return 0;
