@@ -43,7 +43,7 @@ bench: build
 
 # Runs every fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
 fuzz:
-	./fuzz/run.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) ./fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-san build-fuzz

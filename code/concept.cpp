@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <cmath>
 #include "concept.h"
 #include "rule.h"
 #include "gram.h"
@@ -22,14 +23,15 @@ static void premature_end() {
     hyp_error("premature end of concept file");
 }
 
-// One count of rule n: a word that converts entirely to a number. Returns 0 at the end of the
-// input; a word that is no number is reported and counts 0.
+// One count of rule n: a word that converts entirely to a finite number. Returns 0 at the end
+// of the input; a word that is no number, or one beyond the single-precision range (inf, nan,
+// 1e400), is reported and counts 0.
 static int ld_count(FILE *fp, int n, ex_count_t *x) {
     const char *w = ld_hyp_word(fp);
     if (!w) return 0;
     char *end;
     *x = strtof(w, &end);
-    if (end == w || *end) {
+    if (end == w || *end || !std::isfinite(*x)) {
         hyp_error("count '%s' of rule %d is not a number", w, n);
         *x = 0;
     }
@@ -74,10 +76,15 @@ static void take_default(concept_t *c) {
     shorten_vecn(rule_t, c->rules, 1);
 }
 
+// The concept of a read that never returned (a fatal error or the error limit handed to an
+// exit hook) is released by the next read.
+static concept_t *Reading = nullptr;
+
 // The end of the input inside the rule list is reported and ends the list: a rule whose counts
 // or "IF" are missing is dropped, one whose conditions were being read is kept.
 concept_t *ld_concept(FILE *fp) {
-    concept_t *c = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
+    release_concept(Reading);
+    concept_t *c = Reading = static_cast<concept_t *>(safe_calloc(1, sizeof(concept_t)));
     c->res = FIRST;
     c->rules = new_vec(rule_t);
     const char *w = ld_hyp_word(fp);
@@ -104,6 +111,7 @@ concept_t *ld_concept(FILE *fp) {
     else if ((w = ld_hyp_word(fp)) && !strcmp(w, "use_best_rule"))
         c->res = BEST;
     take_default(c);
+    Reading = nullptr;
     return c;
 }
 

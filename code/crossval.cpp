@@ -10,8 +10,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 #include "crossval.h"
+#include "cancel.h"
 #include "error.h"
 #include "mdb_util.h"
 #include "memory.h"
@@ -119,6 +123,7 @@ void cross_validate(int folds, DATA *train_data, training_f train, test_f test) 
     DATA *train_part = new_data(n - m);
     DATA *holdout = new_data(m);
     for (int i = 0; i < folds; i++) {
+        check_cancel();
         ith_stratified_partition(train_data, i, folds, train_part, holdout);
         print_run_banner(i);
         double tm;
@@ -158,6 +163,106 @@ static FILE *run_file(int i) {
     return fp;
 }
 
+// ---- workers end with their parent ----
+//
+// The workers of the cross-validation in progress are listed where the signal handlers and
+// the exit path find them: however the parent ends (SIGINT, SIGTERM, SIGHUP, SIGPIPE, a fatal
+// error, the end of main), it first ends and reaps every worker it still has. The list changes
+// only with the ending signals blocked, so a handler never sees a worker started but not yet
+// listed, or one already reaped but still listed. Each worker also asks the system to end it
+// when its parent dies before it could do so (SIGKILL, a crash).
+
+static worker_t *volatile Live = nullptr; // the workers of the cross-validation running
+static volatile sig_atomic_t N_live = 0;  // entries of Live in use
+static const int Ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+static const int N_ending = (int)(sizeof Ending_signals / sizeof Ending_signals[0]);
+static struct sigaction Saved_action[N_ending]; // what each signal did before the workers
+static bool Handled[N_ending];                  // the signals this module handles
+
+// Kills and reaps the listed workers; safe in a signal handler.
+static void end_live_workers() {
+    worker_t *w = Live;
+    int n = N_live;
+    for (int i = 0; i < n; i++)
+        if (w[i].pid > 0) kill(w[i].pid, SIGKILL);
+    for (int i = 0; i < n; i++) {
+        if (w[i].pid <= 0) continue;
+        while (waitpid(w[i].pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        w[i].pid = 0;
+    }
+}
+
+// Puts back what the ending signals did before the workers started.
+static void restore_ending_actions() {
+    for (int k = 0; k < N_ending; k++)
+        if (Handled[k]) sigaction(Ending_signals[k], &Saved_action[k], nullptr);
+}
+
+// An ending signal ends the workers, then takes the course it had before (for a signal left
+// at its default, the end of the process with the signal's status).
+static void end_workers_on_signal(int sig) {
+    int e = errno;
+    end_live_workers();
+    restore_ending_actions();
+    raise(sig);
+    errno = e;
+}
+
+static void end_workers_at_exit() {
+    end_live_workers();
+}
+
+static void block_ending_signals(sigset_t *before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : Ending_signals) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, before);
+}
+
+// Lists the workers w (none yet) and handles the ending signals that are not ignored (an
+// ignored SIGPIPE leaves a failed write to the exit path).
+static void watch_workers(worker_t *w) {
+    static bool at_exit = false;
+    if (!at_exit) at_exit = atexit(end_workers_at_exit) == 0;
+    Live = w;
+    N_live = 0;
+    for (int k = 0; k < N_ending; k++) {
+        struct sigaction sa = {};
+        Handled[k] = sigaction(Ending_signals[k], nullptr, &Saved_action[k]) == 0 &&
+                     Saved_action[k].sa_handler != SIG_IGN;
+        if (!Handled[k]) continue;
+        sa.sa_handler = end_workers_on_signal;
+        sigfillset(&sa.sa_mask);
+        sigaction(Ending_signals[k], &sa, nullptr);
+    }
+}
+
+// The end of the list: every worker has been reaped.
+static void unwatch_workers() {
+    sigset_t before;
+    block_ending_signals(&before);
+    restore_ending_actions();
+    N_live = 0;
+    Live = nullptr;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// In a new worker: nothing of the parent's list, the signals as they were before it, and the
+// end of the worker with the end of its parent (parent is the parent's pid, taken before the
+// fork, in case it died before the request was made).
+static void become_worker(pid_t parent, const sigset_t *mask) {
+    N_live = 0;
+    Live = nullptr;
+    restore_ending_actions();
+#ifdef __linux__
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+#else
+    if (getppid() != parent) _exit(125);
+#endif
+    sigprocmask(SIG_SETMASK, mask, nullptr);
+}
+
 [[noreturn]] static void work_on_run(int i, int folds, DATA *train_data, training_f train,
                                      test_f test, const worker_t *w) {
     if (dup2(fileno(w->out), STDOUT_FILENO) < 0 || dup2(fileno(w->err), STDERR_FILENO) < 0)
@@ -184,14 +289,25 @@ static FILE *run_file(int i) {
     _exit(0);
 }
 
-static worker_t start_worker(int i, int folds, DATA *train_data, training_f train, test_f test) {
-    worker_t w = {0, 0, run_file(i), run_file(i), run_file(i)};
+// Starts the worker of run i as entry i of the list (entries below i are in use).
+static void start_worker(worker_t *w, int i, int folds, DATA *train_data, training_f train,
+                         test_f test) {
+    worker_t nw = {0, 0, run_file(i), run_file(i), run_file(i)};
     fflush(stdout);
     fflush(stderr);
-    w.pid = fork();
-    if (w.pid < 0) fatal("can't start cross-validation run %d: %s", i + 1, strerror(errno));
-    if (w.pid == 0) work_on_run(i, folds, train_data, train, test, &w);
-    return w;
+    pid_t parent = getpid();
+    sigset_t before;
+    block_ending_signals(&before);
+    nw.pid = fork();
+    if (nw.pid == 0) {
+        become_worker(parent, &before);
+        work_on_run(i, folds, train_data, train, test, &nw);
+    }
+    int e = errno;
+    w[i] = nw;
+    N_live = i + 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (nw.pid < 0) fatal("can't start cross-validation run %d: %s", i + 1, strerror(e));
 }
 
 static void close_worker_files(worker_t *w) {
@@ -207,6 +323,7 @@ static void stop_workers(worker_t *w, int from, int to) {
             kill(w[i].pid, SIGKILL);
             while (waitpid(w[i].pid, nullptr, 0) < 0 && errno == EINTR) {
             }
+            w[i].pid = 0;
         }
         close_worker_files(&w[i]);
     }
@@ -222,16 +339,22 @@ static void copy_file(FILE *from, FILE *to) {
 // Waits without blocking for the workers from..to-1 still running; returns how many still are.
 static int poll_workers(worker_t *w, int from, int to) {
     int running = 0;
+    sigset_t before;
+    block_ending_signals(&before);
     for (int i = from; i < to; i++) {
         if (w[i].pid == 0) continue;
         pid_t k = waitpid(w[i].pid, &w[i].status, WNOHANG);
-        if (k < 0 && errno != EINTR)
-            fatal("can't wait for cross-validation run %d: %s", i + 1, strerror(errno));
+        if (k < 0 && errno != EINTR) {
+            int e = errno;
+            sigprocmask(SIG_SETMASK, &before, nullptr);
+            fatal("can't wait for cross-validation run %d: %s", i + 1, strerror(e));
+        }
         if (k == w[i].pid)
             w[i].pid = 0;
         else
             running++;
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return running;
 }
 
@@ -263,6 +386,7 @@ void cross_validate_jobs(int folds, DATA *train_data, training_f train, test_f t
     folds = begin_runs(folds, train_data, &t);
     if (folds == 0) return;
     worker_t *w = static_cast<worker_t *>(safe_calloc((size_t)folds, sizeof(worker_t)));
+    watch_workers(w);
     // Runs start in order, at most jobs at a time and at most 2 * jobs beyond the next run to
     // replay (which bounds the files open at once); each finished run is replayed in order.
     int started = 0;
@@ -270,7 +394,7 @@ void cross_validate_jobs(int folds, DATA *train_data, training_f train, test_f t
         for (;;) {
             int running = poll_workers(w, i, started);
             for (; running < jobs && started < folds && started < i + 2 * jobs; running++) {
-                w[started] = start_worker(started, folds, train_data, train, test);
+                start_worker(w, started, folds, train_data, train, test);
                 started++;
             }
             if (w[i].pid == 0) break;
@@ -290,6 +414,7 @@ void cross_validate_jobs(int folds, DATA *train_data, training_f train, test_f t
         total_errors += r.errors;
         record_run(&t, i, r.err, r.tm);
     }
+    unwatch_workers();
     end_runs(&t, folds);
     safe_free(w);
 }

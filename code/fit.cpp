@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdio.h>
 #include "fit.h"
+#include "cancel.h"
 #include "desref.h"
 #include "gram.h"
 #include "gramaux.h"
@@ -267,6 +268,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
     count_class_freq(cl, &data1, &all_p, &all_n);
     int rule_num = 0, last_rule_accepted = 1;
     while (all_p > 0 && last_rule_accepted) {
+        check_cancel();
         progress_step(vmax(rules), cl, &data1);
         vec_t *new_form = new_vec(gsym_t), *new_deriv = new_vec(deriv_step_t);
         make_the_universe(cl, new_form);
@@ -332,6 +334,7 @@ vec_t *fit(DATA *data, symbol_t *cl) {
     if (!Simplify) return hyp;
     print_ruleset(cl, hyp);
     for (int pass = 1; pass <= Optimizations; pass++) {
+        check_cancel();
         TRACE(SUMM, printf("// optimizing rules for class %s---pass %d of %d\n", cl->name, pass,
                            Optimizations));
         progress_pass(pass, Optimizations);

@@ -195,6 +195,7 @@ int contains_wildcard(const gsym_t *gsym) {
 // Grammar file
 
 #include "gramaux.h"
+#include "gramsize.h"
 #include "lex.h"
 
 vec_t *Grammar = nullptr;
@@ -370,5 +371,5 @@ int ld_grammar(const char *file, int is_default, DATA *data) {
         error("problem in indexing grammar");
         return 0;
     }
-    return 1;
+    return grammar_within_limits();
 }

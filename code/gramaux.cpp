@@ -48,7 +48,23 @@ static gsym_t nonterm_occurrence(symbol_t *s) {
     return g;
 }
 
+// Default rules refused because their left-hand side is a class in this completion, and the
+// last such class reported (each is reported once, however many rules it would have had).
+static int Class_clashes = 0;
+static const symbol_t *Clash_reported = nullptr;
+
+// A class cannot also be a nonterminal: both roles keep their number in the symbol's index,
+// and the class list's would be lost. Such a default rule is reported and left out, and the
+// completion fails.
 static void add_rule(symbol_t *lhs, vec_t *rhs) {
+    if (lhs->kind == CLASS) {
+        if (lhs != Clash_reported)
+            error("grammar symbol '%s' of the default grammar is the name of a class", lhs->name);
+        Clash_reported = lhs;
+        Class_clashes++;
+        free_vec(rhs);
+        return;
+    }
     grule_t r;
     r.lhs = lhs;
     r.priority = 0;
@@ -180,11 +196,13 @@ int complete_grammar(DATA *data) {
         Wildcard.num = 0;
     }
     N_suppressed_terms = 0;
+    Class_clashes = 0;
+    Clash_reported = nullptr;
     if (!is_defined(Body)) define_body(data); // a failure here shows again in the passes
-    int did;
-    while ((did = completion_pass(data)) > 0) {
+    int did = 0;
+    while (!Class_clashes && (did = completion_pass(data)) > 0) {
     }
-    return did == 0;
+    return did == 0 && !Class_clashes;
 }
 
 // Byte order of the left-hand sides' names, then the order before sorting.

@@ -2,6 +2,7 @@
 // sizes, with entries that never move so that a symbol's address is its identity.
 #include <stdint.h>
 #include <string.h>
+#include <vector>
 #include "intern.h"
 #include "error.h"
 #include "memory.h"
@@ -29,9 +30,28 @@ static const size_t Line = 64;
 static char *Block = nullptr;
 static size_t Block_left = 0;
 
+// What was allocated since the mark of a harness that releases the symbols of each input (see
+// release_symbols_since_mark); nothing is recorded while no mark is set.
+struct since_mark_t {
+    bool set = false;
+    std::vector<hash_tab_entry_t *> entries;
+    std::vector<void *> blocks; // blocks and large entries, as allocated
+    char *block = nullptr;      // the free part of the newest block at the mark
+    size_t block_left = 0;
+    int n_hashed = 0;
+};
+static since_mark_t Since_mark;
+
+// The one-character symbols, found once and then returned directly.
+static symbol_t *One_char[256];
+
 static hash_tab_entry_t *new_entry(size_t name_len) {
     size_t n = (sizeof(hash_tab_entry_t) + name_len + 1 + 7) & ~(size_t)7;
-    if (n > Block_size / 4) return static_cast<hash_tab_entry_t *>(safe_calloc(1, n));
+    if (n > Block_size / 4) {
+        void *big = safe_calloc(1, n);
+        if (Since_mark.set) Since_mark.blocks.push_back(big);
+        return static_cast<hash_tab_entry_t *>(big);
+    }
     size_t in_line = (uintptr_t)Block % Line;
     if (n <= Line && in_line + n > Line && Block_left >= Line - in_line) {
         Block += Line - in_line;
@@ -39,6 +59,7 @@ static hash_tab_entry_t *new_entry(size_t name_len) {
     }
     if (n > Block_left) {
         char *b = static_cast<char *>(safe_calloc(1, Block_size + Line));
+        if (Since_mark.set) Since_mark.blocks.push_back(b);
         Block = b + (Line - (uintptr_t)b % Line) % Line;
         Block_left = Block_size;
     }
@@ -143,6 +164,7 @@ symbol_t *intern_hashed(const char *str, uint32_t h) {
         e->next = *head;
         *head = e;
         sym = &e->data;
+        if (Since_mark.set) Since_mark.entries.push_back(e);
     }
     if (copy_short(slot->name, str)) {
         slot->sym = sym;
@@ -156,9 +178,6 @@ symbol_t *intern_hashed(const char *str, uint32_t h) {
 symbol_t *intern(const char *str) {
     return intern_hashed(str, hash_of(str));
 }
-
-// The one-character symbols, found once and then returned directly.
-static symbol_t *One_char[256];
 
 symbol_t *intern_char(char c) {
     unsigned char u = (unsigned char)c;
@@ -176,6 +195,37 @@ void reset_symbol_roles() {
             e->data.kind = OTHER;
             e->data.index = -1;
         }
+}
+
+void mark_symbols() {
+    release_symbols_since_mark();
+    Since_mark.set = true;
+    Since_mark.block = Block;
+    Since_mark.block_left = Block_left;
+    Since_mark.n_hashed = N_hashed;
+}
+
+// The released entries are told apart by an index no symbol has, then unlinked from their
+// chains and dropped from the caches; their storage goes back with the blocks taken since.
+static const int32_t Released = INT32_MIN;
+
+void release_symbols_since_mark() {
+    if (!Since_mark.set) return;
+    for (hash_tab_entry_t *e : Since_mark.entries) e->data.index = Released;
+    for (hash_tab_entry_t *e : Since_mark.entries) {
+        hash_tab_entry_t **p = &Hash_tab[hash_of(e->data.name) % Sizes[S]];
+        while (*p && *p != e) p = &(*p)->next;
+        if (*p) *p = e->next;
+    }
+    for (symbol_t *&c : One_char)
+        if (c && c->index == Released) c = nullptr;
+    memset(Recent, 0, sizeof Recent);
+    for (void *b : Since_mark.blocks) safe_free(b);
+    Since_mark.entries.clear();
+    Since_mark.blocks.clear();
+    Block = Since_mark.block;
+    Block_left = Since_mark.block_left;
+    N_hashed = Since_mark.n_hashed;
 }
 
 void show_hashtab() {

@@ -28,6 +28,14 @@ symbol_t *intern_char(char c);
 // new names file and grammar assign roles afresh. The symbols themselves stay.
 void reset_symbol_roles();
 
+// For a harness that runs many inputs in one process (a fuzz target): mark_symbols notes the
+// table as it stands, and release_symbols_since_mark removes and frees every symbol interned
+// since, so that the table does not grow with the words of every input. Whatever still
+// refers to such a symbol (a schema, a grammar, a ruleset read since the mark) must be gone
+// first; the symbols of the mark stay.
+void mark_symbols();
+void release_symbols_since_mark();
+
 void show_hashtab();
 int hash_table_size(); // current bucket count (for tests)
 int n_hashed();        // symbols interned so far

@@ -283,15 +283,21 @@ static mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP until the mask before is set again.
+static void hold_ending_signals(sigset_t *before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, before);
+}
+
 static FILE *open_temporary(output_t *o, const struct stat *st, bool exists) {
     if (snprintf(o->tmp, sizeof o->tmp, "%s.XXXXXX", o->target) >= (int)sizeof o->tmp)
         return errno = ENAMETOOLONG, nullptr;
     install_output_cleanup();
     // The signals wait while the file is made and marked pending, so none can leave it behind.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    sigset_t before;
+    hold_ending_signals(&before);
     int fd = mkstemp(o->tmp);
     o->pending = fd >= 0;
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -361,18 +367,49 @@ static int flush_checked(FILE *fp) {
     return ferror(fp) ? lost_write_reason(fp) : 0;
 }
 
-void commit_output(FILE *fp, const char *what) {
-    output_t *o = output_of(fp);
-    assert(o);
+// Flushes, checks, syncs and closes the file of o; 0 when all of it succeeded, else the reason.
+static int finish_file(output_t *o) {
     bool direct = !o->tmp[0];
-    int e = flush_checked(fp);
-    if (!e && !direct && fsync(fileno(fp)) != 0) e = errno;
-    if (fclose(fp) != 0 && !e) e = errno;
-    if (!e && !direct && rename(o->tmp, o->target) != 0) e = errno;
-    if (e && !direct) unlink(o->tmp);
-    o->pending = 0;
-    if (!e && !direct && sync_directory(o->target) != 0) e = errno;
-    if (e) fatal("can't write %s: %s", what, strerror(e));
+    int e = flush_checked(o->fp);
+    if (!e && !direct && fsync(fileno(o->fp)) != 0) e = errno;
+    if (fclose(o->fp) != 0 && !e) e = errno;
+    return e;
+}
+
+void commit_outputs(FILE *const *fps, const char *const *whats, int n) {
+    output_t *os[Max_outputs];
+    assert(n <= Max_outputs);
+    for (int i = 0; i < n; i++) {
+        os[i] = output_of(fps[i]);
+        assert(os[i]);
+    }
+    int e = 0, failed = 0;
+    for (int i = 0; i < n; i++) {
+        int ei = finish_file(os[i]);
+        if (ei && !e) e = ei, failed = i;
+    }
+    // The renames run with the ending signals held, so that none falls between them.
+    sigset_t before;
+    hold_ending_signals(&before);
+    for (int i = 0; i < n; i++) {
+        output_t *o = os[i];
+        if (!o->tmp[0]) {
+        } else if (!e && rename(o->tmp, o->target) != 0) {
+            e = errno, failed = i;
+            unlink(o->tmp);
+        } else if (e) {
+            unlink(o->tmp);
+        }
+        o->pending = 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    for (int i = 0; i < n && !e; i++)
+        if (os[i]->tmp[0] && sync_directory(os[i]->target) != 0) e = errno, failed = i;
+    if (e) fatal("can't write %s: %s", whats[failed], strerror(e));
+}
+
+void commit_output(FILE *fp, const char *what) {
+    commit_outputs(&fp, &what, 1);
 }
 
 // Standard output.

@@ -88,6 +88,13 @@ DATA *load_stem_test(const char *stem, int use_stdin);
 // usual status (a signal that was ignored when the first output was opened stays ignored).
 FILE *open_output(const char *path);
 void commit_output(FILE *fp, const char *what);
+// commit_outputs commits n outputs together: every file is flushed, checked, synced and closed
+// first, and only when all of them are complete are they renamed over their targets, one after
+// the other, with SIGINT, SIGTERM and SIGHUP held until the last rename; any failure before the
+// renames leaves every target as it was. What remains possible is a crash of the process or of
+// the system between two renames, or a rename that fails after an earlier one succeeded: then
+// the targets before it are new and the others old.
+void commit_outputs(FILE *const *fps, const char *const *whats, int n);
 
 // Standard output is flushed and checked when the program ends through exit or the end of main:
 // a write that failed at any time ends the run with one line "fatal: can't write standard

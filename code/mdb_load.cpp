@@ -1,5 +1,6 @@
 // The data-file reader: examples read by the schema or, without one, taken as they come;
 // every example is checked against the schema before it joins the dataset. Also the writers.
+#include <float.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -90,6 +91,18 @@ static void verify(const atom_t *tok, const symbol_t *s) {
     if (!Cut_off) lex_verify(tok, s);
 }
 
+// A number token as a continuous value: a number beyond the single-precision range (read as
+// infinity, or NaN) is refused as a bad number is, and the value is missing.
+static void number_value(const atom_t *tok, int field, aval_t *v) {
+    if (!std::isfinite(tok->num)) {
+        lex_error("value of field %d is beyond the range of single precision", field);
+        v->kind = MISSING_VALUE;
+        return;
+    }
+    v->kind = CONTINUOUS;
+    v->u.num = tok->num;
+}
+
 // Set members from the token in hand up to the comma; the members after it are read in
 // word mode. At the end of input the set ends with the period in hand.
 static atom_t *read_set_members(atom_t *tok, vec_t *set) {
@@ -146,10 +159,12 @@ example_t *ld_example(atom_t *tok) {
             while (tok->nom != Comma && !Cut_off) tok = field_word();
             comma_read = true;
         } else if (is_missing_mark(tok)) {
-        } else if (a->kind == CONTINUOUS) {
-            if (tok->nom) lex_error("value of field %d should be continuous", i);
+        } else if (a->kind == CONTINUOUS && tok->nom) {
+            lex_error("value of field %d should be continuous", i);
             v.kind = CONTINUOUS;
-            v.u.num = tok->nom ? 0 : tok->num;
+            v.u.num = 0;
+        } else if (a->kind == CONTINUOUS) {
+            number_value(tok, i, &v);
         } else if (a->kind == SET) {
             v.kind = SET;
             v.u.set = scratch_set(i);
@@ -158,11 +173,12 @@ example_t *ld_example(atom_t *tok) {
         } else if (!tok->nom) {
             // A number in a symbolic field is the symbol of its text. An attribute whose
             // kind is not known yet takes the value as it comes.
-            v.kind = a->kind == SYMBOL ? SYMBOL : CONTINUOUS;
-            if (v.kind == SYMBOL)
+            if (a->kind == SYMBOL) {
+                v.kind = SYMBOL;
                 v.u.nom = as_symbol(tok);
-            else
-                v.u.num = tok->num;
+            } else {
+                number_value(tok, i, &v);
+            }
         } else {
             v.kind = SYMBOL;
             v.u.nom = tok->nom;
@@ -192,8 +208,7 @@ example_t *ld_unconstrained_example(atom_t *tok) {
         if (is_missing_mark(tok)) {
             tok = next_token();
         } else if (!tok->nom) {
-            v.kind = CONTINUOUS;
-            v.u.num = tok->num;
+            number_value(tok, i, &v);
             tok = next_token();
         } else {
             symbol_t *s = tok->nom;
@@ -226,6 +241,21 @@ example_t *ld_unconstrained_example(atom_t *tok) {
     }
 }
 
+// ---- total weight ----
+// Every count of the learner is a single-precision sum of weights over some of the examples,
+// in some order. Each addition that makes a sum larger in magnitude adds at most twice the
+// weight's magnitude (a weight below half a unit of the sum's last place adds nothing, any
+// other one at most itself plus that half unit), so no such sum reaches infinity while the
+// absolute weights add up to at most half the largest single-precision number.
+const double Max_total_weight = FLT_MAX / 2;
+
+bool add_to_total_weight(double *total, float w) {
+    double t = *total + fabs((double)w);
+    if (t > Max_total_weight) return false;
+    *total = t;
+    return true;
+}
+
 // ---- example storage ----
 // The examples' value vectors and set vectors are carved out of blocks that belong to the
 // dataset being read, one stretch per example: the value vector's header and values, then
@@ -241,6 +271,7 @@ static const size_t First_block = 64u << 10, Max_block = 4u << 20;
 static char *Block = nullptr; // the free part of the newest block of the load in progress
 static size_t Block_left = 0, Next_block = First_block;
 static block_t *Loading = nullptr; // the blocks of the load in progress, newest first
+static DATA *Loading_data = nullptr; // the dataset of the load in progress
 
 // The datasets read so far, with their blocks.
 struct owned_blocks {
@@ -273,11 +304,13 @@ static block_t *new_block(size_t size) {
     return b;
 }
 
-// Starts the blocks of a new load. Blocks left by a load that never returned (a fatal error
-// handed to an exit hook) hold no example that anyone can reach: they are released.
+// Starts the blocks of a new load. Blocks and a dataset left by a load that never returned (a
+// fatal error handed to an exit hook) hold no example that anyone can reach: they are released.
 static void start_blocks() {
     free_blocks(Loading);
+    if (Loading_data) free_vec(Loading_data);
     Loading = nullptr;
+    Loading_data = nullptr;
     Block = nullptr;
     Block_left = 0;
     Next_block = First_block;
@@ -305,6 +338,7 @@ static char *take_storage(size_t bytes) {
 static void own_blocks(DATA *data) {
     Owned.push_back({data, Loading});
     Loading = nullptr;
+    Loading_data = nullptr;
     Block = nullptr;
     Block_left = 0;
 }
@@ -406,15 +440,22 @@ DATA *ld_data(const char *file) {
         TRACE(SUMM, printf("// no data found on file %s%s\n", shown, open_failure_reason()));
         return nullptr;
     }
-    DATA *data = new_vec(example_t);
     start_blocks();
+    DATA *data = Loading_data = new_vec(example_t);
     Negative_weight_seen = 0;
+    double total_weight = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
     atom_t *tok;
     while ((tok = word_first ? lex_word() : lex())) {
         example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
         if (Cut_off || !verify_infer_names(ex)) continue;
+        if (!add_to_total_weight(&total_weight, ex->wt)) {
+            lex_error("the total weight of the examples passes %g, more than the counts in "
+                      "single precision can hold",
+                      Max_total_weight);
+            ex->wt = 0;
+        }
         if (vmax(data) == data->space_sz) make_room(data, size, lex_offset());
         vbase<example_t>(data)[data->max++] = stored_copy(ex);
     }

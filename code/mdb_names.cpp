@@ -293,21 +293,37 @@ symbol_t *class_of_index(int k) {
     return vref(atom_t, Classes, k)->nom;
 }
 
+// Why a symbol cannot be a class, or null when it can: an operator word gets its operator's
+// role and index back at the grammar's set-up, which would leave a class whose index lies
+// outside the class list.
+static const char *not_a_class(const symbol_t *s) {
+    static const char *const Operator_words[] = {"=", "!=", "<=", ">=", "~", "!~"};
+    for (const char *w : Operator_words)
+        if (strcmp(s->name, w) == 0) return "an operator";
+    return nullptr;
+}
+
 // A number label is no class; neither is the missing mark, which would otherwise lose its
-// role for every later example of the run.
-static void update_class(const atom_t *lab) {
+// role for every later example of the run. A label that cannot be a class is reported, and
+// its example refused (0).
+static int update_class(const atom_t *lab) {
     if (!Classes) Classes = new_vec(atom_t);
-    if (!lab->nom || lab->nom->kind == MISSING_MARK) return;
+    if (!lab->nom || lab->nom->kind == MISSING_MARK) return 1;
+    if (const char *why = not_a_class(lab->nom)) {
+        lex_error("label '%s' is %s, not a class", lab->nom->name, why);
+        return 0;
+    }
     atom_t a = clean_atom(lab->nom, lab->num);
     // A class symbol knows its position; the scan is for symbols not yet registered.
     symbol_t *s = a.nom;
     int k = class_index(s);
-    if (k >= 0 && vref(atom_t, Classes, k)->num == a.num) return;
-    if (vmem(atom_t, Classes, &a)) return;
+    if (k >= 0 && vref(atom_t, Classes, k)->num == a.num) return 1;
+    if (vmem(atom_t, Classes, &a)) return 1;
     ext_vec(atom_t, Classes, &a);
     s->kind = CLASS;
     s->index = vmax(Classes) - 1;
     check_declared_class(s);
+    return 1;
 }
 
 // Numbering of repeated bag members: the k-th occurrence (k >= 2) of a member w becomes
@@ -404,8 +420,7 @@ int verify_infer_names(example_t *ex) {
         }
     }
     if (all_attrib_defined) Names_defined = 1;
-    update_class(&ex->lab);
-    return 1;
+    return update_class(&ex->lab);
 }
 
 // ---- the names file ----
@@ -424,6 +439,10 @@ static void intern_keywords() {
 static void add_class(const atom_t *t) {
     if (!t->nom) {
         lex_error("class %d is not a symbol", vmax(Classes));
+        return;
+    }
+    if (const char *why = not_a_class(t->nom)) {
+        lex_error("class '%s' is %s, not a class", t->nom->name, why);
         return;
     }
     atom_t a = clean_atom(t->nom, 0);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "model.h"
+#include "cancel.h"
 #include "mdb_names.h"
 #include "mdb_count.h"
 #include "memory.h"
@@ -166,6 +167,7 @@ concept_t *model1(DATA *data) {
     int nc = n_classes();
     int n_learned = unordered ? nc : nc - 1;
     for (int k = 0; k < n_learned; k++) {
+        check_cancel();
         progress_class(k + 1, n_learned, class_at(k), vmax(c->rules), 0);
         vec_t *rules = fit(&data1, class_at(k));
         for (int i = 0; i < vmax(rules); i++) {
@@ -179,6 +181,8 @@ concept_t *model1(DATA *data) {
 }
 
 concept_t *model(DATA *data) {
+    // Without a class there is no default rule to end the ruleset with.
+    if (n_classes() == 0) fatal("no class to learn: no example has a class label");
     keep_field_columns(data); // the instances of data stay as they are while it is learned from
     progress_begin();
     count_classes(data);

@@ -138,6 +138,9 @@ static void set_loss_ratio(double l) {
     FN_cost = 2 / (1 + l);
 }
 
+// The most optimization passes -O asks for: each costs about a covering pass.
+static const int Max_optimizations = 1000;
+
 // ---- the run ----
 
 struct run_t {
@@ -183,7 +186,10 @@ static void parse_options(int argc, char **argv, run_t *run) {
             Class_ordering = Orderings[option_word(c, optarg, Ordering_words)];
             break;
         case 'O':
-            Optimizations = option_int(c, optarg, 0, INT_MAX);
+            // Every pass draws new random splits, which later passes and classes see, so the
+            // passes cannot stop once one changes nothing without changing results: the count
+            // is bounded instead.
+            Optimizations = option_int(c, optarg, 0, Max_optimizations);
             break;
         case 'S':
             Simplify = 0;
@@ -358,8 +364,11 @@ static void learn(const run_t *run, DATA *data) {
     double test_error = 0;
     if (run->test) test_error = error_rate(c, test_examples(run));
     check_stdout();
-    commit_output(out, (std::string("concept file ") + hyp_file).c_str());
-    if (ext) commit_output(ext, ext_file);
+    // Both files are complete before either replaces its old version.
+    FILE *files[] = {out, ext};
+    std::string hyp_what = std::string("concept file ") + hyp_file;
+    const char *whats[] = {hyp_what.c_str(), ext_file};
+    commit_outputs(files, whats, ext ? 2 : 1);
     if (run->test) printf("Error rate on test data is %g%%\n", 100.0 * test_error);
 }
 

@@ -6,11 +6,11 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_setup();
-    ld_names(fuzz_text_file(Fuzz_names, ".names"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    ld_names(fuzz_text_file(Fuzz_names, ".names"));
     const char *file = fuzz_file(data, size, ".data");
     static DATA *d;
     d = nullptr;

@@ -7,21 +7,17 @@
 #include "mdb_load.h"
 #include "mdb_names.h"
 
-static DATA *Train;
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_setup();
-    ld_names(fuzz_text_file(Fuzz_names, ".names"));
-    Train = ld_data(fuzz_text_file("red, 1, a b, x x, 7, s1, pos.\n"
-                                   "blue, 2.5, b c, y, 8, s2, neg.\n",
-                                   ".data"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    ld_names(fuzz_text_file(Fuzz_names, ".names"));
+    DATA *train = ld_data(fuzz_text_file(Fuzz_examples, ".data"));
     const char *file = fuzz_file(data, size, ".gram");
     if (setjmp(Fuzz_env) == 0) {
-        if (ld_grammar(file, 0, Train)) {
+        if (ld_grammar(file, 0, train)) {
             print_grammar();
             print_grammar_indices();
         }
@@ -34,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             free_vec(u);
         }
     }
+    fuzz_free_data(train);
     fuzz_reset();
     return 0;
 }

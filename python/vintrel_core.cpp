@@ -13,13 +13,17 @@
 #include <string.h>
 #include <unistd.h>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+#include "cancel.h"
 #include "error.h"
 #include "lex.h"
 #include "trace.h"
@@ -41,6 +45,7 @@
 #include "concept-json.h"
 #include "merge-conds.h"
 #include "vintrel_modes.h"
+#include "mdb_cols.h"
 
 namespace py = pybind11;
 
@@ -108,6 +113,14 @@ struct call_result {
 static PyObject *Library_error = nullptr;
 static PyObject *Data_warning = nullptr;
 
+// Text the library wrote, as Python text: UTF-8 where it is valid, every other byte as a
+// backslash escape (a message may cut a character of a name in two).
+static py::str library_text(const std::string &s) {
+    PyObject *o = PyUnicode_DecodeUTF8(s.data(), (Py_ssize_t)s.size(), "backslashreplace");
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(o);
+}
+
 static void forward_errors(py::module_ &sys, const std::string &err) {
     std::string rest;
     for (size_t at = 0; at < err.size();) {
@@ -120,14 +133,16 @@ static void forward_errors(py::module_ &sys, const std::string &err) {
             continue;
         }
         while (!line.empty() && line.back() == '\n') line.pop_back();
-        if (PyErr_WarnEx(Data_warning, line.c_str() + 9, 2) < 0) throw py::error_already_set();
+        // The escaped text is valid UTF-8, as the warning's message must be.
+        std::string message = library_text(line.substr(9));
+        if (PyErr_WarnEx(Data_warning, message.c_str(), 2) < 0) throw py::error_already_set();
     }
-    if (!rest.empty()) sys.attr("stderr").attr("write")(rest);
+    if (!rest.empty()) sys.attr("stderr").attr("write")(library_text(rest));
 }
 
 static void hand_over(const call_result &r) {
     py::module_ sys = py::module_::import("sys");
-    if (!r.out.empty()) sys.attr("stdout").attr("write")(r.out);
+    if (!r.out.empty()) sys.attr("stdout").attr("write")(library_text(r.out));
     forward_errors(sys, r.err);
     if (!r.stopped) return;
     std::string last = r.err;
@@ -135,7 +150,7 @@ static void hand_over(const call_result &r) {
     size_t nl = last.rfind('\n');
     std::string msg = nl == std::string::npos ? last : last.substr(nl + 1);
     if (msg.empty()) msg = "the library stopped";
-    PyErr_SetString(Library_error, msg.c_str());
+    PyErr_SetObject(Library_error, library_text(msg).ptr());
     throw py::error_already_set();
 }
 
@@ -145,27 +160,83 @@ static void reset_state() {
     set_trace_level(0);
 }
 
-// Runs job with the library to itself: the Python lock released, the library lock held, the
-// library at its start-up state, its output collected. A LibraryError when the library stops.
+// What Python's signal check raised while a call ran (KeyboardInterrupt on Ctrl-C), kept
+// until the call ends.
+struct pending_signal {
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+};
+
+// Waits for the job's end, looking every 50 ms (with the Python lock) for a signal that Python
+// has seen: the first one raises the library's cancel flag, which ends the job at its next poll.
+static void wait_for_job(std::mutex &m, std::condition_variable &cv, const bool &done,
+                         pending_signal *sig) {
+    std::unique_lock<std::mutex> lk(m);
+    while (!cv.wait_for(lk, std::chrono::milliseconds(50), [&] { return done; })) {
+        if (sig->type) continue;
+        lk.unlock();
+        {
+            py::gil_scoped_acquire held;
+            if (PyErr_CheckSignals() != 0) {
+                PyErr_Fetch(&sig->type, &sig->value, &sig->trace);
+                Cancel_requested = 1;
+            }
+        }
+        lk.lock();
+    }
+}
+
+// The output of a call that was interrupted, without the library's own report of the stop.
+static void drop_interrupted_line(call_result *r) {
+    const std::string line = "fatal: interrupted\n";
+    if (r->err.size() >= line.size() &&
+        r->err.compare(r->err.size() - line.size(), line.size(), line) == 0)
+        r->err.resize(r->err.size() - line.size());
+    r->stopped = false;
+}
+
+// Runs job with the library to itself, on a thread of its own: the Python lock released, the
+// library lock held, the library at its start-up state, its output collected. A LibraryError
+// when the library stops; the signal's exception (KeyboardInterrupt) when Python sees a signal
+// meanwhile, once the job has stopped at the library's next poll of its cancel flag.
 template <typename F>
 static void run_call(call_result *r, F job) {
     std::exception_ptr failure;
+    pending_signal sig;
     {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> hold(Library_lock);
-        captured_output cap;
-        try {
-            cap.start();
-            Exit_hook = stop_call;
-            reset_state();
-            job();
-        } catch (const library_stop &) {
-            r->stopped = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        Exit_hook = nullptr;
-        cap.finish(&r->out, &r->err);
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        clear_cancel();
+        std::thread worker([&] {
+            captured_output cap;
+            try {
+                cap.start();
+                Exit_hook = stop_call;
+                reset_state();
+                job();
+            } catch (const library_stop &) {
+                r->stopped = true;
+                keep_field_columns(nullptr); // a stop inside the learner leaves them kept
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            Exit_hook = nullptr;
+            cap.finish(&r->out, &r->err);
+            std::lock_guard<std::mutex> g(m);
+            done = true;
+            cv.notify_all();
+        });
+        wait_for_job(m, cv, done, &sig);
+        worker.join();
+        clear_cancel();
+    }
+    if (sig.type) {
+        drop_interrupted_line(r);
+        hand_over(*r);
+        PyErr_Restore(sig.type, sig.value, sig.trace);
+        throw py::error_already_set();
     }
     if (failure) std::rethrow_exception(failure);
     hand_over(*r);
@@ -272,6 +343,9 @@ struct column_t {
     std::vector<uint8_t> missing;
     std::vector<std::string> names;
     std::vector<symbol_t *> symbols; // names interned
+    // The first row whose number single precision cannot hold (-1: none), with its text.
+    int64_t unheld_row = -1;
+    std::string unheld_text;
 };
 
 // Numbers are converted here, under the Python lock: each through its shortest text, as the
@@ -290,6 +364,10 @@ static void convert_numbers(py::array_t<T> a, column_t *c) {
             c->num[i] = number_of_text(repr_text(x));
         } else {
             c->num[i] = number_of_text(std::to_string(x));
+        }
+        if (!isfinite(c->num[i]) && c->unheld_row < 0) {
+            c->unheld_row = i;
+            c->unheld_text = repr_text((double)x);
         }
     }
 }
@@ -389,6 +467,32 @@ static aval_t value_of(const attr_def_t *a, column_t *c, size_t i) {
     return v;
 }
 
+// Stops the call with a message naming the column (or sample_weight) and the row.
+[[noreturn]] static void stop_where(const std::string &what, size_t row, const std::string &why) {
+    fprintf(stderr, "fatal: %s, row %zu: %s\n", what.c_str(), row, why.c_str());
+    stop_call(1);
+}
+
+// A finite number beyond the single-precision range becomes infinity in the library's
+// single precision: such a value in a column (or a weight) is refused, as the data reader
+// refuses it in a file.
+static void refuse_unheld_numbers(const std::vector<column_t> &cols,
+                                  const std::vector<float> *weights) {
+    size_t k = 0;
+    for (int a = 0; a < n_fields(); a++) {
+        attr_def_t *adef = vref(attr_def_t, Names, a);
+        if (adef->kind == IGNORE) continue;
+        const column_t &c = cols[k++];
+        if (c.unheld_row >= 0)
+            stop_where(std::string("column '") + adef->name->name + "'", (size_t)c.unheld_row,
+                       c.unheld_text + " is beyond the range of single precision");
+    }
+    if (!weights) return;
+    for (size_t i = 0; i < weights->size(); i++)
+        if (!isfinite((*weights)[i]))
+            stop_where("sample_weight", i, "the weight is beyond the range of single precision");
+}
+
 // A dataset of n rows in the current schema: one value per attribute (the columns in
 // attribute order, ignored attributes without one), each row checked and registered as the
 // data reader does, labelled by the class names (a number label, unregistered, without them).
@@ -401,7 +505,9 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
     std::vector<symbol_t *> class_syms;
     if (class_names)
         for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
+    refuse_unheld_numbers(cols, weights);
     DATA *data = new_vecn(example_t, (int)n);
+    double total_weight = 0;
     int nf = n_fields();
     // The library's reports on a row name it as line i + 1 of the input X.
     Input_pos.file = "X";
@@ -421,6 +527,14 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
         }
         if (labels) ex.lab.nom = class_syms[(*labels)[i]];
         ex.wt = weights ? (*weights)[i] : 1;
+        if (!add_to_total_weight(&total_weight, ex.wt)) {
+            char why[128];
+            snprintf(why, sizeof why,
+                     "the total weight passes %g, more than the counts in single precision "
+                     "can hold",
+                     Max_total_weight);
+            stop_where("sample_weight", i, why);
+        }
         if (verify_infer_names(&ex)) ext_vec(example_t, data, &ex);
     }
     Input_pos.line = 0;
@@ -590,7 +704,10 @@ static void each_row(const std::string &names_text, const std::string &rules_tex
         concept_t *c = load_ruleset(rules_text);
         DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
-        for (int i = 0; i < vmax(data); i++) job(c, vref(example_t, data, i)->inst, i);
+        for (int i = 0; i < vmax(data); i++) {
+            if (i % 4096 == 0) check_cancel();
+            job(c, vref(example_t, data, i)->inst, i);
+        }
         release_concept(c);
         free_dataset(data);
     });

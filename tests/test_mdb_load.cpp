@@ -396,12 +396,12 @@ TEST_F(Load, EndOfInputInsideAnExampleDropsIt) {
 // first one of each file draws a warning.
 TEST_F(Load, WeightsThatAreNotFinite) {
     names("w1k.\nw1x: continuous.\n");
-    DATA *d = data("1, w1k : 1e39.\n2, w1k : -1e39.\n3, w1k : 3e38.\n");
+    DATA *d = data("1, w1k : 1e39.\n2, w1k : -1e39.\n3, w1k : 1e38.\n");
     EXPECT_EQ(err, "F:1: weight must be numeric\nF:2: weight must be numeric\n");
     ASSERT_EQ(vmax(d), 3);
     EXPECT_EQ(ex(d, 0)->wt, 0.0f);
     EXPECT_EQ(ex(d, 1)->wt, 0.0f);
-    EXPECT_EQ(ex(d, 2)->wt, 3e38f);
+    EXPECT_EQ(ex(d, 2)->wt, 1e38f);
     total_errors = 0;
     d = data("1, w1k : -2.\n2, w1k : -0.5.\n");
     EXPECT_EQ(err, "warning: F:1: negative weight -2\n");
@@ -410,6 +410,47 @@ TEST_F(Load, WeightsThatAreNotFinite) {
     d = data("1, w1k : -2.\n");
     EXPECT_EQ(err, "warning: F:1: negative weight -2\n"); // once per file, not per process
     EXPECT_EQ(total_errors, 0);
+}
+
+// Every count the learner sums must stay finite: a weight that takes the total of the absolute
+// weights past half the single-precision range is refused (counted, weight 0) at the example
+// where it happens, and reading goes on with the total as it was.
+TEST_F(Load, TotalWeightBeyondSinglePrecision) {
+    names("t3k.\nt3x: continuous.\n");
+    DATA *d = data("1, t3k : 1e38.\n2, t3k : -1e38.\n3, t3k : 3e38.\n4, t3k : 7e37.\n");
+    EXPECT_EQ(err, "warning: F:2: negative weight -1e+38\n"
+                   "F:2: the total weight of the examples passes 1.70141e+38, more than the "
+                   "counts in single precision can hold\n"
+                   "F:3: the total weight of the examples passes 1.70141e+38, more than the "
+                   "counts in single precision can hold\n");
+    ASSERT_EQ(vmax(d), 4);
+    EXPECT_EQ(ex(d, 0)->wt, 1e38f);
+    EXPECT_EQ(ex(d, 1)->wt, 0.0f);
+    EXPECT_EQ(ex(d, 2)->wt, 0.0f);
+    EXPECT_EQ(ex(d, 3)->wt, 7e37f);
+    EXPECT_EQ(total_errors, 2);
+}
+
+// A number that single precision cannot hold (read as infinity or NaN) is refused where a
+// number is expected, by the schema or without one: counted, and the value is missing.
+TEST_F(Load, NumbersBeyondSinglePrecision) {
+    names("n4k.\nn4x: continuous.\nn4y: continuous.\n");
+    DATA *d = data("1e39, 2, n4k.\n-1e39, 0e400, n4k.\n3.4e38, 1e-50, n4k.\n");
+    EXPECT_EQ(err, "F:1: value of field 0 is beyond the range of single precision\n"
+                   "F:2: value of field 0 is beyond the range of single precision\n"
+                   "F:2: value of field 1 is beyond the range of single precision\n");
+    ASSERT_EQ(vmax(d), 3);
+    EXPECT_EQ(written(d), "?,2,n4k.\n?,?,n4k.\n3.4e+38,0,n4k.\n");
+    total_errors = 0;
+    CaptureStderr();
+    ld_names("/nonexistent/none.names");
+    GetCapturedStderr();
+    Names = nullptr;
+    Classes = nullptr;
+    Names_defined = 0;
+    d = data("1e39, n4a, n4k.\n5, n4b, n4k.\n");
+    EXPECT_EQ(err, "F:1: value of field 0 is beyond the range of single precision\n");
+    EXPECT_EQ(written(d), "?,n4a,n4k.\n5,n4b,n4k.\n");
 }
 
 TEST_F(Load, StandardInputIsReadOnce) {

@@ -139,6 +139,34 @@ TEST_F(OutputTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(dir_entries(dir), std::set<std::string>{"t.hyp"});
 }
 
+// vintrel -E writes two files. When the second cannot be written whole (here its size passes
+// the file-size limit, which the first stays below), neither is replaced: both keep their old
+// contents and no temporary file is left.
+TEST_F(OutputTest, ExtendedRulesetFailureKeepsBothOldFiles) {
+    std::string gen = "cd " + dir + " && " BIN_DIR "/gen_learn s 2000 3";
+    ASSERT_EQ(system(gen.c_str()), 0);
+    spill(path("s.hyp"), "old\n");
+    spill(path("s.ext.hyp"), "old ext\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl;
+        rl.rlim_cur = rl.rlim_max = 240; // s.hyp takes 196 bytes, s.ext.hyp 281
+        setrlimit(RLIMIT_FSIZE, &rl);
+        if (chdir(dir.c_str()) != 0 || !freopen("err", "w", stderr)) _exit(126);
+        execl(BIN_DIR "/vintrel", "vintrel", "-v0", "-E", "s", (char *)nullptr);
+        _exit(127);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(slurp(path("err")), "fatal: can't write s.ext.hyp: File too large\n");
+    EXPECT_EQ(slurp(path("s.hyp")), "old\n");
+    EXPECT_EQ(slurp(path("s.ext.hyp")), "old ext\n");
+    EXPECT_EQ(dir_entries(dir),
+              (std::set<std::string>{"err", "s.data", "s.ext.hyp", "s.hyp", "s.names", "s.test"}));
+}
+
 TEST_F(OutputTest, FatalBeforeCommitRemovesTheTemporaryFile) {
     spill(path("t.hyp"), "old\n");
     EXPECT_EXIT(

@@ -20,6 +20,7 @@ from . import _frame
 from . import _progress  # noqa: F401 (installs the progress reports of verbose fits)
 from . import _names
 from . import _rules
+from . import _state
 from . import vintrel_core as core
 
 # The class orderings by the words of the learner program's -a option.
@@ -44,6 +45,15 @@ def _count(params, name, low):
     if isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, np.integer)) or v < low:
         raise ValueError(f"{name} must be a whole number of {low} or more, not {v!r}")
     return int(v)
+
+
+def _passes(params):
+    """The optimization passes, bounded as the learner program's -O is: each pass draws new
+    random splits, so passes cannot stop early without changing results."""
+    v = _count(params, "optimizations", 0)
+    if v > 1000:
+        raise ValueError(f"optimizations must be at most 1000, not {v!r}")
+    return v
 
 
 def _number(params, name, positive):
@@ -122,7 +132,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
                              f"{type(p['grammar']).__name__}")
         return {
             "class_ordering": CLASS_ORDERINGS[p["class_ordering"]],
-            "optimizations": _count(p, "optimizations", 0),
+            "optimizations": _passes(p),
             "simplify": _flag(p, "simplify"),
             "max_decompression": _number(p, "max_decompression", False),
             "min_coverage": _count(p, "min_coverage", 0),
@@ -295,6 +305,11 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         merge); the README gives its schema."""
         check_is_fitted(self, "rules_")
         return core.ruleset_json(self.names_, self.rules_, bool(merge))
+    def __setstate__(self, state):
+        """Unpickling: the state, checked against itself (a ValueError when the ruleset names
+        a class outside ``classes_``)."""
+        super().__setstate__(state)
+        _state.check_fitted_state(self)
 
     def _more_tags(self):
         return {"allow_nan": True, "requires_y": True}
