@@ -59,8 +59,10 @@ TEST(BeyondSinglePrecision, ValuesBeyondTheRangeAreMissingAndTheRulesetReadsBack
                                {{"t.names", Names}, {"t.data", data}, {"t.test", data}});
     EXPECT_EQ(r.err, "t.data:13: value of field 0 is beyond the range of single precision\n"
                      "t.data:14: value of field 0 is beyond the range of single precision\n"
+                     "vintrel: 2 input errors (2 in t.data): exit status 2\n"
                      "t.test:13: value of field 0 is beyond the range of single precision\n"
-                     "t.test:14: value of field 0 is beyond the range of single precision\n");
+                     "t.test:14: value of field 0 is beyond the range of single precision\n"
+                     "hyp-predict: 2 input errors (2 in t.test): exit status 2\n");
     EXPECT_FALSE(holds_non_finite(r.hyp)) << r.hyp;
 }
 

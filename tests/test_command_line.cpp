@@ -140,7 +140,7 @@ const CommandCase Cases[] = {
      "vintrel",
      "-O 2.5 t",
      1,
-     "fatal: option -O needs a whole number of 0 or more, not '2.5'",
+     "fatal: option -O needs a whole number from 0 to 1000, not '2.5'",
      {"*"}},
     {"HypEvalTraceNotANumber", "hyp-eval", "-v1x t", 1, "option -v needs a whole number", {"*"}},
     {"HypShowTraceTooHigh", "hyp-show", "-v 9 t", 1, "not '9'", {"*"}},

@@ -28,12 +28,14 @@ TEST(FuzzFindings, ClassNamedLikeAnOperatorIsRefused) {
     int status;
     std::string err = vintrel_err("play, dont_play.\nt: continuous.\n",
                                   "1, play.\n2, ~.\n3, dont_play.\n4, play.\n", &status);
-    EXPECT_EQ(err, "t.data:2: label '~' is an operator, not a class\n");
-    EXPECT_TRUE(status == 0 || status == 2) << status;
+    EXPECT_EQ(err, "t.data:2: label '~' is an operator, not a class\n"
+                   "vintrel: 1 input error (1 in t.data): exit status 2\n");
+    EXPECT_EQ(status, 2);
     err =
         vintrel_err("play, <=, dont_play.\nt: continuous.\n", "1, play.\n3, dont_play.\n", &status);
-    EXPECT_EQ(err, "t.names:1: class '<=' is an operator, not a class\n");
-    EXPECT_TRUE(status == 0 || status == 2) << status;
+    EXPECT_EQ(err, "t.names:1: class '<=' is an operator, not a class\n"
+                   "vintrel: 1 input error (1 in t.names): exit status 2\n");
+    EXPECT_EQ(status, 2);
 }
 
 // A class whose name the default grammar takes for a nonterminal (here cond_w, w being an

@@ -128,6 +128,12 @@ TEST_P(VintrelBadValues, FatalBeforeAnythingIsWritten) {
         "-" letter " '" value "' w",                                                               \
             "fatal: option -" letter " needs a whole number of 0 or more, not '" value "'\n"       \
     }
+// -O is bounded: every pass draws new random splits, so passes cannot stop early.
+#define PASSES(value)                                                                              \
+    bad_case {                                                                                     \
+        "-O '" value "' w",                                                                        \
+            "fatal: option -O needs a whole number from 0 to 1000, not '" value "'\n"              \
+    }
 #define NONNEG(letter, value)                                                                      \
     bad_case {                                                                                     \
         "-" letter " '" value "' w",                                                               \
@@ -141,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "fatal: option -a takes given, mdl, freq, decfreq or unordered, not 'foo'\n"},
         bad_case{"-a FREQ w",
                  "fatal: option -a takes given, mdl, freq, decfreq or unordered, not 'FREQ'\n"},
-        WHOLE("O", "-1"), WHOLE("O", "2x"), WHOLE("O", ""), WHOLE("O", "1e3"),
-        WHOLE("O", "99999999999"), WHOLE("O", "+2"),
+        PASSES("-1"), PASSES("2x"), PASSES(""), PASSES("1e3"), PASSES("99999999999"), PASSES("+2"),
         bad_case{"-O 1001 w", "fatal: option -O needs a whole number from 0 to 1000, not '1001'\n"},
         WHOLE("F", "-3"), WHOLE("F", "0x10"), WHOLE("M", "abc"), WHOLE("M", "2.5"),
         WHOLE("k", "-2"), NONNEG("D", "nan"), NONNEG("D", "inf"), NONNEG("D", "-0.5"),
