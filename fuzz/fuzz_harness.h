@@ -22,6 +22,7 @@
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include "model.h"
+#include "reset.h"
 
 static jmp_buf Fuzz_env;
 
