@@ -75,7 +75,7 @@ static int Table_rows = 0;
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
-// when a number is a NaN or a negative zero (whose order among equal values could matter).
+// when a number is a NaN (whose order among equal values could matter).
 static sorted_entry_t **Order = nullptr;
 // Per attribute with its order made: the entry of each row in row order, No_entry for a row
 // that has none (its key: no row and class make it).
@@ -411,14 +411,17 @@ static int keys_fit() {
     return Table_rows < (1 << 24) && n_classes() <= 254;
 }
 
+// A NaN compares equal to every number, so no sort by value places it as the library sort
+// does. A negative zero is a number like any other here: the threshold search gives a zero
+// threshold the sign the library sort would (zero_as_sorted in mdb_opt).
 static int plain_number(float v) {
-    return !isnan(v) && !(v == 0 && signbit(v));
+    return !isnan(v);
 }
 
 // The sort key of a value of attribute a in the table's order of a: the number, or the index
 // of the value symbol (exact in single precision); 0 for a value that takes no part (a missing
 // value). *plain is cleared for a value whose order could matter or that no search counts
-// alone: a NaN or a negative zero, a set, a symbol that is no value.
+// alone: a NaN, a set, a symbol that is no value.
 static int order_key(const aval_t &v, float *key, int *plain) {
     if (v.kind == CONTINUOUS) {
         *key = (float)v.u.num;

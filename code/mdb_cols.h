@@ -69,7 +69,8 @@ inline float entry_wt(const sorted_entry_t &e) {
 // indexes), the order within equal numbers unspecified; *n gets their number. Null unless sums
 // over them give the same result in any order of equal numbers: every example of data has its
 // row in the table and a whole weight of at least 0, the weights add up to at most 2^24, and
-// no value of a in the table is a NaN or a negative zero, a set or a symbol that is no value.
+// no value of a in the table is a NaN, a set or a symbol that is no value. Zeros of both signs
+// are one value: the negative ones come first.
 // Data is taken as a search's dataset (as data_column with searching set). *version gets a
 // number that changes whenever the entries of a change, and is never that of other entries.
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
