@@ -30,6 +30,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <atomic>
 #include <vector>
 #include "mdb_cols.h"
 #include "mdb_names.h"
@@ -123,14 +124,17 @@ static inline int is_member(int r) {
 // Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
 // Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
 // removals.
-static sorted_entry_t **Sorted = nullptr, *Sort_scratch = nullptr;
+static sorted_entry_t **Sorted = nullptr;
 static int *Sorted_n = nullptr, *Sorted_room = nullptr;
 static unsigned *Sorted_stamp = nullptr;
 // Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
-// goes on across runs, so a version is never that of other numbers.
-static unsigned long *Sorted_version = nullptr, Sorted_changes = 0;
+// goes on across runs (and threads), so a version is never that of other numbers.
+static unsigned long *Sorted_version = nullptr;
+static std::atomic<unsigned long> Sorted_changes{0};
 static unsigned long *Sorted_removals = nullptr;
-static int Scratch_room = 0;
+// The scratch space of the sorts of each thread.
+thread_local static sorted_entry_t *Sort_scratch = nullptr;
+thread_local static int Scratch_room = 0;
 
 template <class T>
 static T *zeroed(int n) {
@@ -348,11 +352,18 @@ static column_set_t *set_of(DATA *data, int searching) {
     return s;
 }
 
+// Notes s as the set last asked for. The searches' set is never taken for another sequence
+// by age, so its use is not counted: the searches of one step, on several threads, then only
+// read what they share.
+static void note_use(column_set_t *s) {
+    if (Last_set != s) Last_set = s;
+    if (s != &Sets[0]) s->used = ++Clock;
+}
+
 const aval_t *data_column(DATA *data, int a, int searching) {
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
     column_set_t *s = set_of(data, searching);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!s->made[a]) make_column(s, a);
     return s->col[a];
 }
@@ -532,8 +543,7 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
     if (!keys_fit()) return nullptr;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!Search_plain || !make_order(a)) return nullptr;
     if (Sorted_stamp[a] != Stamp) {
         make_sorted(s, a);
@@ -647,8 +657,7 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
     if (!keys_fit() || want < 0) return 0;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!Search_plain || !make_order(a)) return 0;
     *version = Member_version;
     value_rows_t &v = value_rows(a);
@@ -659,7 +668,7 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
     if (have == Member_version) return 1;
     out->clear();
     const uint64_t *cls = class_rows(want);
-    static std::vector<uint64_t> pos, neg;
+    thread_local static std::vector<uint64_t> pos, neg;
     pos.resize(words);
     neg.resize(words);
     for (int w = 0; w < words; w++) {
@@ -745,4 +754,13 @@ int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int
     *fn = tfn;
     *uncov = vmax(data) - *cov;
     return 1;
+}
+
+void prepare_searches(DATA *data, symbol_t *cl) {
+    if (!Keeping || n_fields() != Fields) return;
+    follow_class_order();
+    note_use(set_of(data, 1));
+    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
+    int k = class_index(cl);
+    if (k >= 0 && keys_fit()) class_rows(k);
 }

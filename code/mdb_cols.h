@@ -93,6 +93,11 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 // each sum is a whole number of examples, the same in any order). 0 else.
 int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
                         int64_t *uncov, int64_t *fp, int64_t *fn);
+// Makes ready what the searches of a refinement step on data for the class cl share: the
+// searches' set of columns holding data's sequence, the class order of the rows and the rows
+// of the class. Afterwards, until data or the table changes, searches on different attributes
+// of data may run at the same time on different threads.
+void prepare_searches(DATA *data, symbol_t *cl);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

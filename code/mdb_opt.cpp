@@ -1,5 +1,8 @@
 // Threshold search for order tests, symbol search for equality and set tests, and the
-// per-value statistics of one attribute that the symbol search and wordsift read.
+// per-value statistics of one attribute that the symbol search and wordsift read. Every table
+// and cache of the searches belongs to the thread that uses it (the searches of one refinement
+// step may run on several threads, one attribute on one thread), but for the one-time
+// warnings, which only the calling thread gives.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,14 +27,14 @@ struct pair_t {
 };
 
 // Per-value statistics, indexed by the value symbol's index; Table_size entries each.
-static int Table_size = 0;
-static ex_count_t *Nump = nullptr;
-static ex_count_t *Numn = nullptr;
-static int *Lastx = nullptr;
-static symbol_t **Visited_symbol = nullptr;
-static int *Visited_index = nullptr; // the entry each visited symbol was counted in
-static int N_visited = 0;
-static ex_count_t Allp = 0, Alln = 0;
+thread_local static int Table_size = 0;
+thread_local static ex_count_t *Nump = nullptr;
+thread_local static ex_count_t *Numn = nullptr;
+thread_local static int *Lastx = nullptr;
+thread_local static symbol_t **Visited_symbol = nullptr;
+thread_local static int *Visited_index = nullptr; // the entry each visited symbol was counted in
+thread_local static int N_visited = 0;
+thread_local static ex_count_t Allp = 0, Alln = 0;
 
 // Each search warns once about a condition on an attribute of the wrong kind.
 static int Threshold_warned = 0, Symbol_warned = 0;
@@ -66,13 +69,13 @@ static void warn_once(int *flag, const char *fmt, int a) {
 
 // The pairs of the current threshold search and the scratch space of their radix sort, with
 // room for Pair_room pairs each.
-static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
-static int Pair_room = 0;
+thread_local static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
+thread_local static int Pair_room = 0;
 // The pairs of the last sort as they were filled and as they came out (Last_np of them, -1 for
 // none): the searches of <= and >= on one attribute fill the same pairs, which then need no
 // second sort.
-static pair_t *Last_filled = nullptr, *Last_sorted = nullptr;
-static int Last_np = -1, Last_radix = 0;
+thread_local static pair_t *Last_filled = nullptr, *Last_sorted = nullptr;
+thread_local static int Last_np = -1, Last_radix = 0;
 
 static void free_pairs() {
     safe_free(Pairs);
@@ -184,7 +187,7 @@ static int mixed_zeros(const P *pr, int np) {
 // Where the library sort puts the zeros of attribute a in data (those of both signs): whether
 // its first and its last zero are negative, with the data (storage, count, order) they were
 // found for.
-static struct {
+thread_local static struct {
     int attr = -1, first_neg, last_neg, n;
     const void *space;
     unsigned long changes, table;
@@ -229,9 +232,9 @@ struct candidate_t {
     ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
     double bound;
 };
-static candidate_t *Cands = nullptr;
-static int Cand_room = 0;
-static std::vector<double> Block_bounds; // scratch of value_bar
+thread_local static candidate_t *Cands = nullptr;
+thread_local static int Cand_room = 0;
+thread_local static std::vector<double> Block_bounds; // scratch of value_bar
 
 static candidate_t *candidate_room(int n) {
     if (n > Cand_room) {
@@ -406,7 +409,7 @@ static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_in
 
 // Whether the last threshold found is a value of the data (else 0, when no candidate was
 // chosen or every weight is 0).
-static int Th_of_data = 0;
+thread_local static int Th_of_data = 0;
 
 // The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
 // last of the best), its counts in pos and neg. nonneg: no weight is negative; exact: the
@@ -415,7 +418,7 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
                             ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     // With the information gain and no negative weights, a candidate whose bound is below the
     // value of another cannot be chosen, so only the others are valued.
-    static std::vector<char> block_ok;
+    thread_local static std::vector<char> block_ok;
     int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
     double bar = -INFINITY;
     if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
@@ -442,9 +445,9 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
 // Cands_version for the class of index Cands_want (Cands_attr -1: none such), set only when
 // some of them are negatives. The searches of <= and >= on one attribute follow each other and
 // share them.
-static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
-static unsigned long Cands_version = 0;
-static int Cands_exact = 0;
+thread_local static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
+thread_local static unsigned long Cands_version = 0;
+thread_local static int Cands_exact = 0;
 
 // The sweep of the threshold search over n records sorted by value, of which num_pos and
 // num_neg weigh the positives and negatives; nonneg and exact as for best_candidate.
@@ -706,10 +709,10 @@ struct group_t {
     symbol_t *sym;
     ex_count_t p, n;
 };
-static std::vector<group_t> Groups;
-static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
-static unsigned long Groups_version = 0;
-static ex_count_t Groups_pos = 0, Groups_neg = 0;
+thread_local static std::vector<group_t> Groups;
+thread_local static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
+thread_local static unsigned long Groups_version = 0;
+thread_local static ex_count_t Groups_pos = 0, Groups_neg = 0;
 
 // Sums the entries of each group, each record adding its weight to its side and 0 to the other
 // (the sums start at +0, so adding +0 changes none).
@@ -731,7 +734,7 @@ static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
 // The groups of the values of attribute a among the examples of data, from bitmaps or from the
 // sorted values; 0 when the columns keep neither.
 static int find_groups(int a, DATA *data, int want) {
-    static std::vector<symbol_count_t> counts;
+    thread_local static std::vector<symbol_count_t> counts;
     unsigned long version;
     int same = a == Groups_attr && want == Groups_want; // then Groups_version may still hold
     int bits = symbol_counts(data, a, want, same && Groups_bits ? Groups_version : 0, &counts,
@@ -763,7 +766,7 @@ static int find_groups(int a, DATA *data, int want) {
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
-    static std::vector<symbol_t *> tied; // the symbols of the best score so far
+    thread_local static std::vector<symbol_t *> tied; // the symbols of the best score so far
     int a = gsym->attr_index, want = class_index(cl);
     if (want < 0 || Trace_level >= DBUG || !Fast_searches || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;

@@ -28,6 +28,7 @@
 #include "add-redundancy.h"
 #include "extend-rules.h"
 #include "crossval.h"
+#include "fit_threads.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -54,6 +55,7 @@ const char *Help_str[] = {
     "  -j#: run the folds of -k in up to # processes (default 1)",
     "  -t: also test the ruleset on stem.test",
     "  -E: also write the extended ruleset to stem.ext.hyp",
+    "  -T#: search with # threads (default: one per core; 1 with -j above 1)",
     nullptr};
 
 // The learner's settings as the options leave them. Learning changes some of them for the rest
@@ -168,6 +170,7 @@ struct run_t {
     const char *stem = nullptr;
     const char *grammar_file = nullptr; // given by -g; else stem.gram, silent when missing
     int use_stdin = 0, folds = -1, test = 0, extend = 0, randomized = 0, jobs = 1;
+    int threads = 0;   // given by -T; else one per core, or 1 in worker processes
     unsigned seed = 1; // the random generator's seed at the start of learning
 };
 
@@ -190,7 +193,7 @@ static void print_settings(const run_t *run) {
 }
 
 static void parse_options(int argc, char **argv, run_t *run) {
-    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEh")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tET:h")) != -1;) {
         switch (c) {
         case 'v':
             set_trace_level(atoi(optarg));
@@ -248,6 +251,10 @@ static void parse_options(int argc, char **argv, run_t *run) {
             break;
         case 't':
             run->test = 1;
+            break;
+        case 'T':
+            run->threads = parse_count(c, optarg);
+            if (run->threads == 0) fatal("option -T needs at least 1 thread, not 0");
             break;
         case 'E':
             run->extend = 1;
@@ -362,6 +369,7 @@ int main(int argc, char **argv) {
     run_t run;
     set_trace_level(1);
     parse_options(argc, argv, &run);
+    N_threads = run.threads ? run.threads : run.folds >= 0 && run.jobs > 1 ? 1 : available_cores();
     run.stem = require_stem(argc, argv);
     warn_unused_args(argc, argv);
     print_settings(&run);

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "fatal: option -k needs 0 (one fold per example) or at least 2 folds, not 1\n"},
         WHOLE("j", "-4"), WHOLE("j", "two"),
         bad_case{"-k 3 -j 0 w", "fatal: option -j needs at least 1 process, not 0\n"},
+        WHOLE("T", "-1"), WHOLE("T", "abc"),
+        bad_case{"-T 0 w", "fatal: option -T needs at least 1 thread, not 0\n"},
         bad_case{"-g missing.gram w",
                  "fatal: can't open grammar file missing.gram: No such file or directory\n"},
         bad_case{"-t w", "fatal: can't open test file w.test: No such file or directory\n"},
