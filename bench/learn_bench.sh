@@ -6,7 +6,8 @@
 # it learns with vintrel and fits two peers on the same data in the same run: R's rpart
 # (xval = 0) and scikit-learn's DecisionTreeClassifier (symbolic attributes ordinal-encoded,
 # missing values as -1). Reports CPU seconds, wall seconds, peak memory and the error on the
-# held-out third (the median of REPEAT runs of each, default 1), then the ratios.
+# held-out third (the median of REPEAT runs of each, default 1), then the ratios; vintrel at
+# -T 1 and at one thread per core.
 # usage: bench/learn_bench.sh [BIN_DIR] [SIZES...]   (default: build/bin 10000 100000 1000000)
 # PROBLEMS="learn rich" (the default) chooses the problems; VINTREL_ARGS adds options.
 # Not part of CI: the largest size takes minutes and about a gigabyte of disk.
@@ -38,6 +39,7 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/rpart.R" <<'R'
 suppressMessages(library(rpart))
 a <- commandArgs(TRUE)
+r0 <- proc.time()
 nx <- as.integer(a[3]); ns <- as.integer(a[4])
 cls <- c(rep("numeric", nx), rep("factor", ns), "factor")
 tr <- read.csv(a[1], colClasses = cls)
@@ -47,7 +49,8 @@ t0 <- proc.time()
 fit <- rpart(class ~ ., data = tr, method = "class", control = rpart.control(xval = 0))
 t1 <- proc.time()
 err <- mean(as.character(predict(fit, te, type = "class")) != as.character(te$class))
-cat(sprintf("fit_cpu %.3f fit_wall %.3f err %.4f\n", sum((t1 - t0)[1:2]), (t1 - t0)[3], err))
+cat(sprintf("fit_cpu %.3f fit_wall %.3f err %.4f read_fit_cpu %.3f\n", sum((t1 - t0)[1:2]),
+            (t1 - t0)[3], err, sum((t1 - r0)[1:2])))
 R
 
 cat >"$work/tree.py" <<'PY'
@@ -87,8 +90,8 @@ median() {
 peer() { # prints "cpu wall mb err" of a peer's fit (median of REPEAT by fit CPU)
   for ((k = 0; k < repeat; k++)); do
     read -r _ _ mb < <(measure "$@")
-    read -r _ cpu _ wall _ err <"$work/out"
-    echo "$cpu $wall $mb $err"
+    read -r _ cpu _ wall _ err _ all <"$work/out"
+    echo "$cpu $wall $mb $err ${all:-0}"
   done | sort -n | awk -v r="$repeat" 'NR == int((r + 1) / 2)'
 }
 
@@ -104,16 +107,21 @@ for prob in ${PROBLEMS:-learn rich}; do
   for n in "${sizes[@]}"; do
     stem=$work/p$n
     "$bin/$gen" "$stem" "$n" 1 1
-    # shellcheck disable=SC2086
-    read -r cpu wall mb < <(median "$bin/vintrel" -v 0 ${VINTREL_ARGS:-} "$stem")
-    ours[$prob.$n]=$cpu
-    row "$prob" "$n" vintrel "$cpu" "$wall" "$mb" "$(hyp_error "$stem")"
-    read -r rcpu rwall rmb rerr < <(peer Rscript "$work/rpart.R" "$stem.train.csv" "$stem.test.csv" $nx $ns)
+    # At -T 1 and at one thread per core (the default).
+    for t in 1 "$(nproc)"; do
+      # shellcheck disable=SC2086
+      read -r cpu wall mb < <(median "$bin/vintrel" -v 0 -T "$t" ${VINTREL_ARGS:-} "$stem")
+      [ "$t" = 1 ] && ours[$prob.$n]=$cpu && cpu1=$cpu
+      row "$prob" "$n" "vintrel-T$t" "$cpu" "$wall" "$mb" "$(hyp_error "$stem")"
+    done
+    cpu=$cpu1
+    read -r rcpu rwall rmb rerr rall < <(peer Rscript "$work/rpart.R" "$stem.train.csv" "$stem.test.csv" $nx $ns)
     row "$prob" "$n" rpart "$rcpu" "$rwall" "$rmb" "$rerr"
+    row "$prob" "$n" rpart-rd "$rall" "" "" "(read+fit)"
     read -r scpu swall smb serr < <(peer $py "$work/tree.py" "$stem.train.csv" "$stem.test.csv")
     row "$prob" "$n" sklearn "$scpu" "$swall" "$smb" "$serr"
     awk -v o="$cpu" -v r="$rcpu" -v s="$scpu" 'BEGIN {
-      printf "                   ratios: vintrel/rpart %.2f  vintrel/sklearn %.2f  (peers: fit only; vintrel: load and learn)\n",
+      printf "                   ratios: vintrel-T1/rpart %.2f  vintrel-T1/sklearn %.2f  (peers: fit only; vintrel: load and learn)\n",
         (r > 0 ? o / r : 0), (s > 0 ? o / s : 0) }'
     rm -f "$stem".*
   done
