@@ -78,10 +78,6 @@ static int Table_rows = 0;
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
 // when a number is a NaN (whose order among equal values could matter).
 static sorted_entry_t **Order = nullptr;
-// Per attribute with its order made: the entry of each row in row order, No_entry for a row
-// that has none (its key: no row and class make it).
-static sorted_entry_t **Row_entry = nullptr;
-static const uint32_t No_entry = 0xffffffffu;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
 
@@ -160,7 +156,6 @@ static void release_table() {
     for (int a = 0; a < Fields && Table; a++) {
         safe_free(Table[a]);
         safe_free(Order[a]);
-        safe_free(Row_entry[a]);
         safe_free(Sorted[a]);
     }
     release(Table);
@@ -168,7 +163,6 @@ static void release_table() {
     release(Table_wt);
     Sorted_weights = nullptr;
     release(Order);
-    release(Row_entry);
     release(Order_n);
     release(Order_state);
     release(Member);
@@ -212,7 +206,6 @@ static void make_table(DATA *data) {
     Table_wt = zeroed<float>(n);
     Table = zeroed<aval_t *>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
-    Row_entry = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
     Member = zeroed<uint64_t>(n / 64 + 1);
@@ -461,21 +454,21 @@ static int order_key(const aval_t &v, float *key, int *plain) {
     return 0;
 }
 
+// The entry of row r for attribute a into *e, when the row's value takes part (order_key);
+// *plain as order_key leaves it.
+static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
+    float key;
+    if (!order_key(Table[a][r], &key, plain)) return 0;
+    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
+    return 1;
+}
+
 // The table's values of attribute a in sorted order; whether they are plain (order_key).
 static int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
     sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
-    sorted_entry_t *by_row = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
-    for (int r = 0; r < Table_rows && plain; r++) {
-        float key;
-        by_row[r].key = No_entry;
-        if (!order_key(Table[a][r], &key, &plain)) continue;
-        sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
-        o[n++] = e;
-        by_row[r] = e;
-    }
-    Row_entry[a] = by_row;
+    for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
     sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
     if (plain) radix_sort_by_val(o, scratch, n);
     safe_free(scratch);
@@ -519,13 +512,8 @@ static void make_sorted(column_set_t *s, int a) {
         Sorted_n[a] = members(Order[a], Order_n[a], out);
         return;
     }
-    const sorted_entry_t *by_row = Row_entry[a];
-    int n = 0;
-    for (int i = 0; i < s->n; i++) {
-        sorted_entry_t e = by_row[s->row[i]];
-        out[n] = e; // kept only when the row has an entry: written over otherwise
-        n += e.key != No_entry;
-    }
+    int n = 0, plain = 1;
+    for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
     radix_sort_by_val(out, Sort_scratch, n);
     Sorted_n[a] = n;
 }
@@ -542,7 +530,6 @@ static void follow_class_order() {
     Class_rows.clear();
     for (int a = 0; a < Fields; a++) {
         release(Order[a]);
-        release(Row_entry[a]);
         Order_state[a] = 0;
         Sorted_stamp[a] = 0;
     }
