@@ -118,7 +118,7 @@ for prob in ${PROBLEMS:-learn rich}; do
     read -r rcpu rwall rmb rerr rall < <(peer Rscript "$work/rpart.R" "$stem.train.csv" "$stem.test.csv" $nx $ns)
     row "$prob" "$n" rpart "$rcpu" "$rwall" "$rmb" "$rerr"
     row "$prob" "$n" rpart-rd "$rall" "" "" "(read+fit)"
-    read -r scpu swall smb serr < <(peer $py "$work/tree.py" "$stem.train.csv" "$stem.test.csv")
+    read -r scpu swall smb serr _ < <(peer $py "$work/tree.py" "$stem.train.csv" "$stem.test.csv")
     row "$prob" "$n" sklearn "$scpu" "$swall" "$smb" "$serr"
     awk -v o="$cpu" -v r="$rcpu" -v s="$scpu" 'BEGIN {
       printf "                   ratios: vintrel-T1/rpart %.2f  vintrel-T1/sklearn %.2f  (peers: fit only; vintrel: load and learn)\n",
