@@ -75,7 +75,7 @@ static void sift_down(char *a, size_t root, size_t n, size_t es, cmp_f cmp, int 
 }
 
 static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
-    Sort_fallbacks++;
+    __atomic_fetch_add(&Sort_fallbacks, 1, __ATOMIC_RELAXED); // searches sort on several threads
     for (size_t k = n / 2; k-- > 0;) sift_down(a, k, n, es, cmp, swaptype);
     for (size_t m = n - 1; m > 0; m--) {
         swap_items(a, a + m * es, es, swaptype);
