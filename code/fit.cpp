@@ -3,9 +3,11 @@
 // the caller's dataset, so the dataset keeps its examples, possibly reordered.
 #include <math.h>
 #include <stdio.h>
+#include <vector>
 #include "fit.h"
 #include "cancel.h"
 #include "desref.h"
+#include "fit_threads.h"
 #include "gram.h"
 #include "gramaux.h"
 #include "mdb_count.h"
@@ -62,13 +64,16 @@ int reject_refinement(int priority, int, int ni, int pj, int nj) {
 // that level scores above minus infinity.
 static int best_refinement(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data, double info,
                            ex_count_t p, ex_count_t n, int *level) {
+    static std::vector<double> vals;
     int best = -1;
     for (int lev = 0;; lev++) {
         compute_designated_refinements(ref, deriv, lev);
         double best_val = -INFINITY;
         best = -1;
+        vals.resize(n_designated_refinements());
+        score_refinements(n_designated_refinements(), ref, cl, data, info, p, n, vals.data());
         for (int i = 0; i < n_designated_refinements(); i++) {
-            double v = value(refinement(i), cl, data, ref, info, p, n);
+            double v = vals[i];
             if (v > best_val) {
                 best_val = v;
                 best = i;

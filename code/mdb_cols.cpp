@@ -30,6 +30,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <atomic>
 #include <vector>
 #include "mdb_cols.h"
 #include "mdb_names.h"
@@ -75,12 +76,8 @@ static int Table_rows = 0;
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
-// when a number is a NaN or a negative zero (whose order among equal values could matter).
+// when a number is a NaN (whose order among equal values could matter).
 static sorted_entry_t **Order = nullptr;
-// Per attribute with its order made: the entry of each row in row order, No_entry for a row
-// that has none (its key: no row and class make it).
-static sorted_entry_t **Row_entry = nullptr;
-static const uint32_t No_entry = 0xffffffffu;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
 
@@ -123,14 +120,17 @@ static inline int is_member(int r) {
 // Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
 // Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
 // removals.
-static sorted_entry_t **Sorted = nullptr, *Sort_scratch = nullptr;
+static sorted_entry_t **Sorted = nullptr;
 static int *Sorted_n = nullptr, *Sorted_room = nullptr;
 static unsigned *Sorted_stamp = nullptr;
 // Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
-// goes on across runs, so a version is never that of other numbers.
-static unsigned long *Sorted_version = nullptr, Sorted_changes = 0;
+// goes on across runs (and threads), so a version is never that of other numbers.
+static unsigned long *Sorted_version = nullptr;
+static std::atomic<unsigned long> Sorted_changes{0};
 static unsigned long *Sorted_removals = nullptr;
-static int Scratch_room = 0;
+// The scratch space of the sorts of each thread.
+thread_local static sorted_entry_t *Sort_scratch = nullptr;
+thread_local static int Scratch_room = 0;
 
 template <class T>
 static T *zeroed(int n) {
@@ -156,7 +156,6 @@ static void release_table() {
     for (int a = 0; a < Fields && Table; a++) {
         safe_free(Table[a]);
         safe_free(Order[a]);
-        safe_free(Row_entry[a]);
         safe_free(Sorted[a]);
     }
     release(Table);
@@ -164,7 +163,6 @@ static void release_table() {
     release(Table_wt);
     Sorted_weights = nullptr;
     release(Order);
-    release(Row_entry);
     release(Order_n);
     release(Order_state);
     release(Member);
@@ -208,7 +206,6 @@ static void make_table(DATA *data) {
     Table_wt = zeroed<float>(n);
     Table = zeroed<aval_t *>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
-    Row_entry = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
     Member = zeroed<uint64_t>(n / 64 + 1);
@@ -265,7 +262,12 @@ static int same_sequence(column_set_t *s, DATA *data) {
 }
 
 // Whether every example of the searches' sequence can take part in the sorted numbers; the
-// rows of the sequence become the members.
+// rows of the sequence become the members. Weights that are not whole, or add up to more than
+// 2^24, make the sums of every threshold search depend on the library sort's order of equal
+// numbers, so each search fills and sorts its pairs afresh (and the symbol search counts in
+// data order): on the rich benchmark problem at 100,000 examples with weights of a tenth to
+// seven tenths, about 1.0 s of CPU per rule learned against 0.19 s with whole weights.
+// Many different numbers or many classes (up to 254) cost nothing extra here.
 static int note_search_rows(column_set_t *s, DATA *data) {
     Stamp++;
     Removals = 0;
@@ -348,11 +350,18 @@ static column_set_t *set_of(DATA *data, int searching) {
     return s;
 }
 
+// Notes s as the set last asked for. The searches' set is never taken for another sequence
+// by age, so its use is not counted: the searches of one step, on several threads, then only
+// read what they share.
+static void note_use(column_set_t *s) {
+    if (Last_set != s) Last_set = s;
+    if (s != &Sets[0]) s->used = ++Clock;
+}
+
 const aval_t *data_column(DATA *data, int a, int searching) {
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
     column_set_t *s = set_of(data, searching);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!s->made[a]) make_column(s, a);
     return s->col[a];
 }
@@ -406,19 +415,28 @@ void columns_followed(unsigned sets, DATA *data) {
 
 // Sorted numbers
 
-// Whether every row and class index fits in the key of a sorted entry.
+// Whether every row and class index fits in the key of a sorted entry. A table of 2^24 rows
+// or more, or more than 254 classes, sends every search to the sort in data order, which
+// costs what a NaN in every attribute costs (see plain_number).
 static int keys_fit() {
     return Table_rows < (1 << 24) && n_classes() <= 254;
 }
 
+// A NaN compares equal to every number, so no sort by value places it as the library sort
+// does: every search on an attribute that holds one sorts its pairs afresh with the library
+// sort, which made learning the rich benchmark problem at 100,000 examples 4.7 times slower
+// when every attribute went that way (as those with negative zeros did before). A negative
+// zero is a number like any other here: the threshold search gives a zero threshold the sign
+// the library sort would (zero_as_sorted in mdb_opt), at the cost of a partial sort of the
+// attribute's pairs for a search whose best threshold is a zero of both signs.
 static int plain_number(float v) {
-    return !isnan(v) && !(v == 0 && signbit(v));
+    return !isnan(v);
 }
 
 // The sort key of a value of attribute a in the table's order of a: the number, or the index
 // of the value symbol (exact in single precision); 0 for a value that takes no part (a missing
 // value). *plain is cleared for a value whose order could matter or that no search counts
-// alone: a NaN or a negative zero, a set, a symbol that is no value.
+// alone: a NaN, a set, a symbol that is no value.
 static int order_key(const aval_t &v, float *key, int *plain) {
     if (v.kind == CONTINUOUS) {
         *key = (float)v.u.num;
@@ -436,21 +454,21 @@ static int order_key(const aval_t &v, float *key, int *plain) {
     return 0;
 }
 
+// The entry of row r for attribute a into *e, when the row's value takes part (order_key);
+// *plain as order_key leaves it.
+static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
+    float key;
+    if (!order_key(Table[a][r], &key, plain)) return 0;
+    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
+    return 1;
+}
+
 // The table's values of attribute a in sorted order; whether they are plain (order_key).
 static int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
     sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
-    sorted_entry_t *by_row = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
-    for (int r = 0; r < Table_rows && plain; r++) {
-        float key;
-        by_row[r].key = No_entry;
-        if (!order_key(Table[a][r], &key, &plain)) continue;
-        sorted_entry_t e = {key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
-        o[n++] = e;
-        by_row[r] = e;
-    }
-    Row_entry[a] = by_row;
+    for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
     sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
     if (plain) radix_sort_by_val(o, scratch, n);
     safe_free(scratch);
@@ -494,13 +512,8 @@ static void make_sorted(column_set_t *s, int a) {
         Sorted_n[a] = members(Order[a], Order_n[a], out);
         return;
     }
-    const sorted_entry_t *by_row = Row_entry[a];
-    int n = 0;
-    for (int i = 0; i < s->n; i++) {
-        sorted_entry_t e = by_row[s->row[i]];
-        out[n] = e; // kept only when the row has an entry: written over otherwise
-        n += e.key != No_entry;
-    }
+    int n = 0, plain = 1;
+    for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
     radix_sort_by_val(out, Sort_scratch, n);
     Sorted_n[a] = n;
 }
@@ -517,7 +530,6 @@ static void follow_class_order() {
     Class_rows.clear();
     for (int a = 0; a < Fields; a++) {
         release(Order[a]);
-        release(Row_entry[a]);
         Order_state[a] = 0;
         Sorted_stamp[a] = 0;
     }
@@ -529,8 +541,7 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
     if (!keys_fit()) return nullptr;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!Search_plain || !make_order(a)) return nullptr;
     if (Sorted_stamp[a] != Stamp) {
         make_sorted(s, a);
@@ -644,8 +655,7 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
     if (!keys_fit() || want < 0) return 0;
     follow_class_order();
     column_set_t *s = set_of(data, 1);
-    Last_set = s;
-    s->used = ++Clock;
+    note_use(s);
     if (!Search_plain || !make_order(a)) return 0;
     *version = Member_version;
     value_rows_t &v = value_rows(a);
@@ -656,7 +666,7 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
     if (have == Member_version) return 1;
     out->clear();
     const uint64_t *cls = class_rows(want);
-    static std::vector<uint64_t> pos, neg;
+    thread_local static std::vector<uint64_t> pos, neg;
     pos.resize(words);
     neg.resize(words);
     for (int w = 0; w < words; w++) {
@@ -742,4 +752,13 @@ int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int
     *fn = tfn;
     *uncov = vmax(data) - *cov;
     return 1;
+}
+
+void prepare_searches(DATA *data, symbol_t *cl) {
+    if (!Keeping || n_fields() != Fields) return;
+    follow_class_order();
+    note_use(set_of(data, 1));
+    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
+    int k = class_index(cl);
+    if (k >= 0 && keys_fit()) class_rows(k);
 }

@@ -69,7 +69,8 @@ inline float entry_wt(const sorted_entry_t &e) {
 // indexes), the order within equal numbers unspecified; *n gets their number. Null unless sums
 // over them give the same result in any order of equal numbers: every example of data has its
 // row in the table and a whole weight of at least 0, the weights add up to at most 2^24, and
-// no value of a in the table is a NaN or a negative zero, a set or a symbol that is no value.
+// no value of a in the table is a NaN, a set or a symbol that is no value. Zeros of both signs
+// are one value: the negative ones come first.
 // Data is taken as a search's dataset (as data_column with searching set). *version gets a
 // number that changes whenever the entries of a change, and is never that of other entries.
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
@@ -92,6 +93,11 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 // each sum is a whole number of examples, the same in any order). 0 else.
 int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
                         int64_t *uncov, int64_t *fp, int64_t *fn);
+// Makes ready what the searches of a refinement step on data for the class cl share: the
+// searches' set of columns holding data's sequence, the class order of the rows and the rows
+// of the class. Afterwards, until data or the table changes, searches on different attributes
+// of data may run at the same time on different threads.
+void prepare_searches(DATA *data, symbol_t *cl);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

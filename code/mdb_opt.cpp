@@ -1,5 +1,8 @@
 // Threshold search for order tests, symbol search for equality and set tests, and the
-// per-value statistics of one attribute that the symbol search and wordsift read.
+// per-value statistics of one attribute that the symbol search and wordsift read. Every table
+// and cache of the searches belongs to the thread that uses it (the searches of one refinement
+// step may run on several threads, one attribute on one thread), but for the one-time
+// warnings, which only the calling thread gives.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,14 +27,14 @@ struct pair_t {
 };
 
 // Per-value statistics, indexed by the value symbol's index; Table_size entries each.
-static int Table_size = 0;
-static ex_count_t *Nump = nullptr;
-static ex_count_t *Numn = nullptr;
-static int *Lastx = nullptr;
-static symbol_t **Visited_symbol = nullptr;
-static int *Visited_index = nullptr; // the entry each visited symbol was counted in
-static int N_visited = 0;
-static ex_count_t Allp = 0, Alln = 0;
+thread_local static int Table_size = 0;
+thread_local static ex_count_t *Nump = nullptr;
+thread_local static ex_count_t *Numn = nullptr;
+thread_local static int *Lastx = nullptr;
+thread_local static symbol_t **Visited_symbol = nullptr;
+thread_local static int *Visited_index = nullptr; // the entry each visited symbol was counted in
+thread_local static int N_visited = 0;
+thread_local static ex_count_t Allp = 0, Alln = 0;
 
 // Each search warns once about a condition on an attribute of the wrong kind.
 static int Threshold_warned = 0, Symbol_warned = 0;
@@ -66,13 +69,13 @@ static void warn_once(int *flag, const char *fmt, int a) {
 
 // The pairs of the current threshold search and the scratch space of their radix sort, with
 // room for Pair_room pairs each.
-static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
-static int Pair_room = 0;
+thread_local static pair_t *Pairs = nullptr, *Pair_scratch = nullptr;
+thread_local static int Pair_room = 0;
 // The pairs of the last sort as they were filled and as they came out (Last_np of them, -1 for
 // none): the searches of <= and >= on one attribute fill the same pairs, which then need no
 // second sort.
-static pair_t *Last_filled = nullptr, *Last_sorted = nullptr;
-static int Last_np = -1;
+thread_local static pair_t *Last_filled = nullptr, *Last_sorted = nullptr;
+thread_local static int Last_np = -1, Last_radix = 0;
 
 static void free_pairs() {
     safe_free(Pairs);
@@ -97,10 +100,10 @@ static void make_pair_room(int n) {
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
 // returns their number. *nonneg is set when no weight is negative (nor a NaN). *any_order is set
 // when the sweep over the sorted pairs gives the same result whatever the order of pairs with equal
-// values: every weight is a whole number and their magnitudes add up to at most 2^24, so every
-// partial sum of weights is exact in single precision and independent of the order of addition; and
-// no value is a NaN or a negative zero, the two values that compare equal to a value of another bit
-// pattern.
+// values, but for the sign of a zero threshold (see zero_as_sorted): every weight is a whole number
+// and their magnitudes add up to at most 2^24, so every partial sum of weights is exact in single
+// precision and independent of the order of addition; and no value is a NaN, which compares equal
+// to every value.
 static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg,
                       int *any_order, int *nonneg) {
     make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
@@ -121,7 +124,7 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
         whole &= pr.wt == truncf(pr.wt);
         positive &= pr.wt >= 0;
         magnitude += fabs((double)pr.wt);
-        plain &= !isnan(pr.val) && !(pr.val == 0 && signbit(pr.val));
+        plain &= !isnan(pr.val);
     }
     *num_pos = pos;
     *num_neg = neg;
@@ -133,22 +136,93 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
 // Below this many pairs the library sort is as quick as the counting passes.
 static const int Radix_min = 256;
 
+int Fast_searches = 1;
+
 // Orders the pairs by value. When the order of equal values cannot change the sweep, any
-// sort by value will do and the counting sort is used; otherwise the library sort, whose order
-// of equal values is part of the result. Pairs filled as the last ones were get their order.
-static void sort_pairs(pair_t *pr, int np, int any_order) {
+// sort by value will do and the counting sort is used (returns 1); otherwise the library sort,
+// whose order of equal values is part of the result (returns 0). Pairs filled as the last ones
+// were get their order.
+static int sort_pairs(pair_t *pr, int np, int any_order) {
     size_t bytes = (size_t)np * sizeof(pair_t);
-    if (np == Last_np && memcmp(pr, Last_filled, bytes) == 0) {
+    int radix = any_order && np >= Radix_min && Fast_searches;
+    if (np == Last_np && memcmp(pr, Last_filled, bytes) == 0 && radix == Last_radix) {
         memcpy(pr, Last_sorted, bytes);
-        return;
+        return radix;
     }
     memcpy(Last_filled, pr, bytes);
-    if (any_order && np >= Radix_min)
+    if (radix)
         radix_sort_by_val(pr, Pair_scratch, np);
     else
         qsort(pr, np, sizeof(pair_t), pair_cmp);
     memcpy(Last_sorted, pr, bytes);
     Last_np = np;
+    Last_radix = radix;
+    return radix;
+}
+
+// Whether the zeros among n records sorted by value with the counting sort (which puts every
+// negative zero before every positive one) are of both signs.
+template <class P>
+static int mixed_zeros(const P *pr, int np) {
+    int lo = 0, hi = np; // the first record of a value of at least 0 (a zero of either sign)
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (pr[mid].val < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == np || pr[lo].val != 0 || !signbit(pr[lo].val)) return 0;
+    hi = np; // the first record above 0
+    for (int l = lo; l < hi;) {
+        int mid = l + (hi - l) / 2;
+        if (pr[mid].val <= 0)
+            l = mid + 1;
+        else
+            hi = mid;
+    }
+    return !signbit(pr[hi - 1].val);
+}
+
+// Where the library sort puts the zeros of attribute a in data (those of both signs): whether
+// its first and its last zero are negative, with the data (storage, count, order) they were
+// found for.
+thread_local static struct {
+    int attr = -1, first_neg, last_neg, n;
+    const void *space;
+    unsigned long changes, table;
+} Zero_signs;
+
+// A zero threshold th as the search over pairs sorted by the library sort gives it, when the
+// examples of data have zeros of both signs for attribute a: the first zero of the sorted
+// pairs (last: the last zero), which the sweep takes as the value of all of them. Sums over
+// the pairs take no part, so only the part of the sort that places the zeros is made (in
+// time linear in the pairs): this is the one price of a negative zero in the data, paid only
+// by a search whose threshold is a zero.
+static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data) {
+    if (th != 0) return th;
+    if (!(Zero_signs.attr == a && Zero_signs.space == data->space && Zero_signs.n == vmax(data) &&
+          Zero_signs.changes == Example_changes && Zero_signs.table == table_serial())) {
+        ex_count_t num_pos, num_neg;
+        int any_order, nonneg;
+        int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
+        pair_t zero = {0.0f, 0, 0};
+        qsort_part(Pairs, np, sizeof(pair_t), pair_cmp, &zero);
+        int first = -1, end = -1;
+        for (int j = 0; j < np; j++)
+            if (Pairs[j].val == 0) {
+                if (first < 0) first = j;
+                end = j;
+            }
+        Zero_signs.attr = a;
+        Zero_signs.first_neg = first >= 0 && signbit(Pairs[first].val);
+        Zero_signs.last_neg = end >= 0 && signbit(Pairs[end].val);
+        Zero_signs.space = data->space;
+        Zero_signs.n = vmax(data);
+        Zero_signs.changes = Example_changes;
+        Zero_signs.table = table_serial();
+    }
+    return (last ? Zero_signs.last_neg : Zero_signs.first_neg) ? -0.0f : 0.0f;
 }
 
 // One candidate threshold of a sweep: the value, the counts of the examples the condition
@@ -158,9 +232,9 @@ struct candidate_t {
     ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
     double bound;
 };
-static candidate_t *Cands = nullptr;
-static int Cand_room = 0;
-static std::vector<double> Block_bounds; // scratch of value_bar
+thread_local static candidate_t *Cands = nullptr;
+thread_local static int Cand_room = 0;
+thread_local static std::vector<double> Block_bounds; // scratch of value_bar
 
 static candidate_t *candidate_room(int n) {
     if (n > Cand_room) {
@@ -333,6 +407,10 @@ static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_in
     return bar;
 }
 
+// Whether the last threshold found is a value of the data (else 0, when no candidate was
+// chosen or every weight is 0).
+thread_local static int Th_of_data = 0;
+
 // The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
 // last of the best), its counts in pos and neg. nonneg: no weight is negative; exact: the
 // counts are whole numbers summed exactly.
@@ -340,16 +418,18 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
                             ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     // With the information gain and no negative weights, a candidate whose bound is below the
     // value of another cannot be chosen, so only the others are valued.
-    static std::vector<char> block_ok;
+    thread_local static std::vector<char> block_ok;
     int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
     double bar = -INFINITY;
     if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
     double best_val = -INFINITY;
     float best_th = 0;
+    Th_of_data = 0;
     for (int j = 0; j < nc; j++) {
         if (bounded && (!block_ok[j / Block] || c[j].bound < bar)) continue; // cannot be chosen
         double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
         if (val >= best_val) {
+            Th_of_data = 1;
             best_th = c[j].th;
             best_val = val;
             *pos = c[j].p[ge];
@@ -365,9 +445,9 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
 // Cands_version for the class of index Cands_want (Cands_attr -1: none such), set only when
 // some of them are negatives. The searches of <= and >= on one attribute follow each other and
 // share them.
-static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
-static unsigned long Cands_version = 0;
-static int Cands_exact = 0;
+thread_local static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
+thread_local static unsigned long Cands_version = 0;
+thread_local static int Cands_exact = 0;
 
 // The sweep of the threshold search over n records sorted by value, of which num_pos and
 // num_neg weigh the positives and negatives; nonneg and exact as for best_candidate.
@@ -378,6 +458,7 @@ static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex
     if (num_neg == 0) {
         *pos = num_pos;
         *neg = 0;
+        Th_of_data = num_pos != 0;
         if (num_pos == 0) return 0;
         return ge ? pr[0].val : pr[np - 1].val;
     }
@@ -398,8 +479,11 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     unsigned long version;
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
     if (!se) return 0;
+    int mixed = mixed_zeros(se, np);
+    if (mixed && Trace_level >= DBG1) return 0; // every candidate's value is traced
     if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1) {
         *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
+        if (mixed && Th_of_data) *th = zero_as_sorted(*th, 0, a, cl, data);
         return 1;
     }
     ex_count_t num_pos, num_neg;
@@ -423,6 +507,7 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
         *pos = num_pos;
         *neg = 0;
         *th = num_pos == 0 ? 0 : ge ? se[0].val : se[np - 1].val;
+        if (mixed && num_pos != 0) *th = zero_as_sorted(*th, !ge, a, cl, data);
         return 1;
     }
     if (nc >= 0) {
@@ -431,6 +516,7 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     } else {
         *th = sweep(se, np, want, ge, num_pos, num_neg, 1, exact, old_info, oldp, oldn, pos, neg);
     }
+    if (mixed && Th_of_data) *th = zero_as_sorted(*th, 0, a, cl, data);
     Cands_exact = exact;
     Cands_attr = a;
     Cands_version = version;
@@ -450,12 +536,18 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         return 0;
     }
     float th;
-    if (sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th)) return th;
+    if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th))
+        return th;
     ex_count_t num_pos, num_neg;
     int any_order, nonneg;
     int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-    sort_pairs(Pairs, np, any_order);
-    return sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
+    // A traced search prints every candidate's value: in the library sort's order.
+    int radix = sort_pairs(Pairs, np, any_order && Trace_level < DBG1);
+    int mixed = radix && mixed_zeros(Pairs, np);
+    th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
+    // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
+    int last = num_neg == 0 && !ge;
+    return mixed && Th_of_data ? zero_as_sorted(th, last, a, cl, data) : th;
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered
@@ -617,10 +709,10 @@ struct group_t {
     symbol_t *sym;
     ex_count_t p, n;
 };
-static std::vector<group_t> Groups;
-static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
-static unsigned long Groups_version = 0;
-static ex_count_t Groups_pos = 0, Groups_neg = 0;
+thread_local static std::vector<group_t> Groups;
+thread_local static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
+thread_local static unsigned long Groups_version = 0;
+thread_local static ex_count_t Groups_pos = 0, Groups_neg = 0;
 
 // Sums the entries of each group, each record adding its weight to its side and 0 to the other
 // (the sums start at +0, so adding +0 changes none).
@@ -642,7 +734,7 @@ static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
 // The groups of the values of attribute a among the examples of data, from bitmaps or from the
 // sorted values; 0 when the columns keep neither.
 static int find_groups(int a, DATA *data, int want) {
-    static std::vector<symbol_count_t> counts;
+    thread_local static std::vector<symbol_count_t> counts;
     unsigned long version;
     int same = a == Groups_attr && want == Groups_want; // then Groups_version may still hold
     int bits = symbol_counts(data, a, want, same && Groups_bits ? Groups_version : 0, &counts,
@@ -674,9 +766,9 @@ static int find_groups(int a, DATA *data, int want) {
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
-    static std::vector<symbol_t *> tied; // the symbols of the best score so far
+    thread_local static std::vector<symbol_t *> tied; // the symbols of the best score so far
     int a = gsym->attr_index, want = class_index(cl);
-    if (want < 0 || Trace_level >= DBUG || !find_groups(a, data, want)) return 0;
+    if (want < 0 || Trace_level >= DBUG || !Fast_searches || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     tied.clear();
     double best_val = -INFINITY;

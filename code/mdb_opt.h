@@ -5,6 +5,11 @@
 
 #include "mdb.h"
 
+// 1 (the default): the searches take the learner's kept columns, presorted numbers and counting
+// sorts where their results are those of the plain searches. 0: every search fills its pairs
+// or statistics in data order and sorts with the library sort, the reference for the others.
+extern int Fast_searches;
+
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,

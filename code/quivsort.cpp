@@ -75,7 +75,7 @@ static void sift_down(char *a, size_t root, size_t n, size_t es, cmp_f cmp, int 
 }
 
 static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
-    Sort_fallbacks++;
+    __atomic_fetch_add(&Sort_fallbacks, 1, __ATOMIC_RELAXED); // searches sort on several threads
     for (size_t k = n / 2; k-- > 0;) sift_down(a, k, n, es, cmp, swaptype);
     for (size_t m = n - 1; m > 0; m--) {
         swap_items(a, a + m * es, es, swaptype);
@@ -87,8 +87,9 @@ static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
 // Of the two parts a partition leaves, the smaller is sorted by recursion and the larger by
 // the next round of the loop, so the stack holds at most log2 n calls. The parts are disjoint,
 // so the order in which they are sorted changes neither the comparisons made within each nor
-// the result.
-static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth) {
+// the result. With a key, only the part that holds the items equal to it is sorted on (none
+// once the pivot equals it), with the same depth as in the full sort.
+static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth, const void *key) {
     for (;;) {
         int swaptype = swap_mode(a, es);
         if (n < 7) {
@@ -146,18 +147,23 @@ static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth) {
             pb++;
             pc--;
         }
+        int side = key ? cmp(key, pv) : 0; // before the pivot's item moves
         size_t s = min_size(pa, pb - pa);
         vecswap(a, a + (pb - s) * es, s * es, swaptype);
         s = min_size(pd - pc, n - 1 - pd);
         vecswap(a + pb * es, a + (n - s) * es, s * es, swaptype);
         size_t left = pb - pa, right = pd - pc;
         char *right_start = a + (n - right) * es;
-        if (left <= right) {
-            if (left > 1) sort_range(a, left, es, cmp, depth);
+        if (key) {
+            if (side == 0) return;
+            if (side > 0) a = right_start;
+            n = side < 0 ? left : right;
+        } else if (left <= right) {
+            if (left > 1) sort_range(a, left, es, cmp, depth, key);
             a = right_start;
             n = right;
         } else {
-            if (right > 1) sort_range(right_start, right, es, cmp, depth);
+            if (right > 1) sort_range(right_start, right, es, cmp, depth, key);
             n = left;
         }
         if (n <= 1) return;
@@ -175,5 +181,9 @@ static int depth_limit(size_t n) {
 }
 
 extern "C" void qsort(void *base, size_t n, size_t es, cmp_f cmp) {
-    sort_range(static_cast<char *>(base), n, es, cmp, depth_limit(n));
+    sort_range(static_cast<char *>(base), n, es, cmp, depth_limit(n), nullptr);
+}
+
+void qsort_part(void *base, size_t n, size_t es, cmp_f cmp, const void *key) {
+    sort_range(static_cast<char *>(base), n, es, cmp, depth_limit(n), key);
 }

@@ -7,6 +7,13 @@
 
 extern "C" void qsort(void *a, size_t n, size_t es, int (*cmp)(const void *, const void *));
 
+// Sorts only as far as decides where the items equal to key end: afterwards they sit exactly
+// where, and in the order in which, qsort would leave them, the others anywhere. Each
+// partition follows the one part that holds them, so this takes time linear in n where qsort
+// takes n log n.
+void qsort_part(void *a, size_t n, size_t es, int (*cmp)(const void *, const void *),
+                const void *key);
+
 // The number of ranges the sort has finished by heapsort since the start of the process:
 // those whose partitions passed the depth limit (exposed for tests).
 extern long Sort_fallbacks;

@@ -19,7 +19,7 @@ inline uint32_t float_key(float f) {
 template <class P>
 void radix_sort_by_val(P *pr, P *scratch, int n) {
     static const int Shift[3] = {0, 11, 22};
-    static int count[3][2048];
+    thread_local static int count[3][2048];
     memset(count, 0, sizeof count);
     for (int i = 0; i < n; i++) {
         uint32_t k = float_key(pr[i].val);

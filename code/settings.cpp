@@ -2,6 +2,7 @@
 // that a fresh run goes back to. A setting that is not in the table is not restored: every
 // process-wide setting a run may change belongs in it.
 #include "settings.h"
+#include "mdb_opt.h"
 #include <stdlib.h>
 #include "add-redundancy.h"
 #include "fit.h"
@@ -25,6 +26,7 @@ const setting_t Learner_settings[] = {
     {"Set_negations", &Set_negations, nullptr, nullptr, nullptr, 0},
     {"Add_redundancy", &Add_redundancy, nullptr, nullptr, nullptr, 0},
     {"Force_independent_rules", &Force_independent_rules, nullptr, nullptr, nullptr, 0},
+    {"Fast_searches", &Fast_searches, nullptr, nullptr, nullptr, 1},
     {"Value_function", nullptr, nullptr, nullptr, &Value_function, 0},
 };
 const int N_learner_settings = sizeof Learner_settings / sizeof Learner_settings[0];

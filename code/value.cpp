@@ -11,6 +11,7 @@
 #include "gram.h"
 #include "mdb_count.h"
 #include "mdb_opt.h"
+#include "mdb_names.h"
 #include "mdb_util.h"
 #include "trace.h"
 
@@ -130,14 +131,59 @@ static void find_new_part(vec_t *form, vec_t *oldform, int *start, int *len) {
     if (*start + *len > vmax(form)) *len = vmax(form) - *start;
 }
 
+// The one condition of the new part of form (a refinement of oldform), when it has exactly
+// one and that is a wildcard condition; else -1.
+static int single_wildcard(vec_t *form, vec_t *oldform, int start, int len) {
+    if (vmax(form) < vmax(oldform)) return -1;
+    gsym_t *f = vbase<gsym_t>(form);
+    int one = -1;
+    for (int i = start; i < start + len; i++) {
+        if (f[i].nonterm) continue;
+        if (one >= 0) return -1;
+        one = i;
+    }
+    return one >= 0 && is_wildcard_condition(&f[one]) ? one : -1;
+}
+
+int value_searches_only(vec_t *form, vec_t *oldform) {
+    if (vmax(form) < vmax(oldform)) return -1;
+    int start, len;
+    find_new_part(form, oldform, &start, &len);
+    int one = single_wildcard(form, oldform, start, len);
+    if (one < 0) {
+        const gsym_t *f = vbase<gsym_t>(form);
+        int conds = 0, wild = 0;
+        for (int i = start; i < start + len; i++) {
+            conds += !f[i].nonterm;
+            wild |= !f[i].nonterm && is_wildcard_condition(&f[i]);
+        }
+        return conds > 1 && wild ? -2 : -1; // set_wildcards narrows views of data
+    }
+    const gsym_t *g = vref(gsym_t, form, one);
+    int a = g->attr_index;
+    if (a < 0 || a >= n_fields()) return -1;
+    int order = g->op == OPLE || g->op == OPGE;
+    int value = g->op == OPEQ || g->op == OPNEQ || g->op == OPIN || g->op == OPOUT;
+    if (order ? !continuous_field(a) : !value || continuous_field(a)) return -1;
+    return a;
+}
+
 double value(vec_t *form, symbol_t *cl, DATA *data, vec_t *oldform, double old_info,
              ex_count_t oldp, ex_count_t oldn) {
     static vec_t *newform = nullptr;
-    if (!newform) newform = new_vec(gsym_t);
     if (vmax(form) < vmax(oldform)) return 0;
     int start, len;
     find_new_part(form, oldform, &start, &len);
     gsym_t *f = vbase<gsym_t>(form);
+    int one = Trace_level < DBUG ? single_wildcard(form, oldform, start, len) : -1;
+    if (one >= 0) {
+        // One wildcard condition: its constant is chosen as set_wildcards chooses it, touching
+        // nothing but the searches (so that searches of one step may run side by side).
+        ex_count_t p, n;
+        f[one].value = best_wildcard(&f[one], cl, data, old_info, oldp, oldn, &p, &n);
+        return Value_function(form, old_info, oldp, oldn, p, n);
+    }
+    if (!newform) newform = new_vec(gsym_t);
     shorten_vecn(gsym_t, newform, vmax(newform));
     int wild = 0;
     for (int i = start; i < start + len; i++) {

@@ -35,6 +35,7 @@
 #include "tune.h"
 #include "ensemble.h"
 #include "reset.h"
+#include "fit_threads.h"
 
 const char *Program = "vintrel";
 const char *Help_str[] = {
@@ -63,6 +64,7 @@ const char *Help_str[] = {
     "  -B#: learn up to # boosted rulesets and write them to stem.ens",
     "  -t: also test the ruleset on stem.test",
     "  -E: also write the extended ruleset to stem.ext.hyp",
+    "  -T#: search with # threads (default: one per core; 1 with -j above 1)",
     nullptr};
 
 // The learner's settings as the options leave them. Learning changes some of them for the rest
@@ -149,6 +151,7 @@ struct run_t {
     int use_stdin = 0, folds = -1, test = 0, extend = 0, randomized = 0, jobs = 1;
     int tune = 0, boost = 0;    // -C, and -B's number of rulesets
     tune_spec_t tune_spec = {}; // the grammar to load again while choosing the settings
+    int threads = 0;            // given by -T; else one per core, or 1 in worker processes
     unsigned seed = 1;          // the random generator's seed at the start of learning
 };
 
@@ -171,7 +174,7 @@ static void print_settings(const run_t *run) {
 }
 
 static void parse_options(int argc, char **argv, run_t *run) {
-    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEhCB:")) != -1;) {
+    for (int c; (c = get_option(argc, argv, "v:sg:a:O:SD:F:M:I:L:!:ARk:j:tEhCB:T:")) != -1;) {
         switch (c) {
         case 'v':
             option_trace_level(optarg);
@@ -232,6 +235,9 @@ static void parse_options(int argc, char **argv, run_t *run) {
             break;
         case 't':
             run->test = 1;
+            break;
+        case 'T':
+            run->threads = option_int(c, optarg, 1, 1024);
             break;
         case 'E':
             run->extend = 1;
@@ -392,6 +398,7 @@ int main(int argc, char **argv) {
     reset_library(); // a fresh run, as every run in a process that learns more than once starts
     set_trace_level(1);
     parse_options(argc, argv, &run);
+    N_threads = run.threads ? run.threads : run.folds >= 0 && run.jobs > 1 ? 1 : available_cores();
     run.stem = require_stem(argc, argv);
     print_settings(&run);
     if (run.folds >= 0 && (run.test || run.extend)) warning("-t and -E have no effect with -k");

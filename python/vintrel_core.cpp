@@ -38,6 +38,7 @@
 #include "value.h"
 #include "mdl.h"
 #include "fit.h"
+#include "fit_threads.h"
 #include "model.h"
 #include "reset.h"
 #include "add-redundancy.h"
@@ -607,6 +608,7 @@ struct settings_t {
     int class_ordering, optimizations, simplify, max_sample, min_coverage;
     double max_decompression, mdl_theory_factor, loss_ratio;
     int add_redundancy, eq_negations, set_negations, trace_level;
+    int n_threads; // 0: one per core
 };
 
 static void apply_settings(const settings_t &s) {
@@ -625,6 +627,7 @@ static void apply_settings(const settings_t &s) {
     Eq_negations = s.eq_negations;
     Set_negations = s.set_negations;
     set_trace_level(s.trace_level);
+    N_threads = s.n_threads > 0 ? s.n_threads : available_cores();
 }
 
 static settings_t to_settings(py::dict d) {
@@ -641,6 +644,7 @@ static settings_t to_settings(py::dict d) {
     s.eq_negations = d["eq_negations"].cast<int>();
     s.set_negations = d["set_negations"].cast<int>();
     s.trace_level = d["trace_level"].cast<int>();
+    s.n_threads = d.contains("n_threads") ? d["n_threads"].cast<int>() : 1;
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 #include <math.h>
 #include "adversary.h"
@@ -267,6 +268,92 @@ TEST(Quivsort, AdversaryInputIsQuadraticWithoutTheLimit) {
     c = sort_keys(crafted, 16);
     EXPECT_LT((double)c.comparisons, 6 * (double)n * log2((double)n));
     Descending = false;
+}
+
+// 4-byte items: the key in the high 16 bits, the input position in the low ones.
+int cmp_key16(const void *x, const void *y) {
+    uint32_t a = *static_cast<const uint32_t *>(x) >> 16,
+             b = *static_cast<const uint32_t *>(y) >> 16;
+    return a < b ? -1 : a > b;
+}
+
+// Where the items equal to one key end, and in which order: the positions, in the sorted
+// array, of the items of 4-byte words (key above, input position in the low byte or bits),
+// of 8-byte items and of 5-byte items; -1 elsewhere.
+template <class T, class Key, class Id>
+std::vector<int> places_of(const std::vector<T> &v, int key, Key key_of, Id id_of) {
+    std::vector<int> out;
+    for (const T &x : v) out.push_back(key_of(x) == key ? id_of(x) : -1);
+    return out;
+}
+
+// The partial sort places the items equal to its key as the full sort does, for every key of
+// random inputs of each swap mode and of lengths around the 7 and 40 thresholds, and of inputs
+// crafted against the pivot choice (finished by heapsort); it takes about 2n comparisons
+// where the sort takes n log2 n.
+TEST(Quivsort, PartialSortPlacesTheItemsOfItsKeyAsTheSortDoes) {
+    srandom(3);
+    for (int n : {1, 6, 7, 8, 40, 41, 300, 20000}) {
+        for (int range : {2, 5, 50}) {
+            std::vector<item8> v8;
+            std::vector<uint32_t> v4;
+            std::vector<item5> v5;
+            for (int i = 0; i < n; i++) {
+                int k = (int)(random() % range);
+                v8.push_back({k, i});
+                v4.push_back((uint32_t)k << 16 | (uint32_t)i);
+                v5.push_back({(char)k, {(char)i, (char)(i >> 8), 0, 0}});
+            }
+            auto k8 = [](const item8 &x) { return x.key; };
+            auto i8 = [](const item8 &x) { return x.id; };
+            auto k4 = [](uint32_t x) { return (int)(x >> 16); };
+            auto i4 = [](uint32_t x) { return (int)(x & 0xffff); };
+            auto k5 = [](const item5 &x) { return (int)x.key; };
+            auto i5 = [](const item5 &x) { return (int)(unsigned char)x.id[0] | x.id[1] << 8; };
+            std::vector<item8> s8 = v8;
+            std::vector<uint32_t> s4 = v4;
+            std::vector<item5> s5 = v5;
+            qsort(s8.data(), n, sizeof(item8), cmp_item8);
+            qsort(s4.data(), n, sizeof(uint32_t), cmp_key16);
+            qsort(s5.data(), n, sizeof(item5), cmp_item5);
+            for (int key = 0; key < range; key++) {
+                SCOPED_TRACE("n=" + std::to_string(n) + " range=" + std::to_string(range) +
+                             " key=" + std::to_string(key));
+                std::vector<item8> p8 = v8;
+                std::vector<uint32_t> p4 = v4;
+                std::vector<item5> p5 = v5;
+                item8 key8 = {key, 0};
+                uint32_t key4 = (uint32_t)key << 16;
+                item5 key5 = {(char)key, {0, 0, 0, 0}};
+                Calls = 0;
+                qsort_part(p8.data(), n, sizeof(item8), cmp_item8, &key8);
+                if (n == 20000) {
+                    EXPECT_LT(Calls, 4 * n);
+                }
+                qsort_part(p4.data(), n, sizeof(uint32_t), cmp_key16, &key4);
+                qsort_part(p5.data(), n, sizeof(item5), cmp_item5, &key5);
+                EXPECT_EQ(places_of(p8, key, k8, i8), places_of(s8, key, k8, i8));
+                EXPECT_EQ(places_of(p4, key, k4, i4), places_of(s4, key, k4, i4));
+                EXPECT_EQ(places_of(p5, key, k5, i5), places_of(s5, key, k5, i5));
+            }
+        }
+    }
+    const size_t n = 5000;
+    std::vector<int> crafted = adversary::craft(n, 8, false);
+    std::vector<item8> v, full;
+    for (size_t i = 0; i < n; i++) v.push_back({crafted[i], (int32_t)i});
+    full = v;
+    long before = Sort_fallbacks;
+    qsort(full.data(), n, sizeof(item8), cmp_item8);
+    ASSERT_GT(Sort_fallbacks, before) << "the crafted input reaches the depth limit";
+    auto k8 = [](const item8 &x) { return x.key; };
+    auto i8 = [](const item8 &x) { return x.id; };
+    for (int key : {0, 1, (int)n / 2, (int)n - 1}) {
+        std::vector<item8> p = v;
+        item8 k = {key, 0};
+        qsort_part(p.data(), n, sizeof(item8), cmp_item8, &k);
+        EXPECT_EQ(places_of(p, key, k8, i8), places_of(full, key, k8, i8)) << key;
+    }
 }
 
 } // namespace

@@ -148,6 +148,50 @@ TEST_F(SortedSearch, DatasetsOnTheEdges) {
     }
 }
 
+// Zeros of both signs are one value to the presorted and counting-sorted searches: the zero
+// threshold they find takes the sign the library sort gives it, the first zero after sorting
+// (for <= over positives only, the last), whatever the order of the examples. Checked
+// against the searches with every shortcut off, on many orders of: zeros as the best
+// threshold, zeros as the smallest and as the largest value of a class alone.
+TEST_F(SortedSearch, ZerosOfBothSignsTakeTheSignOfTheLibrarySort) {
+    const double xs[][6] = {
+        {-2, -1, -0.0, 0, 1, 2}, {-0.0, 0, 1, 2, 2, 2}, {-1, -2, -0.0, 0, 0, -0.0}};
+    int seen[2] = {0, 0}; // zero thresholds of each sign in the reference
+    for (int shape = 0; shape < 3; shape++) {
+        for (int n : {30, 600}) {
+            for (unsigned seed = 1; seed <= 12; seed++) {
+                SCOPED_TRACE("shape " + std::to_string(shape) + ", " + std::to_string(n) +
+                             " examples, seed " + std::to_string(seed));
+                DATA *d = dataset({});
+                unsigned r = seed * 7919;
+                auto next = [&r]() { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7fff; };
+                for (int i = 0; i < n; i++) {
+                    double x = xs[shape][next() % 6];
+                    const char *c = shape == 1 ? "a" : x <= 0 ? (next() % 5 ? "a" : "b") : "b";
+                    add(d, example({num(x), sym(next() % 2 ? "red" : "blue")}, c, 1));
+                }
+                Fast_searches = 0;
+                std::vector<found_t> ref = searches(d);
+                Fast_searches = 1;
+                std::vector<found_t> fast = searches(d);
+                keep_field_columns(d);
+                std::vector<found_t> kept = searches(d);
+                keep_field_columns(nullptr);
+                for (size_t k = 0; k < ref.size(); k++) {
+                    EXPECT_TRUE(fast[k] == ref[k])
+                        << k << ": " << show(fast[k]) << " vs " << show(ref[k]);
+                    EXPECT_TRUE(kept[k] == ref[k])
+                        << k << ": " << show(kept[k]) << " vs " << show(ref[k]);
+                    if (ref[k].th == 0 && !ref[k].sym && (ref[k].p > 0 || ref[k].n > 0))
+                        seen[signbit(ref[k].th) ? 1 : 0]++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 // The learner orders the classes after the table is made: the class of each row follows.
 TEST_F(SortedSearch, ClassesOrderedAfterTheTableIsMade) {
     DATA *d = noisy_data(400, [](int i) { return (float)(1 + i % 2); });

@@ -134,6 +134,11 @@ TEST_P(VintrelBadValues, FatalBeforeAnythingIsWritten) {
         "-O '" value "' w",                                                                        \
             "fatal: option -O needs a whole number from 0 to 1000, not '" value "'\n"              \
     }
+#define THREADS(value)                                                                             \
+    bad_case {                                                                                     \
+        "-T '" value "' w",                                                                        \
+            "fatal: option -T needs a whole number from 1 to 1024, not '" value "'\n"              \
+    }
 #define NONNEG(letter, value)                                                                      \
     bad_case {                                                                                     \
         "-" letter " '" value "' w",                                                               \
@@ -162,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "fatal: option -k needs 0 (one fold per example) or at least 2 folds, not 1\n"},
         WHOLE("j", "-4"), WHOLE("j", "two"),
         bad_case{"-k 3 -j 0 w", "fatal: option -j needs at least 1 process, not 0\n"},
+        THREADS("-1"), THREADS("abc"), THREADS("0"), THREADS("1025"),
         bad_case{"-g missing.gram w",
                  "fatal: can't open grammar file missing.gram: No such file or directory\n"},
         bad_case{"-t w", "fatal: can't open test file w.test: No such file or directory\n"},

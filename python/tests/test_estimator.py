@@ -101,6 +101,15 @@ def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
                                                                            *options)
 
 
+def test_threads_learn_what_one_thread_learns(tmp_path):
+    X, y = generated(7000, 5)
+    write_stem(tmp_path / "gen", X, y)
+    assert RuleClassifier(n_threads=8).fit(X, y).rules_ == learned_by_program(tmp_path / "gen",
+                                                                              "-T", "1")
+    with pytest.raises(ValueError, match="n_threads must be a whole number of 1 or more"):
+        RuleClassifier(n_threads=0).fit(X, y)
+
+
 def test_estimator_checks():
     assert failed_estimator_checks(RuleClassifier()) == []
 

@@ -95,6 +95,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     grammar : the text of a grammar file, or None for the grammar completed from the schema.
     verbose : the library's trace level (0: quiet); its lines go to ``sys.stdout``, and from 1
         on the learner's progress goes to the logger ``vintrel`` (INFO) while it learns.
+    n_threads : threads that search the candidates of each refinement step (None: one per
+        core); every result is that of 1.
 
     Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included, in the
     tokens of the name map), ``names_`` (the names-file text of the schema, the map's "% name"
@@ -107,7 +109,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     def __init__(self, class_ordering="freq", optimizations=2, simplify=True,
                  max_decompression=64.0, min_coverage=1, max_sample=0, mdl_theory_factor=1.0,
                  loss_ratio=1.0, add_redundancy=False, eq_negations=False, set_negations=False,
-                 grammar=None, verbose=0):
+                 grammar=None, verbose=0, n_threads=None):
         self.class_ordering = class_ordering
         self.optimizations = optimizations
         self.simplify = simplify
@@ -121,6 +123,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self.set_negations = set_negations
         self.grammar = grammar
         self.verbose = verbose
+        self.n_threads = n_threads
 
     def _settings(self):
         p = self.get_params()
@@ -143,6 +146,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
             "eq_negations": _flag(p, "eq_negations"),
             "set_negations": _flag(p, "set_negations"),
             "trace_level": _count(p, "verbose", 0),
+            "n_threads": 0 if p["n_threads"] is None else _count(p, "n_threads", 1),
         }
 
     def fit(self, X, y, sample_weight=None):

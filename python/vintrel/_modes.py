@@ -42,13 +42,14 @@ class BoostedRuleClassifier(RuleClassifier):
     def __init__(self, n_estimators=20, class_ordering="freq", optimizations=2, simplify=True,
                  max_decompression=64.0, min_coverage=1, max_sample=0, mdl_theory_factor=1.0,
                  loss_ratio=1.0, add_redundancy=False, eq_negations=False, set_negations=False,
-                 grammar=None, verbose=0):
+                 grammar=None, verbose=0, n_threads=None):
         super().__init__(class_ordering=class_ordering, optimizations=optimizations,
                          simplify=simplify, max_decompression=max_decompression,
                          min_coverage=min_coverage, max_sample=max_sample,
                          mdl_theory_factor=mdl_theory_factor, loss_ratio=loss_ratio,
                          add_redundancy=add_redundancy, eq_negations=eq_negations,
-                         set_negations=set_negations, grammar=grammar, verbose=verbose)
+                         set_negations=set_negations, grammar=grammar, verbose=verbose,
+                         n_threads=n_threads)
         self.n_estimators = n_estimators
 
     def _settings(self):
