@@ -33,10 +33,12 @@ void reset_library() {
     reset_grammar_index();
     reset_refinement_pool();
     // learner: the value function, the per-value statistics (which let go of the run's table of
-    // values too), the description-length factor, the growing and pruning settings with their
-    // sample buffers, the class ordering with the class weights and keys, and redundancy
+    // values too), the search shortcuts switched on, the description-length factor, the growing and
+    // pruning settings with their sample buffers, the class ordering with the class weights and
+    // keys, and redundancy
     Value_function = info_gain;
     reset_field_stats();
+    Fast_searches = 1;
     MDL_theory_factor = 1.0;
     reset_fit();
     reset_model();
