@@ -11,6 +11,7 @@
 #include "trace.h"
 #include "lex.h"
 #include "mdb_load.h"
+#include "namemap.h"
 #include "report.h"
 
 const char *Program = "hyp-report";
@@ -57,6 +58,8 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
+    // Names as the user wrote them, where csv2stem or the Python package mapped them.
+    ld_name_map(add_ext(stem, ".names"));
     concept_t *c = load_stem_ruleset(stem);
     if (!c->def) fatal("the ruleset %s.hyp has no default rule", stem);
     DATA *train = load_training(stem);
