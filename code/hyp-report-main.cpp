@@ -27,7 +27,7 @@ const char *Help_str[] = {"syntax: hyp-report [options] stem",
 static DATA *load_training(const char *stem) {
     const char *file = add_ext(stem, ".data");
     DATA *data = ld_data(file);
-    if (!data) fatal("can't open data file %s%s", file, open_failure_reason());
+    if (!data) fatal("can't open data file %s for read: %s", file, strerror(open_failure_errno()));
     if (vmax(data) == 0) fatal("no examples in %s", file);
     return data;
 }
