@@ -3,7 +3,9 @@
 // a NULL column is a missing value, which fails every condition but "= ?"; an order test holds
 // only on a number, a set test only on a set, and = and != hold on any present set. Set
 // membership is tested on the members padded with blanks, through replace and length, which
-// compare case and every character exactly (LIKE would fold case and read wildcards).
+// compare case and every character exactly (LIKE would fold case and read wildcards). Names
+// are the user's strings of the name map loaded last, so that the query runs on a table of the
+// user's own data (a stem of csv2stem or of the Python package); without a map, the tokens.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 #include "concept-sql.h"
 #include "concept.h"
 #include "mdb_names.h"
+#include "namemap.h"
 #include "quivsort.h"
 #include "vector.h"
 
@@ -74,9 +77,9 @@ static std::string symbolic_test(const std::string &col, const gsym_t *g) {
     case OPEQ:
         if (!s) return Never;
         if (s->kind == MISSING_MARK) return col + " IS NULL";
-        return col + " = " + sql_string(s->name);
+        return col + " = " + sql_string(user_name(s->name));
     case OPNEQ:
-        return s ? col + " <> " + sql_string(s->name) : col + " IS NOT NULL";
+        return s ? col + " <> " + sql_string(user_name(s->name)) : col + " IS NOT NULL";
     default:
         return Never;
     }
@@ -90,9 +93,10 @@ static std::string set_test(const std::string &col, const gsym_t *g) {
     case OPNEQ:
         return col + " IS NOT NULL";
     case OPIN:
-        return s ? col + " IS NOT NULL AND " + member_test(col, s->name, "<>") : Never;
+        return s ? col + " IS NOT NULL AND " + member_test(col, user_name(s->name), "<>") : Never;
     case OPOUT:
-        return col + " IS NOT NULL" + (s ? " AND " + member_test(col, s->name, "=") : "");
+        return col + " IS NOT NULL" +
+               (s ? " AND " + member_test(col, user_name(s->name), "=") : "");
     default:
         return Never;
     }
@@ -102,7 +106,7 @@ static std::string set_test(const std::string &col, const gsym_t *g) {
 static std::string condition_test(const gsym_t *g) {
     if (g->attr_index < 0 || g->attr_index >= n_fields()) return Never;
     const attr_def_t *a = vref(attr_def_t, Names, g->attr_index);
-    std::string col = sql_identifier(a->name->name);
+    std::string col = sql_identifier(user_name(a->name->name));
     switch (a->kind) {
     case CONTINUOUS:
         return continuous_test(col, g);
@@ -155,7 +159,7 @@ static std::vector<int> trial_order(concept_t *c) {
 }
 
 void fshow_concept_sql(FILE *fp, concept_t *c, const char *table) {
-    std::string def = c->def ? sql_string(c->def->nom->name) : "NULL";
+    std::string def = c->def ? sql_string(user_name(c->def->nom->name)) : "NULL";
     std::vector<int> order = trial_order(c);
     fputs("SELECT *,\n", fp);
     if (order.empty()) {
@@ -165,7 +169,7 @@ void fshow_concept_sql(FILE *fp, concept_t *c, const char *table) {
         for (int k : order) {
             const rule_t *r = vref(rule_t, c->rules, k);
             fprintf(fp, "    WHEN %s THEN %s\n", body_test(r->antec).c_str(),
-                    sql_string(r->conseq->name).c_str());
+                    sql_string(user_name(r->conseq->name)).c_str());
         }
         fprintf(fp, "    ELSE %s\n  END AS predicted\n", def.c_str());
     }

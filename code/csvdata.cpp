@@ -255,11 +255,12 @@ static void map_names(const text_table_t &t, csv_dataset_t *d) {
 
 // ---- the split ----
 
-// Of each class (the unlabelled rows as one more), the fraction drawn at random, rounded.
-static void split_rows(csv_dataset_t *d, double holdout) {
-    size_t n = d->labels.size();
+// Of each class (the unlabelled rows as one more), the fraction drawn at random, rounded; the
+// number of rows drawn.
+static size_t split_rows(csv_dataset_t *d, double holdout) {
+    size_t n = d->labels.size(), drawn = 0;
     d->in_test.assign(n, 0);
-    if (holdout <= 0) return;
+    if (holdout <= 0) return 0;
     std::vector<std::vector<size_t>> strata(d->classes.size() + 1);
     for (size_t r = 0; r < n; r++)
         strata[d->labels[r] < 0 ? d->classes.size() : (size_t)d->labels[r]].push_back(r);
@@ -270,7 +271,9 @@ static void split_rows(csv_dataset_t *d, double holdout) {
             std::swap(s[i], s[j]);
             d->in_test[s[i]] = 1;
         }
+        drawn += k;
     }
+    return drawn;
 }
 
 void csv_dataset(const text_table_t &t, const csv_options_t &o, csv_dataset_t *d) {
@@ -299,7 +302,11 @@ void csv_dataset(const text_table_t &t, const csv_options_t &o, csv_dataset_t *d
     for (csv_attr_t &a : d->attrs) columns.push_back(&a);
     read_columns(t, columns);
     map_names(t, d);
-    split_rows(d, o.holdout);
+    // Rounded per class, a small table can leave one of the two parts empty.
+    size_t drawn = split_rows(d, o.holdout), n = t.nrows();
+    if (o.holdout > 0 && (drawn == 0 || drawn == n))
+        warning("%s: -x %g puts %s of the %zu rows in the test part", t.file.c_str(), o.holdout,
+                drawn ? "every one" : "none", n);
 }
 
 // ---- writing ----

@@ -365,7 +365,9 @@ ensemble_t *load_stem_ensemble(const char *stem) {
     std::string names = std::string(stem) + ".names", file = std::string(stem) + ".ens";
     ld_names(names.c_str());
     FILE *fp = open_for_reading(file.c_str());
-    if (!fp) fatal("can't open ensemble file %s for read%s", file.c_str(), open_failure_reason());
+    if (!fp)
+        fatal("can't open ensemble file %s for read: %s", file.c_str(),
+              strerror(open_failure_errno()));
     ensemble_t *e = ld_ensemble(fp, file.c_str());
     fclose(fp);
     if (!e) fatal("ensemble file %s holds errors", file.c_str());

@@ -28,6 +28,7 @@ const char *Help_str[] = {"syntax: hyp-eval [options] stem",
                           "  -v#: set trace level to #",
                           "  -s: read data from stdin (default: from stem.test)",
                           "  -u: output updated ruleset with new counts",
+                          "  -e: test the ensemble stem.ens (classes predicted against true ones)",
                           nullptr};
 
 static void list_hypothesis(concept_t *c) {

@@ -11,6 +11,7 @@
 #include "trace.h"
 #include "lex.h"
 #include "mdb_load.h"
+#include "namemap.h"
 #include "report.h"
 
 const char *Program = "hyp-report";
@@ -26,7 +27,7 @@ const char *Help_str[] = {"syntax: hyp-report [options] stem",
 static DATA *load_training(const char *stem) {
     const char *file = add_ext(stem, ".data");
     DATA *data = ld_data(file);
-    if (!data) fatal("can't open data file %s%s", file, open_failure_reason());
+    if (!data) fatal("can't open data file %s for read: %s", file, strerror(open_failure_errno()));
     if (vmax(data) == 0) fatal("no examples in %s", file);
     return data;
 }
@@ -57,6 +58,8 @@ int main(int argc, char **argv) {
         }
     }
     const char *stem = require_stem(argc, argv);
+    // Names as the user wrote them, where csv2stem or the Python package mapped them.
+    ld_name_map(add_ext(stem, ".names"));
     concept_t *c = load_stem_ruleset(stem);
     if (!c->def) fatal("the ruleset %s.hyp has no default rule", stem);
     DATA *train = load_training(stem);

@@ -168,10 +168,8 @@ bool parse_map_line(const char *line, name_role_t *role, std::string *token, std
 
 static std::unordered_map<std::string, std::string> Name_map;
 
-int ld_name_map(const char *names_file) {
-    Name_map.clear();
-    FILE *fp = fopen(names_file, "r");
-    if (!fp) return 0;
+// Adds the map lines read from fp to the map; returns their number.
+static int read_map_lines(FILE *fp) {
     char *line = nullptr;
     size_t cap = 0;
     int n = 0;
@@ -180,6 +178,24 @@ int ld_name_map(const char *names_file) {
     while (getline(&line, &cap, fp) >= 0)
         if (parse_map_line(line, &role, &token, &user)) Name_map[token] = user, n++;
     free(line);
+    return n;
+}
+
+int ld_name_map(const char *names_file) {
+    Name_map.clear();
+    FILE *fp = fopen(names_file, "r");
+    if (!fp) return 0;
+    int n = read_map_lines(fp);
+    fclose(fp);
+    return n;
+}
+
+int set_name_map(const std::string &names_text) {
+    Name_map.clear();
+    if (names_text.empty()) return 0;
+    FILE *fp = fmemopen((void *)names_text.data(), names_text.size(), "r");
+    if (!fp) return 0;
+    int n = read_map_lines(fp);
     fclose(fp);
     return n;
 }

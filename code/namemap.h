@@ -43,6 +43,8 @@ bool parse_map_line(const char *line, name_role_t *role, std::string *token, std
 // ld_name_map reads the "% name" lines of the file; it returns the number of them (0 also when
 // the file cannot be read).
 int ld_name_map(const char *names_file);
+// The same from the text of a names file (an empty text clears the map).
+int set_name_map(const std::string &names_text);
 // The user's string of a token: the mapped string, else the token itself.
 const char *user_name(const char *token);
 

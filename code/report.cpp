@@ -1,7 +1,8 @@
 // The HTML report of a ruleset. The page is built as one string from the library's own counts
 // (the confusion matrix of concept, the class list, the schema) and its own printers (a class
-// as fprint_symbol writes it, a condition as fprint_gsym does), every text escaped on its way
-// in; numbers are formatted with fixed formats, so the same inputs give the same bytes.
+// and a condition as hyp-show prints them, in the user's strings of the name map loaded last),
+// every text escaped on its way in; numbers are formatted with fixed formats, so the same
+// inputs give the same bytes.
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "error.h"
 #include "gram.h"
 #include "mdb_names.h"
+#include "namemap.h"
 #include "types.h"
 
 // ---- text ----
@@ -72,7 +74,7 @@ static std::string printed(F print) {
 }
 
 static std::string class_text(const symbol_t *cl) {
-    return escaped(printed([&](FILE *fp) { fprint_symbol(fp, cl); }));
+    return escaped(printed([&](FILE *fp) { fprint_user_symbol(fp, cl); }));
 }
 
 // Whole counts without a fraction (also past a million); others as "%g" writes them.
@@ -189,8 +191,8 @@ static std::string conditions_html(rule_t *r) {
     for (int i = 0; r && i < vmax(r->antec); i++) {
         gsym_t *g = vref(gsym_t, r->antec, i);
         if (g->nonterm) continue;
-        s += "<span class=\"cond\">" + escaped(printed([&](FILE *fp) { fprint_gsym(fp, g); })) +
-             "</span>";
+        s += "<span class=\"cond\">" +
+             escaped(printed([&](FILE *fp) { fprint_user_gsym(fp, g); })) + "</span>";
     }
     return s.empty() ? "<span class=\"cond\">true</span>" : s;
 }

@@ -4,6 +4,7 @@
 #include "vintrel_report.h"
 #include <string>
 #include "concept.h"
+#include "namemap.h"
 #include "progress.h"
 #include "report.h"
 #include "trace.h"
@@ -13,13 +14,15 @@ namespace py = pybind11;
 static core_access_t Core;
 
 // The rules table of the ruleset rules_text over the schema names_text, with the counts that
-// the ruleset holds.
+// the ruleset holds, in the user's strings of the schema's name map (as hyp-report shows them).
 static std::string rules_html(const std::string &names_text, const std::string &rules_text) {
     std::string html;
     Core.run([&] {
         Core.load_schema(names_text);
         concept_t *c = Core.load_ruleset(rules_text);
+        set_name_map(names_text);
         html = rules_table_html(c, {stored_rule_counts(c, "counts in the ruleset")});
+        set_name_map("");
         release_concept(c);
     });
     return html;

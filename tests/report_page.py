@@ -212,6 +212,19 @@ class ReportTest(unittest.TestCase):
         conds = [c for r in page.tables["rules"] for cell in r[1] for c in cell["conds"]]
         self.assertIn("a='x\"y'", conds)
 
+    def test_mapped_names_show_as_the_user_wrote_them(self):
+        # A stem of csv2stem whose column names and values needed tokens: the page shows the
+        # user's strings, as hyp-show does.
+        d = Path(self.dir)
+        rows = [f"{i % 7},{'new york' if i % 3 else 'body'},{'yes' if i % 3 else 'no'}"
+                for i in range(60)]
+        (d / "m.csv").write_text("age (y),lives in,buys\n" + "\n".join(rows) + "\n")
+        run("csv2stem", "m.csv", "m", cwd=self.dir)
+        run("vintrel", "-v0", "m", cwd=self.dir)
+        page = self.check_against_programs("m", with_test=False)
+        conds = [c for r in page.tables["rules"] for cell in r[1] for c in cell["conds"]]
+        self.assertIn("lives in=body", conds)
+
     def test_unordered_ruleset_states_its_strategy(self):
         stem = self.stem_from(SOURCE / "examples" / "votes")
         run("vintrel", "-v0", "-a", "unordered", stem, cwd=self.dir)

@@ -95,6 +95,26 @@ TEST(Csv2stem, OneClassIsWarnedAboutAndStillWritten) {
     EXPECT_EQ(r.files["t.data"], "x, yes.\ny, yes.\n");
 }
 
+TEST(Csv2stem, HoldoutThatLeavesAPartEmptyIsWarnedAbout) {
+    const std::string two = "a,c\nx,yes\ny,no\n", four = two + "z,yes\nw,no\n";
+    const struct {
+        std::string csv;
+        const char *args, *err;
+    } cases[] = {
+        {two, "-x 0.2 t.csv t",
+         "warning: t.csv: -x 0.2 puts none of the 2 rows in the test part\n"},
+        {two, "-x 0.6 t.csv t",
+         "warning: t.csv: -x 0.6 puts every one of the 2 rows in the test part\n"},
+        {four, "-x 0.5 t.csv t", ""},
+    };
+    for (const auto &c : cases) {
+        run_t r = csv2stem(c.csv, c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.files.count("t.test"), 1u) << c.args;
+    }
+}
+
 // The rows of a data file, and how many of them end in the class.
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> v;

@@ -4,6 +4,7 @@ checks, and bad settings and ensembles refused."""
 
 import numpy as np
 import pytest
+from sklearn.model_selection import cross_val_score
 
 from vintrel import BoostedRuleClassifier, LibraryError, TunedRuleClassifier
 
@@ -37,6 +38,18 @@ def test_probabilities_are_the_normalised_votes():
     assert np.allclose(p.sum(axis=1), 1)
     decided = np.abs(p[:, 0] - p[:, 1]) > 1e-12
     assert (est.classes_[p.argmax(axis=1)][decided] == est.predict(X)[decided]).all()
+
+
+def test_the_ensembles_decision_function_is_finite_and_scores_roc_auc():
+    # Where one class has every vote its log-odds would be infinite: roc_auc refuses those.
+    X, y, _ = read_stem(EXAMPLES / "votes")
+    est = BoostedRuleClassifier(n_estimators=6).fit(X, y)
+    d = est.decision_function(X)
+    assert np.isfinite(d).all()
+    assert (est.classes_[(d > 0).astype(int)][d != 0] == est.predict(X)[d != 0]).all()
+    scores = cross_val_score(BoostedRuleClassifier(n_estimators=3), X, y, cv=3,
+                             scoring="roc_auc", error_score="raise")
+    assert np.isfinite(scores).all()
 
 
 @pytest.mark.parametrize("est", [TunedRuleClassifier(), BoostedRuleClassifier(n_estimators=4)],

@@ -6,7 +6,7 @@ import re
 
 import pandas as pd
 
-from vintrel import RuleClassifier
+from vintrel import RuleClassifier, write_stem
 
 from conftest import EXAMPLES, copy_stem, read_stem, run
 
@@ -42,6 +42,20 @@ def test_unfitted_estimator_keeps_scikit_learns_view_and_names_are_escaped():
     view = est._repr_html_()
     assert "<script" not in view and "<b>" not in view
     assert "&#39;&lt;script&gt;&#39;" in view and "&#39;x&amp;y&#39;" in view
+
+
+def test_notebook_view_of_a_mapped_frame_shows_the_users_names_as_hyp_report(tmp_path):
+    X = pd.DataFrame({"home city": ["new york", "body", "new york"] * 8,
+                      "smoker": ["yes", "no", "no"] * 8})
+    y = ["yes", "no", "yes"] * 8
+    est = RuleClassifier().fit(X, y)
+    assert "home_city" in est.rules_
+    stem = tmp_path / "m"
+    write_stem(stem, X, y)
+    est.export_hyp(f"{stem}.hyp")
+    view, page = est._repr_html_(), run("hyp-report", stem)
+    assert "home city=body" in view and "home_city" not in view and "body_2" not in view
+    assert [r for r, _ in rows(view)] == [r for r, _ in rows(page)]
 
 
 def test_verbose_fit_logs_progress(caplog):

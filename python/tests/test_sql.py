@@ -3,6 +3,7 @@ bundled examples) loaded into SQLite, the query's predicted column compared with
 predictor's class on every row, for ordered, unordered and redundant (-A, merged with -m)
 rulesets; and a ruleset whose names are made to break out of the query."""
 
+import csv
 import os
 import re
 import shutil
@@ -13,7 +14,7 @@ from pathlib import Path
 import pytest
 
 from vintrel import vintrel_core as core
-from vintrel import write_stem
+from vintrel import _names, write_stem
 
 from conftest import EXAMPLES, SOURCE, program, run
 from test_estimator import generated
@@ -115,6 +116,32 @@ def test_query_classifies_every_example_as_the_predictor_does(tmp_path, names):
             shutil.copy(src, stem.with_suffix(ext))
     check_queries(stem, [([], []), (["-a", "unordered"], []), (["-A"], ["-m"]),
                          (["-a", "unordered", "-A"], ["-m"])])
+
+
+def test_query_of_a_mapped_stem_runs_on_the_users_own_table(tmp_path):
+    # The CSV as the user has it, with csv2stem's stem of it: the query names the user's
+    # columns, values and classes, and classifies the rows of the CSV as hyp-predict does.
+    header = ["home city", "smoker", "age (y)", "buys it"]
+    rows = [["new york" if i % 3 else "body", "yes" if i % 2 else "no", str(20 + i % 50),
+             "not yet" if i % 3 == 0 or (i % 2 and i % 50 > 30) else "yes"] for i in range(90)]
+    with open(tmp_path / "m.csv", "w", newline="") as f:
+        csv.writer(f).writerows([header] + rows)
+    stem = tmp_path / "m"
+    run("csv2stem", tmp_path / "m.csv", stem)
+    run("vintrel", "-v0", stem)
+    query = run("hyp-show", "-q", "examples", stem)
+    con = sqlite3.connect(":memory:")
+    q = lambda name: '"' + name + '"'  # noqa: E731
+    con.execute("CREATE TABLE examples (row_number INTEGER, " +
+                ", ".join(q(h) for h in header[:3]) + ")")
+    con.executemany("INSERT INTO examples VALUES (?, ?, ?, ?)",
+                    [[i, r[0], r[1], float(r[2])] for i, r in enumerate(rows)])
+    got = sql_predictions(con, query, len(rows))
+    mapped = _names.read(stem.with_suffix(".names").read_text())
+    expected = [_names.user_name(mapped, c) for c in
+                hyp_predict(stem, stem.with_suffix(".data").read_text())]
+    assert got == expected
+    assert set(got) == {"not yet", "yes"}
 
 
 def test_query_on_sets_symbols_numbers_and_missing_values_with_negations(tmp_path):

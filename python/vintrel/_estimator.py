@@ -306,7 +306,8 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
 
     def to_json(self, merge=False):
         """The ruleset as the JSON document that ``hyp-show -j`` writes (``-j -m`` with
-        merge); the README gives its schema."""
+        merge); the README gives its schema. Its names are those of ``rules_`` (the tokens of
+        the name map, which ``names_`` records), not the user's strings of ``rules_frame_``."""
         check_is_fitted(self, "rules_")
         return core.ruleset_json(self.names_, self.rules_, bool(merge))
     def __setstate__(self, state):

@@ -11,6 +11,7 @@ writes (``stem.hyp`` for the tuned estimator, ``stem.ens`` for the boosted one).
 import os
 
 import numpy as np
+from sklearn.utils.metaestimators import available_if
 from sklearn.utils.validation import check_is_fitted
 
 from . import _frame
@@ -75,6 +76,14 @@ class BoostedRuleClassifier(RuleClassifier):
         share = np.full_like(votes, 1.0 / votes.shape[1])
         np.divide(votes, total, out=share, where=total > 0)
         return share
+
+    @available_if(RuleClassifier._has_two_classes)
+    def decision_function(self, X):
+        """For two classes: the share of the votes of ``classes_[1]`` minus that of
+        ``classes_[0]`` (from -1 to 1), positive where ``classes_[1]`` has the larger vote. The
+        log-odds would be infinite wherever one class has every vote."""
+        p = self.predict_proba(X)
+        return p[:, 1] - p[:, 0]
 
     def _training_counts(self, columns, n_rows, order, labels, weights):
         # The votes of the members are the probabilities: no rule decides alone.
