@@ -19,7 +19,9 @@ from conftest import EXAMPLES, copy_stem, read_stem, run
 from test_estimator import generated
 from test_sql import SHARED, unquoted
 
-SHARED_STEMS = sorted(SHARED.glob("*/*.names")) if SHARED else []
+# Without the shared datasets beside the repository, their test is skipped (and says why).
+SHARED_STEMS = (sorted(SHARED.glob("*/*.names")) if SHARED else []) or [
+    pytest.param(None, marks=pytest.mark.skip(reason="no shared datasets beside the repository"))]
 ORDERINGS = ["freq", "unordered"]
 
 
@@ -141,7 +143,7 @@ def test_from_hyp_probabilities_come_from_each_rules_own_counts(tmp_path):
 
 
 @pytest.mark.parametrize("ordering", ORDERINGS)
-@pytest.mark.parametrize("names", SHARED_STEMS, ids=lambda p: p.stem)
+@pytest.mark.parametrize("names", SHARED_STEMS, ids=lambda p: p.stem if p else "none")
 def test_apply_and_hyp_predict_r_agree_with_predict_on_the_shared_sets(tmp_path, names, ordering):
     local = copy_stem(names.with_suffix(""), tmp_path)
     # Every row of the set: stem.all.data as the test examples.
