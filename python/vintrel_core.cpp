@@ -544,34 +544,31 @@ static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector
 
 // ---- schema and ruleset from text ----
 
-// A file in a directory of its own for the readers that take a file name; removed with it.
-struct scratch_file {
-    std::string dir, path;
-    scratch_file(const std::string &name, const std::string &text) {
-        const char *tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a scratch directory");
-        dir = buf.data();
-        path = dir + "/" + name;
-        FILE *fp = fopen(path.c_str(), "w");
-        if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
-            throw std::runtime_error("cannot write the scratch file " + path);
+// A read-only stream over a text handed over, closed with it.
+struct text_stream {
+    FILE *fp;
+    explicit text_stream(const std::string &text)
+        : fp(fmemopen((void *)text.data(), text.size(), "r")) {
+        if (!fp) throw std::runtime_error("cannot read the text handed over");
     }
-    ~scratch_file() {
-        unlink(path.c_str());
-        rmdir(dir.c_str());
-    }
+    ~text_stream() { fclose(fp); }
+    text_stream(const text_stream &) = delete;
+    text_stream &operator=(const text_stream &) = delete;
 };
 
-static void load_schema(const std::string &names_text) {
-    scratch_file f("frame.names", names_text);
-    if (!ld_names(f.path.c_str())) {
+// Reads the schema of names_text, named source in the library's messages.
+static void load_schema_from(const std::string &names_text, const char *source) {
+    text_stream s(names_text);
+    if (!ld_names(s.fp, source)) {
         fprintf(stderr, "fatal: the schema has no class list\n");
         stop_call(1);
     }
     stop_on_errors("the schema");
+}
+
+// The schema of an estimator: its names_ text.
+static void load_schema(const std::string &names_text) {
+    load_schema_from(names_text, "names_");
 }
 
 // Reads a ruleset in the hypothesis-file form; its errors, and a ruleset without a default
@@ -676,16 +673,18 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
-        // The grammar file stays for the call: choosing settings loads it again.
-        std::unique_ptr<scratch_file> g;
-        if (has_grammar) g = std::make_unique<scratch_file>("frame.gram", gram);
-        const char *gram_path = has_grammar ? g->path.c_str() : "";
-        ok = ld_grammar(gram_path, !has_grammar, data);
+        if (has_grammar) {
+            text_stream g(gram);
+            ok = ld_grammar(g.fp, "grammar", data);
+        } else {
+            ok = ld_grammar((FILE *)nullptr, nullptr, data);
+        }
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
         if (mode.tune || mode.boost) {
-            rules = learn_in_mode(data, mode, gram_path, !has_grammar);
+            // Choosing settings loads the grammar again.
+            rules = learn_in_mode(data, mode, has_grammar ? &gram : nullptr);
         } else {
             concept_t *c = model(data);
             rules = concept_text(c);
@@ -748,13 +747,14 @@ void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
 }
 
 // The schema that names_text defines: the class names, and for each attribute its name, kind
-// ("continuous", "symbolic", "set", "bag" or "ignore") and declared values.
-static py::tuple schema(const std::string &names_text) {
+// ("continuous", "symbolic", "set", "bag" or "ignore") and declared values. Messages name the
+// text source.
+static py::tuple schema(const std::string &names_text, const std::string &source) {
     std::vector<std::string> classes;
     std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> attrs;
     call_result r;
     run_call(&r, [&] {
-        load_schema(names_text);
+        load_schema_from(names_text, source.c_str());
         for (int k = 0; k < vmax(Classes); k++)
             classes.push_back(vref(atom_t, Classes, k)->nom->name);
         for (int i = 0; i < n_fields(); i++) {
@@ -827,8 +827,10 @@ static std::string ruleset_json(const std::string &names_text, const std::string
 // attribute (continuous: ("c", the numbers, NaN missing); symbolic: ("s", codes into the
 // attribute's values, -1 missing); set-valued: ("t", lists of codes, None missing); ignored:
 // ("i",)), the attributes' values after reading (declared ones first), the labels (None for
-// an unlabelled example), the class list after reading, and the weights.
-static py::tuple read_data(const std::string &names_text, const std::string &data_path) {
+// an unlabelled example), the class list after reading, and the weights. Messages name the
+// names text names_source.
+static py::tuple read_data(const std::string &names_text, const std::string &data_path,
+                           const std::string &names_source) {
     std::vector<std::vector<float>> nums;
     std::vector<std::vector<int32_t>> codes;
     std::vector<std::vector<std::vector<int32_t>>> sets;
@@ -840,7 +842,7 @@ static py::tuple read_data(const std::string &names_text, const std::string &dat
     std::vector<float> weights;
     call_result r;
     run_call(&r, [&] {
-        load_schema(names_text);
+        load_schema_from(names_text, names_source.c_str());
         int errors = total_errors;
         DATA *data = ld_data(data_path.c_str());
         if (!data) fatal("can't read the data file %s", data_path.c_str());
@@ -917,11 +919,12 @@ PYBIND11_MODULE(vintrel_core, m) {
         PyExc_UserWarning, nullptr);
     m.attr("VintrelDataWarning") = py::handle(Data_warning);
     m.attr("__version__") = VINTREL_VERSION;
-    m.def("read_data", &read_data);
+    m.def("read_data", &read_data, py::arg("names_text"), py::arg("data_path"),
+          py::arg("names_source") = "names");
     register_names(m);
     m.def("fit", &learn_ruleset);
     m.def("predict", &classify_rows);
-    m.def("schema", &schema);
+    m.def("schema", &schema, py::arg("names_text"), py::arg("source") = "names_");
     m.def("ruleset_classes", &ruleset_classes);
     m.def("deciding_rules", &deciding_rules);
     m.def("ruleset_json", &ruleset_json);
