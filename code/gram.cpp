@@ -349,19 +349,24 @@ void reset_grammar() {
     Hyp_fp = nullptr; // the next ruleset read counts its lines from 1
 }
 
-int ld_grammar(const char *file, int is_default, DATA *data) {
+// Before every grammar file, whether it opens or not: the symbols set up, the grammar empty.
+static void start_grammar() {
     if (!Initialized) {
         init_grammar_symbols();
         Initialized = 1;
     }
     clear_grammar();
     Max_priority = 0;
-    if (!lex_open(file)) {
-        if (!is_default) warning("can't open grammar file %s--using defaults", file);
-    } else {
-        while (atom_t *tok = lex()) ld_rule(tok, Grammar);
-        lex_close();
-    }
+}
+
+// Reads the rules of the open input to its end and closes it.
+static void read_rules() {
+    while (atom_t *tok = lex()) ld_rule(tok, Grammar);
+    lex_close();
+}
+
+// Completes and indexes the rules read.
+static int finish_grammar(DATA *data) {
     if (!complete_grammar(data)) {
         error("grammar is incomplete");
         return 0;
@@ -372,4 +377,23 @@ int ld_grammar(const char *file, int is_default, DATA *data) {
         return 0;
     }
     return grammar_within_limits();
+}
+
+int ld_grammar(const char *file, int is_default, DATA *data) {
+    start_grammar();
+    if (!lex_open(file)) {
+        if (!is_default) warning("can't open grammar file %s--using defaults", file);
+    } else {
+        read_rules();
+    }
+    return finish_grammar(data);
+}
+
+int ld_grammar(FILE *fp, const char *name, DATA *data) {
+    start_grammar();
+    if (fp) {
+        lex_open_stream(fp, name);
+        read_rules();
+    }
+    return finish_grammar(data);
 }

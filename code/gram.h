@@ -31,6 +31,9 @@ extern int Max_priority;
 void ld_rule(atom_t *tok, vec_t *grammar);
 void print_grammar();
 int ld_grammar(const char *file, int is_default, DATA *data);
+// The same from the open stream fp, which stays open, named name in messages; a null fp is no
+// grammar file (the defaults, without a warning).
+int ld_grammar(FILE *fp, const char *name, DATA *data);
 // Releases the grammar; the operator and wildcard symbols get their roles again on the next
 // load (after reset_symbol_roles has cleared them).
 void reset_grammar();

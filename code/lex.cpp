@@ -12,6 +12,7 @@
 #include "memory.h"
 
 static FILE *lex_fp = nullptr;
+static bool Borrowed_fp = false; // lex_fp belongs to the caller of lex_open_stream
 static std::string lex_filename;
 static int &lex_lineno = Input_pos.line; // published for the located reports
 static atom_t token = {nullptr, 0};
@@ -343,16 +344,11 @@ const char *open_failure_reason() {
     return text;
 }
 
-int lex_open(const char *name) {
-    FILE *fp;
-    if (name) {
-        fp = open_for_reading(name);
-        if (!fp) return 0;
-    } else {
-        fp = Stdin_closed ? nullptr : stdin;
-    }
+// Starts reading fp (null: an empty input) under the name shown in messages.
+static void start_input(FILE *fp, const char *shown, bool borrowed) {
     lex_fp = fp;
-    lex_filename = name ? name : "standard input";
+    Borrowed_fp = borrowed;
+    lex_filename = shown;
     Input_pos.file = lex_filename.c_str();
     lex_lineno = 1;
     if (!Text) grow_text(1024);
@@ -364,12 +360,27 @@ int lex_open(const char *name) {
     Dropped = 0;
     At_eof = false;
     more();
+}
+
+int lex_open(const char *name) {
+    FILE *fp;
+    if (name) {
+        fp = open_for_reading(name);
+        if (!fp) return 0;
+    } else {
+        fp = Stdin_closed ? nullptr : stdin;
+    }
+    start_input(fp, name ? name : "standard input", false);
     return 1;
+}
+
+void lex_open_stream(FILE *fp, const char *name) {
+    start_input(fp, name, true);
 }
 
 void lex_close() {
     lex_lineno = 0;
-    if (lex_fp) {
+    if (lex_fp && !Borrowed_fp) {
         if (lex_fp == stdin) Stdin_closed = true;
         fclose(lex_fp);
     }

@@ -15,6 +15,9 @@ const char *open_failure_reason();
 int open_failure_errno(); // the system's error number of that failure, 0 after a success
 
 int lex_open(const char *name); // null: standard input
+// Starts reading the open stream fp, which the caller keeps (lex_close leaves it open), named
+// name in messages.
+void lex_open_stream(FILE *fp, const char *name);
 void lex_close();
 atom_t *lex();      // null at end of input
 atom_t *lex_word(); // null at end of input

@@ -270,7 +270,7 @@ struct block_t {
 static const size_t First_block = 64u << 10, Max_block = 4u << 20;
 static char *Block = nullptr; // the free part of the newest block of the load in progress
 static size_t Block_left = 0, Next_block = First_block;
-static block_t *Loading = nullptr; // the blocks of the load in progress, newest first
+static block_t *Loading = nullptr;   // the blocks of the load in progress, newest first
 static DATA *Loading_data = nullptr; // the dataset of the load in progress
 
 // The datasets read so far, with their blocks.
@@ -463,6 +463,135 @@ DATA *ld_data(const char *file) {
     own_blocks(data);
     TRACE(SUMM, printf("// loaded %d examples %d features %d values in %.2f sec\n", vmax(data),
                        n_fields(), n_symbolic_values(), elapsed_time()));
+    return data;
+}
+
+// ---- datasets from columns ----
+
+bool column_fits(const data_column_t &c, size_t n) {
+    auto codes_fit = [&] {
+        for (int32_t k : c.codes)
+            if (k < -1 || k >= (int32_t)c.names.size() || (c.kind == SET && k < 0)) return false;
+        return true;
+    };
+    if (c.kind == CONTINUOUS) return c.num.size() == n;
+    if (c.kind == SYMBOL) return c.codes.size() == n && codes_fit();
+    if (c.kind != SET) return false;
+    if (c.offsets.size() != n + 1 || c.missing.size() != n || c.offsets[0] != 0) return false;
+    for (size_t i = 0; i < n; i++)
+        if (c.offsets[i + 1] < c.offsets[i]) return false;
+    return c.offsets[n] == (int64_t)c.codes.size() && codes_fit();
+}
+
+// Whether the columns match the kinds of the schema's attributes.
+static bool columns_match_schema(const std::vector<data_column_t> &cols) {
+    size_t k = 0;
+    for (int a = 0; a < n_fields(); a++) {
+        attr_kind_t kind = vref(attr_def_t, Names, a)->kind;
+        if (kind == IGNORE) continue;
+        if (k >= cols.size() || cols[k++].kind != kind) return false;
+    }
+    return k == cols.size();
+}
+
+[[noreturn]] static void refuse_row(const std::string &what, size_t row, const char *why) {
+    fatal("%s, row %zu: %s", what.c_str(), row, why);
+}
+
+// A number single precision cannot hold becomes infinity in the learner's single precision:
+// such a value in a column (or a weight) is refused, as the data reader refuses it in a file.
+static void refuse_unheld_numbers(const std::vector<data_column_t> &cols,
+                                  const std::vector<float> *weights) {
+    size_t k = 0;
+    for (int a = 0; a < n_fields(); a++) {
+        attr_def_t *adef = vref(attr_def_t, Names, a);
+        if (adef->kind == IGNORE) continue;
+        const data_column_t &c = cols[k++];
+        if (c.unheld_row >= 0)
+            refuse_row(std::string("column '") + adef->name->name + "'", (size_t)c.unheld_row,
+                       (c.unheld_text + " is beyond the range of single precision").c_str());
+    }
+    if (!weights) return;
+    for (size_t i = 0; i < weights->size(); i++)
+        if (!std::isfinite((*weights)[i]))
+            refuse_row("sample_weight", i, "the weight is beyond the range of single precision");
+}
+
+// The value of row i of column c, of the attribute of field f, as ld_example makes the value of
+// a field: missing, a number, a symbol of the column's table syms, or a set in the record's
+// scratch set of the field.
+static void column_value(const data_column_t &c, const std::vector<symbol_t *> &syms, size_t i,
+                         int f, aval_t *v) {
+    v->kind = MISSING_VALUE;
+    v->u.set = nullptr;
+    if (c.kind == CONTINUOUS) {
+        if (std::isnan(c.num[i])) return;
+        v->kind = CONTINUOUS;
+        v->u.num = c.num[i];
+    } else if (c.kind == SYMBOL) {
+        if (c.codes[i] < 0) return;
+        v->kind = SYMBOL;
+        v->u.nom = syms[(size_t)c.codes[i]];
+    } else if (!c.missing[i]) {
+        v->kind = SET;
+        v->u.set = scratch_set(f);
+        for (int64_t k = c.offsets[i]; k < c.offsets[i + 1]; k++)
+            ext_vec(symbol_t *, v->u.set, &syms[(size_t)c.codes[(size_t)k]]);
+    }
+}
+
+// Row i in the reader's record.
+static void column_row(const std::vector<data_column_t> &cols,
+                       const std::vector<std::vector<symbol_t *>> &syms, size_t i) {
+    start_record();
+    int nf = n_fields();
+    aval_t *vals = room_for_values(nf);
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    size_t col = 0;
+    for (int a = 0; a < nf; a++) {
+        vals[a].kind = MISSING_VALUE;
+        vals[a].u.set = nullptr;
+        if (attrs[a].kind == IGNORE) continue;
+        column_value(cols[col], syms[col], i, a, &vals[a]);
+        col++;
+    }
+    Rec.inst->max = nf;
+}
+
+DATA *ld_columns(const std::vector<data_column_t> &cols, size_t n,
+                 const std::vector<int32_t> *labels, const std::vector<std::string> *class_names,
+                 const std::vector<float> *weights) {
+    if (!columns_match_schema(cols)) fatal("the columns do not match the schema's attributes");
+    std::vector<std::vector<symbol_t *>> syms(cols.size());
+    for (size_t k = 0; k < cols.size(); k++)
+        for (const std::string &s : cols[k].names) syms[k].push_back(intern(s.c_str()));
+    std::vector<symbol_t *> class_syms;
+    if (class_names)
+        for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
+    refuse_unheld_numbers(cols, weights);
+    start_blocks();
+    DATA *data = Loading_data = new_vecn(example_t, (int)n);
+    double total_weight = 0;
+    Input_pos.file = "X";
+    for (size_t i = 0; i < n; i++) {
+        Input_pos.line = (int)(i + 1);
+        column_row(cols, syms, i);
+        Rec.lab = symbol_atom(labels ? class_syms[(size_t)(*labels)[i]] : nullptr);
+        Rec.wt = weights ? (*weights)[i] : 1;
+        if (!add_to_total_weight(&total_weight, Rec.wt)) {
+            char why[128];
+            snprintf(why, sizeof why,
+                     "the total weight passes %g, more than the counts in single precision "
+                     "can hold",
+                     Max_total_weight);
+            refuse_row("sample_weight", i, why);
+        }
+        if (!verify_infer_names(&Rec)) continue;
+        example_t copy = stored_copy(&Rec);
+        ext_vec(example_t, data, &copy);
+    }
+    Input_pos.line = 0;
+    own_blocks(data);
     return data;
 }
 

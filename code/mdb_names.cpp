@@ -517,7 +517,9 @@ static void ld_attr_def(atom_t *t) {
     ext_vec(attr_def_t, Names, &a);
 }
 
-int ld_names(const char *file) {
+// Before every names file, whether it opens or not: "?" is the missing mark and the schema
+// is empty.
+static void start_names() {
     intern_keywords();
     Qmark->kind = MISSING_MARK;
     if (Names)
@@ -529,10 +531,10 @@ int ld_names(const char *file) {
     else
         Classes = new_vec(atom_t);
     forget_declared_schema();
-    if (!lex_open(file)) {
-        warning("can't open names file %s: %s", file, strerror(open_failure_errno()));
-        return 0;
-    }
+}
+
+// Reads the open input, named name, to its end and closes it.
+static int read_names(const char *name) {
     atom_t *t = lex();
     if (!t) {
         lex_close();
@@ -542,8 +544,23 @@ int ld_names(const char *file) {
     while ((t = lex())) ld_attr_def(t);
     lex_close();
     Names_defined = 1;
-    note_declared_schema(file);
+    note_declared_schema(name);
     return 1;
+}
+
+int ld_names(const char *file) {
+    start_names();
+    if (!lex_open(file)) {
+        warning("can't open names file %s: %s", file, strerror(open_failure_errno()));
+        return 0;
+    }
+    return read_names(file);
+}
+
+int ld_names(FILE *fp, const char *name) {
+    start_names();
+    lex_open_stream(fp, name);
+    return read_names(name);
 }
 
 void reset_names() {

@@ -12,6 +12,9 @@ extern int N_values;
 extern int Names_defined;
 
 int ld_names(const char *file);
+// The same from the open stream fp, which stays open, named name in messages (and as the
+// names file that the undeclared-value warnings name).
+int ld_names(FILE *fp, const char *name);
 // Releases the schema and the class list and forgets every registered value: the state
 // before the first names file or example.
 void reset_names();

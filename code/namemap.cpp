@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,10 @@ static const char *const Reserved[] = {".",  ",", ":",  "?", "(null)", "=",    "
 // Names-file words that stand for a kind where a value list would start.
 static const char *const Kind_words[] = {"continuous", "symbolic", "set",
                                          "bag",        "ignore",   "suppressed"};
+
+std::vector<std::string> reserved_words() {
+    return std::vector<std::string>(std::begin(Reserved), std::end(Reserved));
+}
 
 static bool in_list(const std::string &s, const char *const *list, size_t n) {
     for (size_t k = 0; k < n; k++)

@@ -22,6 +22,11 @@ struct name_request_t {
     bool first_declared;
 };
 
+// The words with a role of their own in the readers, the conditions and the default grammar
+// (punctuation, the missing mark, "(null)", the operators, the wildcard and the default
+// grammar's nonterminals): no token is one of them, and no name of the user's may be either.
+std::vector<std::string> reserved_words();
+
 // The tokens of the names, in order: classes first, then attributes, then values, each in the
 // order given. A token is the user's string itself wherever that is a token the files carry
 // and clashes with no earlier token, with a role the library gives other symbols (operators,

@@ -59,12 +59,23 @@ double inner_run(int t, void *context) {
     return err;
 }
 
+// ld_grammar of the spec's file or text (neither: the defaults).
+static int load_grammar_of(const tune_spec_t &spec, DATA *data) {
+    if (!spec.grammar_text && spec.grammar_file)
+        return ld_grammar(spec.grammar_file, spec.grammar_is_default, data);
+    if (!spec.grammar_text) return ld_grammar((FILE *)nullptr, nullptr, data);
+    FILE *fp = fmemopen((void *)spec.grammar_text->data(), spec.grammar_text->size(), "r");
+    if (!fp) fatal("cannot read the grammar text");
+    int ok = ld_grammar(fp, spec.grammar_file, data);
+    fclose(fp);
+    return ok;
+}
+
 // Loads the grammar from data with or without != conditions; returns its number of rules.
 int load_grammar(const tune_spec_t &spec, DATA *data, int eq_negations) {
     int saved = Eq_negations;
     Eq_negations = eq_negations;
-    if (!ld_grammar(spec.grammar_file, spec.grammar_is_default, data))
-        fatal("no complete grammar to learn with");
+    if (!load_grammar_of(spec, data)) fatal("no complete grammar to learn with");
     Eq_negations = saved;
     return vmax(Grammar);
 }

@@ -17,10 +17,13 @@ struct grid_point_t {
 };
 
 // How the settings are chosen: the grammar (reloaded from the data when a point changes the
-// != conditions), the number of inner folds and the worker processes of the inner runs.
+// != conditions), the number of inner folds and the worker processes of the inner runs. The
+// grammar is the file grammar_file or, when grammar_text is set, that text, named
+// grammar_file in messages; with neither, the grammar completed from the schema alone.
 struct tune_spec_t {
     const char *grammar_file;
     int grammar_is_default;
+    const std::string *grammar_text = nullptr;
     int folds = 5;
     int jobs = 1;
 };

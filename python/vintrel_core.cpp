@@ -11,12 +11,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -333,26 +331,13 @@ static py::list repr_texts(py::array a) {
 
 // ---- datasets from columns ----
 
-// One column as Python hands it over, by the kind of its attribute: numbers (NaN missing),
-// codes into a table of symbol names (-1 missing), or sets as runs of codes with a missing
-// flag per row. Ignored attributes have no column.
-struct column_t {
-    attr_kind_t kind = IGNORE;
-    std::vector<double> num;
-    std::vector<int32_t> codes;
-    std::vector<int64_t> offsets;
-    std::vector<uint8_t> missing;
-    std::vector<std::string> names;
-    std::vector<symbol_t *> symbols; // names interned
-    // The first row whose number single precision cannot hold (-1: none), with its text.
-    int64_t unheld_row = -1;
-    std::string unheld_text;
-};
+// The columns that Python hands over become the library's data_column_t records, which
+// ld_columns makes a dataset of.
 
 // Numbers are converted here, under the Python lock: each through its shortest text, as the
 // data reader would read it from a file written from the frame.
 template <typename T>
-static void convert_numbers(py::array_t<T> a, column_t *c) {
+static void convert_numbers(py::array_t<T> a, data_column_t *c) {
     auto v = a.template unchecked<1>();
     c->num.resize(v.shape(0));
     for (py::ssize_t i = 0; i < v.shape(0); i++) {
@@ -381,8 +366,8 @@ static std::vector<T> array_items(py::handle h) {
     return std::vector<T>(a.data(), a.data() + a.shape(0));
 }
 
-static column_t to_column(py::tuple t) {
-    column_t c;
+static data_column_t to_column(py::tuple t) {
+    data_column_t c;
     std::string kind = t[0].cast<std::string>();
     if (kind == "c") {
         c.kind = CONTINUOUS;
@@ -407,24 +392,9 @@ static column_t to_column(py::tuple t) {
     return c;
 }
 
-// Whether a column has one value per row and every code and run lies inside its tables.
-static bool column_fits(const column_t &c, size_t n) {
-    auto codes_fit = [&] {
-        for (int32_t k : c.codes)
-            if (k < -1 || k >= (int32_t)c.names.size() || (c.kind == SET && k < 0)) return false;
-        return true;
-    };
-    if (c.kind == CONTINUOUS) return c.num.size() == n;
-    if (c.kind == SYMBOL) return c.codes.size() == n && codes_fit();
-    if (c.offsets.size() != n + 1 || c.missing.size() != n || c.offsets[0] != 0) return false;
-    for (size_t i = 0; i < n; i++)
-        if (c.offsets[i + 1] < c.offsets[i]) return false;
-    return c.offsets[n] == (int64_t)c.codes.size() && codes_fit();
-}
-
 // The columns of the non-ignored attributes of the current schema, in attribute order.
-static std::vector<column_t> to_columns(py::list cols, size_t n_rows) {
-    std::vector<column_t> v;
+static std::vector<data_column_t> to_columns(py::list cols, size_t n_rows) {
+    std::vector<data_column_t> v;
     for (py::handle h : cols) {
         v.push_back(to_column(h.cast<py::tuple>()));
         if (v.back().kind == IGNORE || !column_fits(v.back(), n_rows))
@@ -433,145 +403,33 @@ static std::vector<column_t> to_columns(py::list cols, size_t n_rows) {
     return v;
 }
 
-// Whether the columns match the kinds of the schema's attributes.
-static bool columns_match_schema(const std::vector<column_t> &cols) {
-    size_t k = 0;
-    for (int a = 0; a < n_fields(); a++) {
-        attr_kind_t kind = vref(attr_def_t, Names, a)->kind;
-        if (kind == IGNORE) continue;
-        if (k >= cols.size() || cols[k++].kind != kind) return false;
-    }
-    return k == cols.size();
-}
-
-// The value of attribute a (kind taken from the schema) in row i of its column.
-static aval_t value_of(const attr_def_t *a, column_t *c, size_t i) {
-    aval_t v;
-    memset(&v, 0, sizeof v);
-    v.kind = MISSING_VALUE;
-    if (a->kind == CONTINUOUS) {
-        if (!isnan(c->num[i])) {
-            v.kind = CONTINUOUS;
-            v.u.num = c->num[i];
-        }
-    } else if (a->kind == SYMBOL) {
-        if (c->codes[i] >= 0) {
-            v.kind = SYMBOL;
-            v.u.nom = c->symbols[c->codes[i]];
-        }
-    } else if (a->kind == SET && !c->missing[i]) {
-        v.kind = SET;
-        v.u.set = new_vecn(symbol_t *, (int)(c->offsets[i + 1] - c->offsets[i]));
-        for (int64_t k = c->offsets[i]; k < c->offsets[i + 1]; k++)
-            ext_vec(symbol_t *, v.u.set, &c->symbols[c->codes[k]]);
-    }
-    return v;
-}
-
-// Stops the call with a message naming the column (or sample_weight) and the row.
-[[noreturn]] static void stop_where(const std::string &what, size_t row, const std::string &why) {
-    fprintf(stderr, "fatal: %s, row %zu: %s\n", what.c_str(), row, why.c_str());
-    stop_call(1);
-}
-
-// A finite number beyond the single-precision range becomes infinity in the library's
-// single precision: such a value in a column (or a weight) is refused, as the data reader
-// refuses it in a file.
-static void refuse_unheld_numbers(const std::vector<column_t> &cols,
-                                  const std::vector<float> *weights) {
-    size_t k = 0;
-    for (int a = 0; a < n_fields(); a++) {
-        attr_def_t *adef = vref(attr_def_t, Names, a);
-        if (adef->kind == IGNORE) continue;
-        const column_t &c = cols[k++];
-        if (c.unheld_row >= 0)
-            stop_where(std::string("column '") + adef->name->name + "'", (size_t)c.unheld_row,
-                       c.unheld_text + " is beyond the range of single precision");
-    }
-    if (!weights) return;
-    for (size_t i = 0; i < weights->size(); i++)
-        if (!isfinite((*weights)[i]))
-            stop_where("sample_weight", i, "the weight is beyond the range of single precision");
-}
-
-// A dataset of n rows in the current schema: one value per attribute (the columns in
-// attribute order, ignored attributes without one), each row checked and registered as the
-// data reader does, labelled by the class names (a number label, unregistered, without them).
-static DATA *build_data(std::vector<column_t> &cols, size_t n, const std::vector<int32_t> *labels,
-                        const std::vector<std::string> *class_names,
-                        const std::vector<float> *weights) {
-    if (!columns_match_schema(cols)) fatal("the columns do not match the schema's attributes");
-    for (column_t &c : cols)
-        for (const std::string &s : c.names) c.symbols.push_back(intern(s.c_str()));
-    std::vector<symbol_t *> class_syms;
-    if (class_names)
-        for (const std::string &s : *class_names) class_syms.push_back(intern(s.c_str()));
-    refuse_unheld_numbers(cols, weights);
-    DATA *data = new_vecn(example_t, (int)n);
-    double total_weight = 0;
-    int nf = n_fields();
-    // The library's reports on a row name it as line i + 1 of the input X.
-    Input_pos.file = "X";
-    for (size_t i = 0; i < n; i++) {
-        Input_pos.line = (int)(i + 1);
-        example_t ex;
-        memset(&ex, 0, sizeof ex);
-        ex.inst = new_vecn(aval_t, nf);
-        size_t col = 0;
-        for (int a = 0; a < nf; a++) {
-            attr_def_t *adef = vref(attr_def_t, Names, a);
-            aval_t v;
-            memset(&v, 0, sizeof v);
-            v.kind = MISSING_VALUE;
-            if (adef->kind != IGNORE) v = value_of(adef, &cols[col++], i);
-            ext_vec(aval_t, ex.inst, &v);
-        }
-        if (labels) ex.lab.nom = class_syms[(*labels)[i]];
-        ex.wt = weights ? (*weights)[i] : 1;
-        if (!add_to_total_weight(&total_weight, ex.wt)) {
-            char why[128];
-            snprintf(why, sizeof why,
-                     "the total weight passes %g, more than the counts in single precision "
-                     "can hold",
-                     Max_total_weight);
-            stop_where("sample_weight", i, why);
-        }
-        if (verify_infer_names(&ex)) ext_vec(example_t, data, &ex);
-    }
-    Input_pos.line = 0;
-    return data;
-}
-
 // ---- schema and ruleset from text ----
 
-// A file in a directory of its own for the readers that take a file name; removed with it.
-struct scratch_file {
-    std::string dir, path;
-    scratch_file(const std::string &name, const std::string &text) {
-        const char *tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vintrel-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a scratch directory");
-        dir = buf.data();
-        path = dir + "/" + name;
-        FILE *fp = fopen(path.c_str(), "w");
-        if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size() || fclose(fp) != 0)
-            throw std::runtime_error("cannot write the scratch file " + path);
+// A read-only stream over a text handed over, closed with it.
+struct text_stream {
+    FILE *fp;
+    explicit text_stream(const std::string &text)
+        : fp(fmemopen((void *)text.data(), text.size(), "r")) {
+        if (!fp) throw std::runtime_error("cannot read the text handed over");
     }
-    ~scratch_file() {
-        unlink(path.c_str());
-        rmdir(dir.c_str());
-    }
+    ~text_stream() { fclose(fp); }
+    text_stream(const text_stream &) = delete;
+    text_stream &operator=(const text_stream &) = delete;
 };
 
-static void load_schema(const std::string &names_text) {
-    scratch_file f("frame.names", names_text);
-    if (!ld_names(f.path.c_str())) {
+// Reads the schema of names_text, named source in the library's messages.
+static void load_schema_from(const std::string &names_text, const char *source) {
+    text_stream s(names_text);
+    if (!ld_names(s.fp, source)) {
         fprintf(stderr, "fatal: the schema has no class list\n");
         stop_call(1);
     }
     stop_on_errors("the schema");
+}
+
+// The schema of an estimator: its names_ text.
+static void load_schema(const std::string &names_text) {
+    load_schema_from(names_text, "names_");
 }
 
 // Reads a ruleset in the hypothesis-file form; its errors, and a ruleset without a default
@@ -654,7 +512,7 @@ static settings_t to_settings(py::dict d) {
 static std::string learn_ruleset(const std::string &names_text, py::list columns, size_t n_rows,
                                  py::object label_codes, std::vector<std::string> class_names,
                                  py::object weights, py::object grammar_text, py::dict settings) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
+    std::vector<data_column_t> cols = to_columns(columns, n_rows);
     std::vector<int32_t> labels = array_items<int32_t>(label_codes);
     std::vector<float> wts;
     if (!weights.is_none())
@@ -673,19 +531,21 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
     run_call(&r, [&] {
         apply_settings(s);
         load_schema(names_text);
-        DATA *data = build_data(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
+        DATA *data = ld_columns(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
-        // The grammar file stays for the call: choosing settings loads it again.
-        std::unique_ptr<scratch_file> g;
-        if (has_grammar) g = std::make_unique<scratch_file>("frame.gram", gram);
-        const char *gram_path = has_grammar ? g->path.c_str() : "";
-        ok = ld_grammar(gram_path, !has_grammar, data);
+        if (has_grammar) {
+            text_stream g(gram);
+            ok = ld_grammar(g.fp, "grammar", data);
+        } else {
+            ok = ld_grammar((FILE *)nullptr, nullptr, data);
+        }
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
         if (mode.tune || mode.boost) {
-            rules = learn_in_mode(data, mode, gram_path, !has_grammar);
+            // Choosing settings loads the grammar again.
+            rules = learn_in_mode(data, mode, has_grammar ? &gram : nullptr);
         } else {
             concept_t *c = model(data);
             rules = concept_text(c);
@@ -701,12 +561,12 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
 template <typename F>
 static void each_row(const std::string &names_text, const std::string &rules_text, py::list columns,
                      size_t n_rows, F job) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
+    std::vector<data_column_t> cols = to_columns(columns, n_rows);
     call_result r;
     run_call(&r, [&] {
         load_schema(names_text);
         concept_t *c = load_ruleset(rules_text);
-        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         for (int i = 0; i < vmax(data); i++) {
             if (i % 4096 == 0) check_cancel();
@@ -736,11 +596,11 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
 
 void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
                const std::function<void(DATA *)> &job) {
-    std::vector<column_t> cols = to_columns(columns, n_rows);
+    std::vector<data_column_t> cols = to_columns(columns, n_rows);
     call_result r;
     run_call(&r, [&] {
         load_schema(names_text);
-        DATA *data = build_data(cols, n_rows, nullptr, nullptr, nullptr);
+        DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         job(data);
         free_dataset(data);
@@ -748,13 +608,14 @@ void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
 }
 
 // The schema that names_text defines: the class names, and for each attribute its name, kind
-// ("continuous", "symbolic", "set", "bag" or "ignore") and declared values.
-static py::tuple schema(const std::string &names_text) {
+// ("continuous", "symbolic", "set", "bag" or "ignore") and declared values. Messages name the
+// text source.
+static py::tuple schema(const std::string &names_text, const std::string &source) {
     std::vector<std::string> classes;
     std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> attrs;
     call_result r;
     run_call(&r, [&] {
-        load_schema(names_text);
+        load_schema_from(names_text, source.c_str());
         for (int k = 0; k < vmax(Classes); k++)
             classes.push_back(vref(atom_t, Classes, k)->nom->name);
         for (int i = 0; i < n_fields(); i++) {
@@ -827,8 +688,10 @@ static std::string ruleset_json(const std::string &names_text, const std::string
 // attribute (continuous: ("c", the numbers, NaN missing); symbolic: ("s", codes into the
 // attribute's values, -1 missing); set-valued: ("t", lists of codes, None missing); ignored:
 // ("i",)), the attributes' values after reading (declared ones first), the labels (None for
-// an unlabelled example), the class list after reading, and the weights.
-static py::tuple read_data(const std::string &names_text, const std::string &data_path) {
+// an unlabelled example), the class list after reading, and the weights. Messages name the
+// names text names_source.
+static py::tuple read_data(const std::string &names_text, const std::string &data_path,
+                           const std::string &names_source) {
     std::vector<std::vector<float>> nums;
     std::vector<std::vector<int32_t>> codes;
     std::vector<std::vector<std::vector<int32_t>>> sets;
@@ -840,7 +703,7 @@ static py::tuple read_data(const std::string &names_text, const std::string &dat
     std::vector<float> weights;
     call_result r;
     run_call(&r, [&] {
-        load_schema(names_text);
+        load_schema_from(names_text, names_source.c_str());
         int errors = total_errors;
         DATA *data = ld_data(data_path.c_str());
         if (!data) fatal("can't read the data file %s", data_path.c_str());
@@ -917,11 +780,12 @@ PYBIND11_MODULE(vintrel_core, m) {
         PyExc_UserWarning, nullptr);
     m.attr("VintrelDataWarning") = py::handle(Data_warning);
     m.attr("__version__") = VINTREL_VERSION;
-    m.def("read_data", &read_data);
+    m.def("read_data", &read_data, py::arg("names_text"), py::arg("data_path"),
+          py::arg("names_source") = "names");
     register_names(m);
     m.def("fit", &learn_ruleset);
     m.def("predict", &classify_rows);
-    m.def("schema", &schema);
+    m.def("schema", &schema, py::arg("names_text"), py::arg("source") = "names_");
     m.def("ruleset_classes", &ruleset_classes);
     m.def("deciding_rules", &deciding_rules);
     m.def("ruleset_json", &ruleset_json);

@@ -39,8 +39,7 @@ static std::string text_of(F write) {
     return s;
 }
 
-std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const char *grammar_file,
-                          int grammar_is_default) {
+std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::string *grammar_text) {
     run_start_t start = save_run_start(1);
     if (mode.boost) {
         ensemble_t *e = boost(data, mode.boost, start);
@@ -49,8 +48,9 @@ std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const char *gram
         return s;
     }
     tune_spec_t spec;
-    spec.grammar_file = grammar_file;
-    spec.grammar_is_default = grammar_is_default;
+    spec.grammar_file = grammar_text ? "grammar" : nullptr;
+    spec.grammar_is_default = !grammar_text;
+    spec.grammar_text = grammar_text;
     tune_settings(data, start, spec);
     concept_t *c = model(data);
     std::string s = text_of([&](FILE *fp) { fshow_concept(fp, c); });

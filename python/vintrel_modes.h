@@ -17,10 +17,9 @@ struct learn_mode_t {
 // The mode from the settings' entries "tune" and "n_estimators" (absent: one ruleset).
 learn_mode_t learn_mode_of(pybind11::dict settings);
 // Learns from data as the learner program does with -C or -B, the grammar loaded from
-// grammar_file (default completion when grammar_is_default); returns the hypothesis-file text
-// or the ensemble-file text.
-std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const char *grammar_file,
-                          int grammar_is_default);
+// grammar_text, named "grammar" in messages (null: default completion); returns the
+// hypothesis-file text or the ensemble-file text.
+std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::string *grammar_text);
 
 // Defined by the core: runs job on the rows of the columns in the schema of names_text, as one
 // call of the library (its lock held, its output handed over, a stop turned into LibraryError).

@@ -1,5 +1,6 @@
 // The name map's bindings: tokens for the user's strings and the "% name" lines of a names
-// file, as the library's csv2stem makes and reads them, so that both front-ends agree.
+// file, as the library's csv2stem makes and reads them, and the library's reserved words, so
+// that both front-ends agree.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
@@ -35,4 +36,5 @@ void register_names(py::module_ &m) {
         return map_line((name_role_t)role, token, user);
     });
     m.def("map_entry", &map_entry);
+    m.def("reserved_words", &reserved_words);
 }

@@ -6,7 +6,7 @@ import pandas as pd
 import pytest
 from sklearn.exceptions import NotFittedError
 
-from vintrel import LibraryError, RuleClassifier
+from vintrel import LibraryError, RuleClassifier, VintrelDataWarning
 
 from conftest import EXAMPLES
 
@@ -81,6 +81,22 @@ def test_names_file_that_does_not_read_raises(tmp_path):
     with pytest.raises(LibraryError, match="schema holds errors"):
         RuleClassifier.from_hyp(EXAMPLES / "weather.hyp", tmp_path / "bad.names")
     assert issubclass(LibraryError, ValueError)
+
+
+def test_messages_name_the_input_the_user_gave(tmp_path, capsys):
+    # A names file that from_hyp reads is named by its path; a row of X by its line in X, and
+    # the estimator's schema as names_: no message names a file of the library's own.
+    (tmp_path / "bad.names").write_text("yes, no.\nyes: continuous.\n")
+    with pytest.raises(LibraryError):
+        RuleClassifier.from_hyp(EXAMPLES / "weather.hyp", tmp_path / "bad.names")
+    err = capsys.readouterr().err
+    assert f"{tmp_path / 'bad.names'}:2: attribute 0 also used as class or operator name" in err
+    est = RuleClassifier().fit(pd.DataFrame({"c": pd.Categorical(list("pqpq"))}), list("pnpn"))
+    with pytest.warns(VintrelDataWarning) as seen:
+        est.predict(pd.DataFrame({"c": ["p", "r"]}))
+    assert [str(w.message) for w in seen] == [
+        "X:2: value 'r' of attribute c is not declared in names_"]
+    assert capsys.readouterr().err == ""
 
 
 def test_bad_predict_input_raises():

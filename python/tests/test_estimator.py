@@ -185,7 +185,7 @@ def test_trace_lines_and_diagnostics_reach_pythons_streams(capsys):
     # The library's located reports, as the programs give them.
     with pytest.raises(vintrel.LibraryError):
         RuleClassifier(grammar="body --> x <= .\n").fit(X, ["p", "n", "p", "n"])
-    assert "frame.gram:1: expected the token '.' but saw '<='" in capsys.readouterr().err
+    assert "\ngrammar:1: expected the token '.' but saw '<='" in "\n" + capsys.readouterr().err
 
 
 WEATHER_GRAMMAR = """\

@@ -30,6 +30,16 @@ def test_the_files_and_predictions_of_the_learner_program(tmp_path, stem):
     assert [str(c) for c in boosted.predict(X)] == by_program
 
 
+def test_tuning_with_a_grammar_text_loads_it_again_as_the_program_loads_its_file(tmp_path):
+    # Points with != conditions reload the grammar: from the text, named grammar in messages.
+    local = copy_stem(EXAMPLES / "weather", tmp_path)
+    grammar = "body --> body_conds.\nbody_conds --> cond, body_conds | .\ncond --> cond_outlook.\n"
+    (tmp_path / "w.gram").write_text(grammar)
+    run("vintrel", "-v", "0", "-C", "-g", tmp_path / "w.gram", local)
+    tuned = fit(TunedRuleClassifier(grammar=grammar), local)
+    assert tuned.rules_ == local.with_suffix(".hyp").read_text()
+
+
 def test_probabilities_are_the_normalised_votes():
     X, y, _ = read_stem(EXAMPLES / "votes")
     est = BoostedRuleClassifier(n_estimators=6).fit(X, y)

@@ -220,7 +220,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
             names = f.read()
         with open(os.fspath(hyp_path), encoding="utf-8") as f:
             rules = f.read()
-        class_names, _ = core.schema(names)
+        class_names, _ = core.schema(names, os.fspath(names_path))
         seen = list(class_names)
         for c in core.ruleset_classes(names, rules):
             if c not in seen:

@@ -116,7 +116,8 @@ class BoostedRuleClassifier(RuleClassifier):
             names = f.read()
         with open(os.fspath(ens_path), encoding="utf-8") as f:
             ensemble = f.read()
-        return cls._fitted_from(names, ensemble, core.schema(names)[0], params)
+        classes = core.schema(names, os.fspath(names_path))[0]
+        return cls._fitted_from(names, ensemble, classes, params)
 
     @classmethod
     def from_hyp(cls, hyp_path, names_path, **params):

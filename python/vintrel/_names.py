@@ -18,8 +18,7 @@ ROLES = ("class", "attribute", "value")
 
 # Words with a role of their own in the library (punctuation, the missing mark, the operators,
 # the wildcard, the default grammar's nonterminals): no value can be one of them.
-RESERVED = frozenset([".", ",", ":", "?", "(null)", "=", "!=", "<=", ">=", "~", "!~", "*", "body",
-                      "body_conds", "cond"])
+RESERVED = frozenset(core.reserved_words())
 
 
 def empty():
