@@ -21,6 +21,7 @@
 #include "mdb_util.h"
 #include "mdb_cols.h"
 #include "mdb_count.h"
+#include "class_weights.h"
 #include "gram.h"
 #include "rule.h"
 #include "concept.h"
