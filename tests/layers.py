@@ -13,9 +13,6 @@ import sys
 
 # (including module, included module): why the use of a later layer stays.
 ALLOWED = {
-    ("rule", "gram"): "conditions live in gram beside the grammar file; rules read and print them",
-    ("concept", "gram"): "the hypothesis file reads and prints conditions through gram",
-    ("report", "gram"): "the report prints the rules' conditions through gram",
     ("mdb_count", "concept"): "the error rate and the recount of a decision list classify "
                               "through concept beside the counting passes they share",
 }
