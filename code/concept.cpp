@@ -15,7 +15,7 @@
 #include "mdb_count.h"
 #include "mdb_names.h"
 #include "mdb_util.h"
-#include "model.h"
+#include "class_weights.h"
 #include <assert.h>
 
 // The input ended before the terminating "." of the rule list.

@@ -4,7 +4,9 @@
 // Every fold holds at least one example: a fold count above the number of examples is
 // lowered to it, and a dataset without examples is not cross-validated.
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,6 +16,7 @@
 #include <sys/prctl.h>
 #endif
 #include <unistd.h>
+#include <vector>
 #include "crossval.h"
 #include "cancel.h"
 #include "error.h"
@@ -142,7 +145,10 @@ void cross_validate(int folds, DATA *train_data, training_f train, test_f test) 
 // its own, and writes its result record to a third. The parent replays the runs in run order:
 // the banner, the worker's standard output, its standard error, then the run's lines and the
 // running average from the worker's exact numbers. A worker that does not end normally with a
-// whole record ends the cross-validation with a fatal error naming its run.
+// whole record ends the cross-validation with a fatal error naming its run. The parent sleeps
+// until a worker ends: each worker holds the only writing end of a pipe of its own, which the
+// system closes when the worker ends, so the parent blocks in poll on the reading ends and then
+// reaps the worker whose pipe closed.
 
 struct run_result_t {
     uint32_t magic;
@@ -155,6 +161,7 @@ struct worker_t {
     pid_t pid; // 0 once the worker has been waited for
     int status;
     FILE *out, *err, *res;
+    int life; // the reading end of the worker's pipe, closed at its end; -1 for none
 };
 
 static FILE *run_file(int i) {
@@ -292,7 +299,10 @@ static void become_worker(pid_t parent, const sigset_t *mask) {
 // Starts the worker of run i as entry i of the list (entries below i are in use).
 static void start_worker(worker_t *w, int i, int folds, DATA *train_data, training_f train,
                          test_f test) {
-    worker_t nw = {0, 0, run_file(i), run_file(i), run_file(i)};
+    worker_t nw = {0, 0, run_file(i), run_file(i), run_file(i), -1};
+    int life[2];
+    if (pipe2(life, O_CLOEXEC) != 0)
+        fatal("can't make a pipe for cross-validation run %d: %s", i + 1, strerror(errno));
     fflush(stdout);
     fflush(stderr);
     pid_t parent = getpid();
@@ -301,9 +311,12 @@ static void start_worker(worker_t *w, int i, int folds, DATA *train_data, traini
     nw.pid = fork();
     if (nw.pid == 0) {
         become_worker(parent, &before);
+        close(life[0]);
         work_on_run(i, folds, train_data, train, test, &nw);
     }
     int e = errno;
+    close(life[1]);
+    nw.life = life[0];
     w[i] = nw;
     N_live = i + 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -314,6 +327,8 @@ static void close_worker_files(worker_t *w) {
     fclose(w->out);
     fclose(w->err);
     fclose(w->res);
+    if (w->life >= 0) close(w->life);
+    w->life = -1;
 }
 
 // Ends the workers still running (none of whose results will be used) and waits for them.
@@ -358,6 +373,38 @@ static int poll_workers(worker_t *w, int from, int to) {
     return running;
 }
 
+// Reaps worker i, whose pipe has closed: it is ending, so the wait is short. The ending
+// signals wait meanwhile, so that a handler never sees a reaped worker still listed.
+static void reap_worker(worker_t *w, int i) {
+    sigset_t before;
+    block_ending_signals(&before);
+    pid_t k;
+    while ((k = waitpid(w[i].pid, &w[i].status, 0)) < 0 && errno == EINTR) {
+    }
+    int e = errno;
+    if (k == w[i].pid) w[i].pid = 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (k < 0) fatal("can't wait for cross-validation run %d: %s", i + 1, strerror(e));
+}
+
+// Sleeps until at least one of the workers from..to-1 still running (there is one) ends, and
+// reaps those that have.
+static void await_workers(worker_t *w, int from, int to) {
+    std::vector<pollfd> fds;
+    std::vector<int> runs;
+    for (int i = from; i < to; i++)
+        if (w[i].pid > 0) {
+            fds.push_back({w[i].life, POLLIN, 0});
+            runs.push_back(i);
+        }
+    int k;
+    while ((k = poll(fds.data(), fds.size(), -1)) < 0 && errno == EINTR) {
+    }
+    if (k < 0) fatal("can't wait for cross-validation runs: %s", strerror(errno));
+    for (size_t j = 0; j < fds.size(); j++)
+        if (fds[j].revents) reap_worker(w, runs[j]);
+}
+
 // Why a worker's run failed, or null when it ended normally with a whole result in *r.
 static const char *failure(int status, worker_t *w, run_result_t *r, char *why, size_t size) {
     if (WIFSIGNALED(status)) {
@@ -398,7 +445,7 @@ void cross_validate_jobs(int folds, DATA *train_data, training_f train, test_f t
                 started++;
             }
             if (w[i].pid == 0) break;
-            usleep(2000);
+            await_workers(w, i, started);
         }
         int status = w[i].status;
         print_run_banner(i);

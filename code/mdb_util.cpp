@@ -8,7 +8,6 @@
 #include "mdb_names.h"
 #include "memory.h"
 #include "vector.h"
-#include "fit.h" // Max_sample: the sample buffer is made large enough for the learner's samples
 
 DATA *new_data(int m) {
     return new_vecn(example_t, m > 0 ? m : 0);
@@ -109,11 +108,11 @@ static void draw(DATA *sample, int from, int k, DATA *src, ex_count_t factor) {
 }
 
 void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
-    int n = vmax(data);
+    int n = vmax(data), asked = m;
     if (m > n) m = n; // without replacement there are no more than n to draw
     if (m < 0) m = 0;
     if (!*space) {
-        int entries = Max_sample > m ? Max_sample : m;
+        int entries = asked > m ? asked : m;
         *space = new_data(entries);
         (*space)->max = entries;
     }

@@ -16,6 +16,8 @@ void remove_uncovered_examples(vec_t *form, DATA *data);
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered);
 // Scratch of at least n marks in *buf (of *room entries), enlarged when needed.
 unsigned char *room_for_marks(unsigned char **buf, int *room, int n);
+// Draws a sample of m examples (at most those of data) into *space, a buffer made on the first
+// call for m examples, the size the caller asks for, so that its later samples reuse it.
 void sample_data(symbol_t *cl, int m, DATA *data, DATA **space);
 void stratify_and_shuffle_data(DATA *data, int splits);
 void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2);

@@ -1,7 +1,7 @@
-// The model driver: the class weights of a dataset, the order in which classes are learned
-// (after ordering, Classes is in learning order and every class symbol's index is its
-// position, with Class_counts and Class_val following the indices), the ruleset of every
-// class in turn, and the reset of this module's tables.
+// The model driver: the order in which classes are learned (after ordering, Classes is in
+// learning order and every class symbol's index is its position, with Class_counts and
+// Class_val following the indices), the ruleset of every class in turn, and the reset of this
+// module's tables.
 #include <stdio.h>
 #include <string.h>
 #include "model.h"
@@ -22,39 +22,8 @@
 #include "progress.h"
 
 order_t Class_ordering = INCFREQ;
-ex_count_t *Class_counts = nullptr;
-int N_class_counts = 0;
 double *Class_val = nullptr;
 static int N_class_val = 0;
-
-// Makes a table of *size entries hold at least n, keeping the entries it holds. The class
-// list can grow after a table was first made (a test file may bring new classes), so the
-// tables grow with it.
-template <typename T>
-static void size_table(T **table, int *size, int n) {
-    if (*table && n <= *size) return;
-    T *t = static_cast<T *>(safe_calloc((size_t)n, sizeof(T)));
-    if (*table) {
-        memcpy(t, *table, (size_t)*size * sizeof(T));
-        safe_free(*table);
-    }
-    *table = t;
-    *size = n;
-}
-
-static void size_class_counts(int n) {
-    size_table(&Class_counts, &N_class_counts, n);
-}
-
-void count_classes(DATA *data) {
-    int n = n_classes();
-    size_class_counts(n);
-    for (int k = 0; k < n; k++) {
-        ex_count_t p, neg;
-        count_class_freq(class_of_index(k), data, &p, &neg);
-        Class_counts[k] = p;
-    }
-}
 
 // ---- class order ----
 
@@ -128,7 +97,7 @@ static void print_class_frequencies(int nc) {
 void reorder_classes(DATA *data) {
     const char *label = "?";
     int nc = n_classes();
-    size_table(&Class_val, &N_class_val, nc > 0 ? nc : 1);
+    grow_table(&Class_val, &N_class_val, nc > 0 ? nc : 1);
     size_class_counts(nc > 0 ? nc : 1);
     switch (Class_ordering) {
     case GIVEN:
@@ -196,10 +165,8 @@ concept_t *model(DATA *data) {
 }
 
 void reset_model() {
-    safe_free(Class_counts);
     safe_free(Class_val);
-    Class_counts = nullptr;
     Class_val = nullptr;
-    N_class_counts = N_class_val = 0;
+    N_class_val = 0;
     Class_ordering = INCFREQ;
 }

@@ -9,6 +9,7 @@
 #include "lex.h"
 #include "intern.h"
 #include "mdb_names.h"
+#include "class_weights.h"
 #include "gram.h"
 #include "gramaux.h"
 #include "desref.h"
@@ -26,16 +27,17 @@ void reset_library() {
     // symbols and lexer: the input closed, every symbol without a role
     lex_close();
     reset_symbol_roles();
-    // datasets: the schema and the class list
+    // datasets: the schema and the class list with the class weights
     reset_names();
+    reset_class_weights();
     // grammar: the grammar, its index tables (with the negation settings), the refinement pool
     reset_grammar();
     reset_grammar_index();
     reset_refinement_pool();
     // learner: the value function, the per-value statistics (which let go of the run's table of
     // values too), the search shortcuts switched on, the description-length factor, the growing and
-    // pruning settings with their sample buffers, the class ordering with the class weights and
-    // keys, and redundancy
+    // pruning settings with their sample buffers, the class ordering with the class keys, and
+    // redundancy
     Value_function = info_gain;
     reset_field_stats();
     Fast_searches = 1;

@@ -1,9 +1,11 @@
-// The table of learner settings (name, address, default) with its snapshots, and the run start
-// that a fresh run goes back to. A setting that is not in the table is not restored: every
-// process-wide setting a run may change belongs in it.
+// The table of learner settings (name, address, default, whether the settings block shows it)
+// with its snapshots, its printer, the class-ordering words and the loss-ratio mapping, and the
+// run start that a fresh run goes back to. A setting that is not in the table is not restored:
+// every process-wide setting a run may change belongs in it.
 #include "settings.h"
 #include "mdb_opt.h"
 #include <stdlib.h>
+#include <strings.h>
 #include "add-redundancy.h"
 #include "fit.h"
 #include "gramaux.h"
@@ -13,23 +15,57 @@
 #include "value.h"
 
 const setting_t Learner_settings[] = {
-    {"Class_ordering", nullptr, nullptr, &Class_ordering, nullptr, INCFREQ},
-    {"Optimizations", &Optimizations, nullptr, nullptr, nullptr, 2},
-    {"Simplify", &Simplify, nullptr, nullptr, nullptr, 1},
-    {"Max_decompression", nullptr, &Max_decompression, nullptr, nullptr, 64.0},
-    {"Min_coverage", &Min_coverage, nullptr, nullptr, nullptr, 1},
-    {"Max_sample", &Max_sample, nullptr, nullptr, nullptr, 0},
-    {"MDL_theory_factor", nullptr, &MDL_theory_factor, nullptr, nullptr, 1.0},
-    {"FP_cost", nullptr, &FP_cost, nullptr, nullptr, 1.0},
-    {"FN_cost", nullptr, &FN_cost, nullptr, nullptr, 1.0},
-    {"Eq_negations", &Eq_negations, nullptr, nullptr, nullptr, 0},
-    {"Set_negations", &Set_negations, nullptr, nullptr, nullptr, 0},
-    {"Add_redundancy", &Add_redundancy, nullptr, nullptr, nullptr, 0},
-    {"Force_independent_rules", &Force_independent_rules, nullptr, nullptr, nullptr, 0},
-    {"Fast_searches", &Fast_searches, nullptr, nullptr, nullptr, 1},
-    {"Value_function", nullptr, nullptr, nullptr, &Value_function, 0},
+    {"Class_ordering", nullptr, nullptr, &Class_ordering, nullptr, INCFREQ, true},
+    {"Optimizations", &Optimizations, nullptr, nullptr, nullptr, 2, true},
+    {"Simplify", &Simplify, nullptr, nullptr, nullptr, 1, true},
+    {"Max_decompression", nullptr, &Max_decompression, nullptr, nullptr, 64.0, true},
+    {"Min_coverage", &Min_coverage, nullptr, nullptr, nullptr, 1, true},
+    {"Max_sample", &Max_sample, nullptr, nullptr, nullptr, 0, true},
+    {"MDL_theory_factor", nullptr, &MDL_theory_factor, nullptr, nullptr, 1.0, true},
+    {"FP_cost", nullptr, &FP_cost, nullptr, nullptr, 1.0, true},
+    {"FN_cost", nullptr, &FN_cost, nullptr, nullptr, 1.0, true},
+    {"Eq_negations", &Eq_negations, nullptr, nullptr, nullptr, 0, true},
+    {"Set_negations", &Set_negations, nullptr, nullptr, nullptr, 0, true},
+    {"Add_redundancy", &Add_redundancy, nullptr, nullptr, nullptr, 0, true},
+    {"Force_independent_rules", &Force_independent_rules, nullptr, nullptr, nullptr, 0, false},
+    {"Fast_searches", &Fast_searches, nullptr, nullptr, nullptr, 1, false},
+    {"Value_function", nullptr, nullptr, nullptr, &Value_function, 0, false},
 };
 const int N_learner_settings = sizeof Learner_settings / sizeof Learner_settings[0];
+
+int setting_index(const char *name) {
+    for (int i = 0; i < N_learner_settings; i++)
+        if (!strcasecmp(Learner_settings[i].name, name)) return i;
+    return -1;
+}
+
+const char *const Class_ordering_words[] = {"given",   "mdl",       "freq",
+                                            "decfreq", "unordered", nullptr};
+const order_t Class_orderings[] = {GIVEN, MDL, INCFREQ, DECFREQ, UNORDERED};
+
+const char *class_ordering_name(order_t order) {
+    for (int i = 0; Class_ordering_words[i]; i++)
+        if (Class_orderings[i] == order) return Class_ordering_words[i];
+    return "?";
+}
+
+void set_loss_ratio(double l) {
+    FP_cost = 2 * l / (1 + l);
+    FN_cost = 2 / (1 + l);
+}
+
+void fprint_settings(FILE *fp) {
+    for (int i = 0; i < N_learner_settings; i++) {
+        const setting_t &t = Learner_settings[i];
+        if (!t.printed) continue;
+        if (t.order_value)
+            fprintf(fp, "//   %-20s%s\n", t.name, class_ordering_name(*t.order_value));
+        else if (t.double_value)
+            fprintf(fp, "//   %-20s%g\n", t.name, *t.double_value);
+        else
+            fprintf(fp, "//   %-20s%d\n", t.name, *t.int_value);
+    }
+}
 
 static double number_of(const setting_t &s) {
     if (s.int_value) return *s.int_value;
@@ -62,13 +98,15 @@ void restore_settings(const settings_snapshot_t &s) {
 }
 
 void default_settings() {
-    for (int i = 0; i < N_learner_settings; i++) {
-        const setting_t &t = Learner_settings[i];
-        if (t.function_value)
-            *t.function_value = info_gain;
-        else
-            set_number(t, t.default_number);
-    }
+    restore_settings(default_snapshot());
+}
+
+settings_snapshot_t default_snapshot() {
+    settings_snapshot_t s;
+    s.function = info_gain;
+    for (int i = 0; i < N_learner_settings; i++)
+        s.number.push_back(Learner_settings[i].default_number);
+    return s;
 }
 
 run_start_t save_run_start(unsigned seed) {

@@ -7,10 +7,12 @@
 #ifndef SETTINGS_H
 #define SETTINGS_H
 
+#include <stdio.h>
 #include <vector>
 #include "mdb.h"
 
-// One learner setting: a number (int, double or class ordering) or the value function.
+// One learner setting: a number (int, double or class ordering) or the value function. The
+// printed entries are those the learner program shows in its settings block, in table order.
 struct setting_t {
     const char *name;
     int *int_value;
@@ -18,9 +20,29 @@ struct setting_t {
     order_t *order_value;
     value_f *function_value;
     double default_number;
+    bool printed;
 };
 extern const setting_t Learner_settings[];
 extern const int N_learner_settings;
+
+// The index of the entry called name (as in the table, or in lower case), -1 for none.
+int setting_index(const char *name);
+
+// The words of the class orderings (the learner program's -a), nullptr-terminated, each
+// naming the ordering at its position in Class_orderings.
+extern const char *const Class_ordering_words[];
+extern const order_t Class_orderings[];
+// The word of an ordering, "?" for a value outside the list.
+const char *class_ordering_name(order_t order);
+
+// The loss ratio l weighs a false positive l times a false negative (l > 0); the two costs
+// keep the sum 2 that they have at the default ratio 1, so description lengths stay on one
+// scale.
+void set_loss_ratio(double l);
+
+// Prints each printed entry's current value as a line "//   name value" (the name padded
+// to 20 columns; an ordering by its word, a double by %g).
+void fprint_settings(FILE *fp);
 
 // The values of every entry of Learner_settings, in table order.
 struct settings_snapshot_t {
@@ -32,6 +54,8 @@ settings_snapshot_t snapshot_settings();
 void restore_settings(const settings_snapshot_t &s);
 // Sets every entry to its default.
 void default_settings();
+// The snapshot that default_settings would leave, without changing any setting.
+settings_snapshot_t default_snapshot();
 
 // What every run of a process starts from: the settings, the class list in the order of the
 // names file, and the random generator's seed.

@@ -23,18 +23,12 @@
 
 namespace {
 
-struct order_word_t {
-    order_t order;
-    const char *word;
-};
-const order_word_t Grid_orders[] = {
-    {INCFREQ, "freq"}, {GIVEN, "given"}, {MDL, "mdl"}, {UNORDERED, "unordered"}};
+const order_t Grid_orders[] = {INCFREQ, GIVEN, MDL, UNORDERED};
 
 // The setting of the run start by its name in the settings table.
 double start_value(const settings_snapshot_t &start, const char *name) {
-    for (int i = 0; i < N_learner_settings; i++)
-        if (!strcmp(Learner_settings[i].name, name)) return start.number[(size_t)i];
-    return 0;
+    int i = setting_index(name);
+    return i < 0 ? 0 : start.number[(size_t)i];
 }
 
 // The inner cross-validation of one batch of points: task t is fold t % folds of point
@@ -170,20 +164,17 @@ int inner_folds(int folds, int n) {
 
 std::vector<grid_point_t> tune_grid() {
     std::vector<grid_point_t> grid;
-    for (const order_word_t &o : Grid_orders)
+    for (order_t o : Grid_orders)
         for (int simplify : {1, 0})
             for (int neg : {0, 1})
-                for (double d : {64.0, 32.0}) grid.push_back({o.order, simplify, neg, d});
+                for (double d : {64.0, 32.0}) grid.push_back({o, simplify, neg, d});
     return grid;
 }
 
 std::string grid_point_options(const grid_point_t &p) {
-    const char *word = "?";
-    for (const order_word_t &o : Grid_orders)
-        if (o.order == p.order) word = o.word;
     char buf[96];
-    snprintf(buf, sizeof buf, "-a %s%s%s -D %g", word, p.simplify ? "" : " -S",
-             p.eq_negations ? " -! n" : "", p.max_decompression);
+    snprintf(buf, sizeof buf, "-a %s%s%s -D %g", class_ordering_name(p.order),
+             p.simplify ? "" : " -S", p.eq_negations ? " -! n" : "", p.max_decompression);
     return buf;
 }
 

@@ -67,63 +67,7 @@ const char *Help_str[] = {
     "  -T#: search with # threads (default: one per core; 1 with -j above 1)",
     nullptr};
 
-// The learner's settings as the options leave them. Learning changes some of them for the rest
-// of the process (redundancy installs its own value function), so cross-validation puts them
-// back before every fold.
-struct settings_t {
-    order_t class_ordering;
-    int optimizations, simplify, min_coverage, max_sample;
-    double max_decompression, mdl_theory_factor, fp_cost, fn_cost;
-    int eq_negations, set_negations, add_redundancy, force_independent_rules;
-    value_f value_function;
-};
-
-static void save_settings(settings_t *s) {
-    *s = {Class_ordering,
-          Optimizations,
-          Simplify,
-          Min_coverage,
-          Max_sample,
-          Max_decompression,
-          MDL_theory_factor,
-          FP_cost,
-          FN_cost,
-          Eq_negations,
-          Set_negations,
-          Add_redundancy,
-          Force_independent_rules,
-          Value_function};
-}
-
-static void restore_settings(const settings_t *s) {
-    Class_ordering = s->class_ordering;
-    Optimizations = s->optimizations;
-    Simplify = s->simplify;
-    Min_coverage = s->min_coverage;
-    Max_sample = s->max_sample;
-    Max_decompression = s->max_decompression;
-    MDL_theory_factor = s->mdl_theory_factor;
-    FP_cost = s->fp_cost;
-    FN_cost = s->fn_cost;
-    Eq_negations = s->eq_negations;
-    Set_negations = s->set_negations;
-    Add_redundancy = s->add_redundancy;
-    Force_independent_rules = s->force_independent_rules;
-    Value_function = s->value_function;
-}
-
 // ---- option values ----
-
-// The words of -a, each naming the class ordering at its position in Orderings.
-static const char *const Ordering_words[] = {"given",   "mdl",       "freq",
-                                             "decfreq", "unordered", nullptr};
-static const order_t Orderings[] = {GIVEN, MDL, INCFREQ, DECFREQ, UNORDERED};
-
-static const char *ordering_name(order_t order) {
-    for (int i = 0; Ordering_words[i]; i++)
-        if (Orderings[i] == order) return Ordering_words[i];
-    return "?";
-}
 
 // Negated conditions: n for != on symbolic attributes, s for !~ on set-valued ones.
 static void parse_negations(const char *text) {
@@ -131,13 +75,6 @@ static void parse_negations(const char *text) {
     option_word('!', text, words);
     if (strchr(text, 'n')) Eq_negations = 1;
     if (strchr(text, 's')) Set_negations = 1;
-}
-
-// The loss ratio L weighs a false positive L times a false negative; the two costs keep the
-// sum 2 that they have at the default ratio 1, so description lengths stay on one scale.
-static void set_loss_ratio(double l) {
-    FP_cost = 2 * l / (1 + l);
-    FN_cost = 2 / (1 + l);
 }
 
 // The most optimization passes -O asks for: each costs about a covering pass.
@@ -156,19 +93,7 @@ struct run_t {
 };
 
 static void print_settings(const run_t *run) {
-    TRACE(LONG, printf("// settings:\n"),
-          printf("//   %-20s%s\n", "Class_ordering", ordering_name(Class_ordering)),
-          printf("//   %-20s%d\n", "Optimizations", Optimizations),
-          printf("//   %-20s%d\n", "Simplify", Simplify),
-          printf("//   %-20s%g\n", "Max_decompression", Max_decompression),
-          printf("//   %-20s%d\n", "Min_coverage", Min_coverage),
-          printf("//   %-20s%d\n", "Max_sample", Max_sample),
-          printf("//   %-20s%g\n", "MDL_theory_factor", MDL_theory_factor),
-          printf("//   %-20s%g\n", "FP_cost", FP_cost),
-          printf("//   %-20s%g\n", "FN_cost", FN_cost),
-          printf("//   %-20s%d\n", "Eq_negations", Eq_negations),
-          printf("//   %-20s%d\n", "Set_negations", Set_negations),
-          printf("//   %-20s%d\n", "Add_redundancy", Add_redundancy),
+    TRACE(LONG, printf("// settings:\n"), fprint_settings(stdout),
           printf("//   %-20s%d\n", "randomized", run->randomized),
           printf("//   %-20s%d\n", "folds", run->folds));
 }
@@ -186,7 +111,7 @@ static void parse_options(int argc, char **argv, run_t *run) {
             run->grammar_file = optarg;
             break;
         case 'a':
-            Class_ordering = Orderings[option_word(c, optarg, Ordering_words)];
+            Class_ordering = Class_orderings[option_word(c, optarg, Class_ordering_words)];
             break;
         case 'O':
             // Every pass draws new random splits, which later passes and classes see, so the
@@ -267,50 +192,27 @@ static void require_readable(const char *what, const char *file) {
 // What every fold starts from: the settings after option parsing, the class order of the
 // names file and the random generator's seed, as a fresh run on the fold's training part
 // would. The grammar, loaded and indexed from the whole dataset, is shared by the folds.
-struct fold_start_t {
-    settings_t settings;
-    std::vector<atom_t> classes;
-    unsigned seed;
-};
-static fold_start_t Fold_start;
+static run_start_t Fold_start;
 static concept_t *Fold_hyp = nullptr;
 static ensemble_t *Fold_ens = nullptr; // with -B
 static const run_t *Fold_run;
 
-static void save_fold_start(unsigned seed) {
-    save_settings(&Fold_start.settings);
-    int nc = Classes ? vmax(Classes) : 0;
-    Fold_start.classes.assign(vbase<atom_t>(Classes), vbase<atom_t>(Classes) + nc);
-    Fold_start.seed = seed;
-}
-
-// Learning reorders the class list and renumbers the class symbols; this undoes both.
-static void restore_fold_start() {
-    restore_settings(&Fold_start.settings);
-    for (size_t i = 0; i < Fold_start.classes.size(); i++) {
-        atom_t *a = vref(atom_t, Classes, (int)i);
-        *a = Fold_start.classes[i];
-        a->nom->index = (int32_t)i;
-    }
-    srandom(Fold_start.seed);
-}
-
 // With -C the settings are chosen on the fold's training part alone; the inner runs use the
 // workers only when the folds do not.
 static void train_fold(DATA *train) {
-    restore_fold_start();
+    restore_run_start(Fold_start);
     release_concept(Fold_hyp);
     release_ensemble(Fold_ens);
     Fold_hyp = nullptr;
     Fold_ens = nullptr;
     if (Fold_run->boost) {
-        Fold_ens = boost(train, Fold_run->boost, save_run_start(Fold_start.seed));
+        Fold_ens = boost(train, Fold_run->boost, Fold_start);
         return;
     }
     if (Fold_run->tune) {
         tune_spec_t spec = Fold_run->tune_spec;
         if (Fold_run->jobs > 1) spec.jobs = 1;
-        tune_settings(train, save_run_start(Fold_start.seed), spec);
+        tune_settings(train, Fold_start, spec);
     }
     Fold_hyp = model(train);
 }
@@ -324,7 +226,7 @@ static double test_fold(DATA *holdout) {
 static void cross_validate_learner(const run_t *run, DATA *data) {
     int n = vmax(data);
     if (n < 2) fatal("cross-validation needs at least 2 examples, not %d", n);
-    save_fold_start(run->seed);
+    Fold_start = save_run_start(run->seed);
     Fold_run = run;
     cross_validate_jobs(run->folds, data, train_fold, test_fold, run->jobs);
 }
@@ -352,8 +254,7 @@ static DATA *test_examples(const run_t *run) {
 // test examples read, standard output written), so a failed run leaves the old files.
 static void learn(const run_t *run, DATA *data) {
     if (run->tune) tune_settings(data, save_run_start(run->seed), run->tune_spec);
-    settings_t as_given;
-    save_settings(&as_given);
+    settings_snapshot_t as_given = snapshot_settings();
     start_status_line();
     concept_t *c = model(data);
     list_hypothesis(c);
@@ -364,7 +265,7 @@ static void learn(const run_t *run, DATA *data) {
     fshow_concept(out, c);
     if (ext) {
         // Extending grows rules as learning did, by the value function the options chose.
-        restore_settings(&as_given);
+        restore_settings(as_given);
         extend_rules(ext, c, data);
     }
     double test_error = 0;

@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +41,7 @@
 #include "model.h"
 #include "reset.h"
 #include "add-redundancy.h"
+#include "settings.h"
 #include "vintrel_report.h"
 #include "concept-json.h"
 #include "merge-conds.h"
@@ -461,49 +463,62 @@ static std::string concept_text(concept_t *c) {
 
 // ---- the module's functions ----
 
-// The learner's settings as Python passes them, already checked.
+// The learner's settings as Python passes them, already checked: the entries of the settings
+// table by their names in lower case (those not passed keep their defaults), the loss ratio in
+// place of the two costs, the trace level and the search threads.
 struct settings_t {
-    int class_ordering, optimizations, simplify, max_sample, min_coverage;
-    double max_decompression, mdl_theory_factor, loss_ratio;
-    int add_redundancy, eq_negations, set_negations, trace_level;
+    settings_snapshot_t values;
+    double loss_ratio;
+    int trace_level;
     int n_threads; // 0: one per core
 };
 
 static void apply_settings(const settings_t &s) {
-    Class_ordering = (order_t)s.class_ordering;
-    Optimizations = s.optimizations;
-    Simplify = s.simplify;
-    Max_sample = s.max_sample;
-    Min_coverage = s.min_coverage;
-    Max_decompression = s.max_decompression;
-    MDL_theory_factor = s.mdl_theory_factor;
-    // A false positive weighs loss_ratio times a false negative; the two costs keep the sum 2
-    // that they have at the ratio 1, as the learner program sets them.
-    FP_cost = 2 * s.loss_ratio / (1 + s.loss_ratio);
-    FN_cost = 2 / (1 + s.loss_ratio);
-    Add_redundancy = s.add_redundancy;
-    Eq_negations = s.eq_negations;
-    Set_negations = s.set_negations;
+    restore_settings(s.values);
+    set_loss_ratio(s.loss_ratio);
     set_trace_level(s.trace_level);
     N_threads = s.n_threads > 0 ? s.n_threads : available_cores();
 }
 
+// A setting's key in Python: its name in the table, in lower case.
+static std::string lower_name(const setting_t &t) {
+    std::string key = t.name;
+    for (char &ch : key) ch = (char)tolower((unsigned char)ch);
+    return key;
+}
+
 static settings_t to_settings(py::dict d) {
     settings_t s;
-    s.class_ordering = d["class_ordering"].cast<int>();
-    s.optimizations = d["optimizations"].cast<int>();
-    s.simplify = d["simplify"].cast<int>();
-    s.max_sample = d["max_sample"].cast<int>();
-    s.min_coverage = d["min_coverage"].cast<int>();
-    s.max_decompression = d["max_decompression"].cast<double>();
-    s.mdl_theory_factor = d["mdl_theory_factor"].cast<double>();
+    s.values = default_snapshot();
+    for (int i = 0; i < N_learner_settings; i++) {
+        const setting_t &t = Learner_settings[i];
+        std::string key = lower_name(t);
+        if (t.function_value || !d.contains(key)) continue;
+        s.values.number[(size_t)i] =
+            t.double_value ? d[key.c_str()].cast<double>() : (double)d[key.c_str()].cast<int>();
+    }
     s.loss_ratio = d["loss_ratio"].cast<double>();
-    s.add_redundancy = d["add_redundancy"].cast<int>();
-    s.eq_negations = d["eq_negations"].cast<int>();
-    s.set_negations = d["set_negations"].cast<int>();
     s.trace_level = d["trace_level"].cast<int>();
     s.n_threads = d.contains("n_threads") ? d["n_threads"].cast<int>() : 1;
     return s;
+}
+
+// The default of every numeric entry of the settings table, by its name in lower case.
+static py::dict setting_defaults() {
+    py::dict d;
+    for (int i = 0; i < N_learner_settings; i++) {
+        const setting_t &t = Learner_settings[i];
+        if (!t.function_value) d[lower_name(t).c_str()] = t.default_number;
+    }
+    return d;
+}
+
+// The class orderings by their words, as the learner program's -a takes them.
+static py::dict class_orderings() {
+    py::dict d;
+    for (int i = 0; Class_ordering_words[i]; i++)
+        d[Class_ordering_words[i]] = (int)Class_orderings[i];
+    return d;
 }
 
 // Learns a ruleset: the schema from names_text, the rows from the columns, labels as
@@ -786,6 +801,8 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("fit", &learn_ruleset);
     m.def("predict", &classify_rows);
     m.def("schema", &schema, py::arg("names_text"), py::arg("source") = "names_");
+    m.def("class_orderings", &class_orderings);
+    m.def("default_settings", &setting_defaults);
     m.def("ruleset_classes", &ruleset_classes);
     m.def("deciding_rules", &deciding_rules);
     m.def("ruleset_json", &ruleset_json);

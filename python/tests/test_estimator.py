@@ -93,12 +93,24 @@ def test_same_rules_and_predictions_as_the_programs_on_10000_weighted_generated_
     ({"class_ordering": "mdl", "optimizations": 1}, ["-a", "mdl", "-O", "1"]),
     ({"simplify": False, "min_coverage": 3}, ["-S", "-F", "3"]),
     ({"loss_ratio": 2.0, "eq_negations": True, "add_redundancy": True}, ["-L", "2", "-!", "n", "-A"]),
+    ({"max_decompression": 8.0, "mdl_theory_factor": 0.5, "max_sample": 600},
+     ["-D", "8", "-I", "0.5", "-M", "600"]),
 ])
 def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
     X, y = generated(1500, 3)
     write_stem(tmp_path / "gen", X, y)
     assert RuleClassifier(**params).fit(X, y).rules_ == learned_by_program(tmp_path / "gen",
                                                                            *options)
+
+
+def test_defaults_are_the_library_settings_tables():
+    table = vintrel.vintrel_core.default_settings()
+    params = RuleClassifier().get_params()
+    shared = [k for k in params if k in table]
+    assert len(shared) == 10
+    for k in shared:
+        given = params[k]
+        assert (vintrel.CLASS_ORDERINGS[given] if k == "class_ordering" else given) == table[k], k
 
 
 def test_threads_learn_what_one_thread_learns(tmp_path):

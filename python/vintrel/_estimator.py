@@ -23,8 +23,8 @@ from . import _rules
 from . import _state
 from . import vintrel_core as core
 
-# The class orderings by the words of the learner program's -a option.
-CLASS_ORDERINGS = {"given": 0, "mdl": 1, "freq": 2, "decfreq": 3, "unordered": 4}
+# The class orderings by the words of the learner program's -a option, from the library's table.
+CLASS_ORDERINGS = core.class_orderings()
 
 
 def _check_table(X):
