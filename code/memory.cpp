@@ -10,7 +10,7 @@
 #include "memory.h"
 #include "error.h"
 
-[[noreturn]] static void out_of_memory() {
+[[noreturn]] void out_of_memory() {
     fatal("out of memory");
 }
 

@@ -4,7 +4,10 @@
 #define MEMORY_H
 
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
 
 void *safe_calloc(size_t n, size_t size);
 void safe_free(void *p);
@@ -21,6 +24,22 @@ void grow_table(T **table, int *size, int n) {
     }
     *table = t;
     *size = n;
+}
+
+// What print writes to the stream it is given, as a string; a stream that cannot be made is
+// out of memory, which ends the program as every allocation does.
+[[noreturn]] void out_of_memory();
+template <typename F>
+std::string printed_text(F print) {
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *fp = open_memstream(&text, &len);
+    if (!fp) out_of_memory();
+    print(fp);
+    fclose(fp);
+    std::string s(text, len);
+    free(text);
+    return s;
 }
 
 #endif

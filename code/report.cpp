@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include "report.h"
+#include "memory.h"
 #include "concept.h"
 #include "error.h"
 #include "gram.h"
@@ -59,22 +60,8 @@ static std::string escaped(const std::string &s) {
     return s;
 }
 
-// What a printer of the library writes, as a string.
-template <typename F>
-static std::string printed(F print) {
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&text, &len);
-    if (!fp) fatal("out of memory");
-    print(fp);
-    fclose(fp);
-    std::string s(text, len);
-    free(text);
-    return s;
-}
-
 static std::string class_text(const symbol_t *cl) {
-    return escaped(printed([&](FILE *fp) { fprint_user_symbol(fp, cl); }));
+    return escaped(printed_text([&](FILE *fp) { fprint_user_symbol(fp, cl); }));
 }
 
 // Whole counts without a fraction (also past a million); others as "%g" writes them.
@@ -192,7 +179,7 @@ static std::string conditions_html(rule_t *r) {
         gsym_t *g = vref(gsym_t, r->antec, i);
         if (g->nonterm) continue;
         s += "<span class=\"cond\">" +
-             escaped(printed([&](FILE *fp) { fprint_user_gsym(fp, g); })) + "</span>";
+             escaped(printed_text([&](FILE *fp) { fprint_user_gsym(fp, g); })) + "</span>";
     }
     return s.empty() ? "<span class=\"cond\">true</span>" : s;
 }

@@ -450,15 +450,7 @@ static concept_t *load_ruleset(const std::string &text) {
 }
 
 static std::string concept_text(concept_t *c) {
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&text, &len);
-    if (!fp) throw std::runtime_error("cannot write the ruleset text");
-    fshow_concept(fp, c);
-    fclose(fp);
-    std::string s(text, len);
-    free(text);
-    return s;
+    return printed_text([&](FILE *fp) { fshow_concept(fp, c); });
 }
 
 // ---- the module's functions ----

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 #include "ensemble.h"
+#include "memory.h"
 #include "error.h"
 #include "intern.h"
 #include "mdb_names.h"
@@ -26,24 +27,11 @@ learn_mode_t learn_mode_of(py::dict settings) {
     return mode;
 }
 
-template <typename F>
-static std::string text_of(F write) {
-    char *text = nullptr;
-    size_t len = 0;
-    FILE *fp = open_memstream(&text, &len);
-    if (!fp) throw std::runtime_error("cannot write the learned text");
-    write(fp);
-    fclose(fp);
-    std::string s(text, len);
-    free(text);
-    return s;
-}
-
 std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::string *grammar_text) {
     run_start_t start = save_run_start(1);
     if (mode.boost) {
         ensemble_t *e = boost(data, mode.boost, start);
-        std::string s = text_of([&](FILE *fp) { fshow_ensemble(fp, e); });
+        std::string s = printed_text([&](FILE *fp) { fshow_ensemble(fp, e); });
         release_ensemble(e);
         return s;
     }
@@ -53,7 +41,7 @@ std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::strin
     spec.grammar_text = grammar_text;
     tune_settings(data, start, spec);
     concept_t *c = model(data);
-    std::string s = text_of([&](FILE *fp) { fshow_concept(fp, c); });
+    std::string s = printed_text([&](FILE *fp) { fshow_concept(fp, c); });
     release_concept(c);
     return s;
 }
