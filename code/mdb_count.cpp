@@ -443,18 +443,22 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
 
 // The first rule that covers each row of the learner's table, from the rules' row marks:
 // Row_taken marks the rows some rule covers and Row_rule[r] is the first such rule for a marked
-// row r (other entries are stale). Both have room for Row_room / 64 + 1 words of rows.
-static uint64_t *Row_taken = nullptr;
+// row r (other entries are stale); Row_replaced marks the rows of the replacing form, whose
+// examples then need no look-up in Row_rule, a table of a word per row read at random. All have
+// room for Row_room / 64 + 1 words of rows.
+static uint64_t *Row_taken = nullptr, *Row_replaced = nullptr;
 static int *Row_rule = nullptr;
 static int Row_room = 0;
 
 static void make_row_room(int rows) {
     if (rows <= Row_room) return;
     safe_free(Row_taken);
+    safe_free(Row_replaced);
     safe_free(Row_rule);
     Row_room = rows;
     size_t words = (size_t)rows / 64 + 1;
     Row_taken = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
+    Row_replaced = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
     Row_rule = static_cast<int *>(safe_calloc(words * 64, sizeof(int)));
 }
 
@@ -470,10 +474,16 @@ static int has_condition(vec_t *form) {
 static const int Replaced = -3, No_rows = -2;
 
 // Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
-// form has no row marks for a pass over n examples.
+// form has no row marks for a pass over n examples. The replacing form, taken first, takes
+// its rows in Row_replaced alone.
 static int take_rows(vec_t *form, int n, int words, int k) {
     const uint64_t *bits = form_rows(form, n);
     if (!bits) return 0;
+    if (k == Replaced) {
+        memcpy(Row_taken, bits, (size_t)words * sizeof(uint64_t));
+        memcpy(Row_replaced, bits, (size_t)words * sizeof(uint64_t));
+        return 1;
+    }
     for (int w = 0; w < words; w++) {
         uint64_t fresh = bits[w] & ~Row_taken[w];
         if (!fresh) continue;
@@ -494,6 +504,7 @@ static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
     make_row_room(rows);
     int words = rows / 64 + 1;
     memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
+    memset(Row_replaced, 0, (size_t)words * sizeof(uint64_t));
     if (replace) {
         if (!has_condition(replace)) return Replaced;
         if (!take_rows(replace, n, words, Replaced)) return No_rows;
@@ -512,7 +523,10 @@ static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
 static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *replace,
                                     vec_t *rules, int from) {
     int r = ex->row, in_table = r >= 0 && r < rows;
-    int k = in_table && (Row_taken[r >> 6] >> (r & 63) & 1) ? Row_rule[r] : rest;
+    int k = !in_table                              ? rest
+            : Row_replaced[r >> 6] >> (r & 63) & 1 ? Replaced
+            : Row_taken[r >> 6] >> (r & 63) & 1    ? Row_rule[r]
+                                                   : rest;
 #ifndef CHECK_COLUMNS
     if (in_table) return k;
 #endif
