@@ -224,13 +224,20 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
 // Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
 // the table, set where the condition holds on the row's value. They are made in one pass over
 // the table's column, in row order, and kept for the run (the conditions used most recently,
-// as many as Mark_budget bytes hold, within 64 to N_marks); a form's marks are the conditions' ones
-// joined. An example with a row in range has that row's instance (the table's invariant), so its
-// bit says whether the form covers it; an example without one is matched on its instance. The
-// checked build matches every example on its instance as well.
+// as many as the larger of Mark_budget bytes and Mark_row_budget bytes per row hold, within 64
+// to N_marks); a form's marks are the conditions' ones joined. An example with a row in range
+// has that row's instance (the table's invariant), so its bit says whether the form covers it;
+// an example without one is matched on its instance. The checked build matches every example
+// on its instance as well.
 
 static const int N_marks = 512;
 static const size_t Mark_budget = (size_t)64 << 20;
+// Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
+// asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
+// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268), so
+// room for a fixed number of bytes made every condition's marks again and again on a table of
+// 5,000,000 rows (102 conditions), each time a pass over the whole table.
+static const size_t Mark_row_budget = 48;
 struct row_marks_t {
     gsym_t cond;          // the condition (operator, attribute and constant)
     unsigned long serial; // the table the marks are of
@@ -273,7 +280,9 @@ static void make_mark_room(int words) {
     }
     safe_free(Form_bits);
     Mark_words = words;
-    size_t fit = Mark_budget / ((size_t)words * sizeof(uint64_t));
+    size_t budget = (size_t)words * 64 * Mark_row_budget;
+    if (budget < Mark_budget) budget = Mark_budget;
+    size_t fit = budget / ((size_t)words * sizeof(uint64_t));
     Mark_slots = fit < 64 ? 64 : fit > (size_t)N_marks ? N_marks : (int)fit;
     Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
 }
