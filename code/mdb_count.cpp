@@ -234,9 +234,9 @@ static const int N_marks = 512;
 static const size_t Mark_budget = (size_t)64 << 20;
 // Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
 // asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
-// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268), so
-// room for a fixed number of bytes made every condition's marks again and again on a table of
-// 5,000,000 rows (102 conditions), each time a pass over the whole table.
+// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268),
+// while Mark_budget alone leaves room for 102 conditions on a table of 5,000,000 rows, and each
+// mark made again is a pass over the whole table.
 static const size_t Mark_row_budget = 48;
 struct row_marks_t {
     gsym_t cond;          // the condition (operator, attribute and constant)
