@@ -387,20 +387,30 @@ unsigned column_sets_of(DATA *data) {
     return sets;
 }
 
-void columns_swap_out(unsigned sets, int i) {
-    for (int k = 0; k < N_sets; k++) {
-        if (!(sets >> k & 1)) continue;
-        column_set_t *s = &Sets[k];
-        int last = --s->n;
-        if (k == 0 && s->row[i] >= 0) {
-            Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
-            Removals++;
-            Member_version++;
+// Each array of a set follows the removals on its own, one array after another, so that a pass
+// streams through two places of one array instead of through both ends of every column at once;
+// every array goes through the same copies in the same order as one removal at a time would.
+void columns_remove(unsigned sets, const int *at, int k) {
+    for (int s_k = 0; s_k < N_sets; s_k++) {
+        if (!(sets >> s_k & 1)) continue;
+        column_set_t *s = &Sets[s_k];
+        int n0 = s->n;
+        for (int t = 0; t < k; t++) {
+            int i = at[t], last = n0 - 1 - t;
+            if (s_k == 0 && s->row[i] >= 0) {
+                Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
+                Removals++;
+                Member_version++;
+            }
+            s->inst[i] = s->inst[last];
+            s->row[i] = s->row[last];
         }
-        s->inst[i] = s->inst[last];
-        s->row[i] = s->row[last];
-        for (int a = 0; a < Fields; a++)
-            if (s->made[a]) s->col[a][i] = s->col[a][last];
+        for (int a = 0; a < Fields; a++) {
+            if (!s->made[a]) continue;
+            aval_t *col = s->col[a];
+            for (int t = 0; t < k; t++) col[at[t]] = col[n0 - 1 - t];
+        }
+        s->n = n0 - k;
     }
 }
 

@@ -26,13 +26,14 @@ const aval_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
 const aval_t *same_data_column(int a);
-// The column sets that hold data's sequence (one bit per set), for columns_swap_out.
+// The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
-// Follows swap_out_example(data, i) in the given sets of data's sequence: the last instance and
-// its values move to position i and the sequence loses its last position. Removal by swapping
-// thereby keeps the sets of the dataset it shrinks, instead of copying them afresh.
-void columns_swap_out(unsigned sets, int i);
-// After a removal followed with columns_swap_out: the given sets now hold data's sequence.
+// Follows k calls of swap_out_example(data, at[t]), t = 0 .. k-1 in turn, in the given sets of
+// data's sequence: each time the last instance and its values move to position at[t] and the
+// sequence loses its last position. Removal by swapping thereby keeps the sets of the dataset
+// it shrinks, instead of copying them afresh.
+void columns_remove(unsigned sets, const int *at, int k);
+// After a removal followed with columns_remove: the given sets now hold data's sequence.
 void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);

@@ -224,13 +224,20 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
 // Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
 // the table, set where the condition holds on the row's value. They are made in one pass over
 // the table's column, in row order, and kept for the run (the conditions used most recently,
-// as many as Mark_budget bytes hold, within 64 to N_marks); a form's marks are the conditions' ones
-// joined. An example with a row in range has that row's instance (the table's invariant), so its
-// bit says whether the form covers it; an example without one is matched on its instance. The
-// checked build matches every example on its instance as well.
+// as many as the larger of Mark_budget bytes and Mark_row_budget bytes per row hold, within 64
+// to N_marks); a form's marks are the conditions' ones joined. An example with a row in range
+// has that row's instance (the table's invariant), so its bit says whether the form covers it;
+// an example without one is matched on its instance. The checked build matches every example
+// on its instance as well.
 
 static const int N_marks = 512;
 static const size_t Mark_budget = (size_t)64 << 20;
+// Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
+// asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
+// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268),
+// while Mark_budget alone leaves room for 102 conditions on a table of 5,000,000 rows, and each
+// mark made again is a pass over the whole table.
+static const size_t Mark_row_budget = 48;
 struct row_marks_t {
     gsym_t cond;          // the condition (operator, attribute and constant)
     unsigned long serial; // the table the marks are of
@@ -273,7 +280,9 @@ static void make_mark_room(int words) {
     }
     safe_free(Form_bits);
     Mark_words = words;
-    size_t fit = Mark_budget / ((size_t)words * sizeof(uint64_t));
+    size_t budget = (size_t)words * 64 * Mark_row_budget;
+    if (budget < Mark_budget) budget = Mark_budget;
+    size_t fit = budget / ((size_t)words * sizeof(uint64_t));
     Mark_slots = fit < 64 ? 64 : fit > (size_t)N_marks ? N_marks : (int)fit;
     Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
 }
@@ -443,18 +452,22 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
 
 // The first rule that covers each row of the learner's table, from the rules' row marks:
 // Row_taken marks the rows some rule covers and Row_rule[r] is the first such rule for a marked
-// row r (other entries are stale). Both have room for Row_room / 64 + 1 words of rows.
-static uint64_t *Row_taken = nullptr;
+// row r (other entries are stale); Row_replaced marks the rows of the replacing form, whose
+// examples then need no look-up in Row_rule, a table of a word per row read at random. All have
+// room for Row_room / 64 + 1 words of rows.
+static uint64_t *Row_taken = nullptr, *Row_replaced = nullptr;
 static int *Row_rule = nullptr;
 static int Row_room = 0;
 
 static void make_row_room(int rows) {
     if (rows <= Row_room) return;
     safe_free(Row_taken);
+    safe_free(Row_replaced);
     safe_free(Row_rule);
     Row_room = rows;
     size_t words = (size_t)rows / 64 + 1;
     Row_taken = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
+    Row_replaced = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
     Row_rule = static_cast<int *>(safe_calloc(words * 64, sizeof(int)));
 }
 
@@ -470,10 +483,16 @@ static int has_condition(vec_t *form) {
 static const int Replaced = -3, No_rows = -2;
 
 // Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
-// form has no row marks for a pass over n examples.
+// form has no row marks for a pass over n examples. The replacing form, taken first, takes
+// its rows in Row_replaced alone.
 static int take_rows(vec_t *form, int n, int words, int k) {
     const uint64_t *bits = form_rows(form, n);
     if (!bits) return 0;
+    if (k == Replaced) {
+        memcpy(Row_taken, bits, (size_t)words * sizeof(uint64_t));
+        memcpy(Row_replaced, bits, (size_t)words * sizeof(uint64_t));
+        return 1;
+    }
     for (int w = 0; w < words; w++) {
         uint64_t fresh = bits[w] & ~Row_taken[w];
         if (!fresh) continue;
@@ -494,6 +513,7 @@ static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
     make_row_room(rows);
     int words = rows / 64 + 1;
     memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
+    memset(Row_replaced, 0, (size_t)words * sizeof(uint64_t));
     if (replace) {
         if (!has_condition(replace)) return Replaced;
         if (!take_rows(replace, n, words, Replaced)) return No_rows;
@@ -512,7 +532,10 @@ static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
 static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *replace,
                                     vec_t *rules, int from) {
     int r = ex->row, in_table = r >= 0 && r < rows;
-    int k = in_table && (Row_taken[r >> 6] >> (r & 63) & 1) ? Row_rule[r] : rest;
+    int k = !in_table                              ? rest
+            : Row_replaced[r >> 6] >> (r & 63) & 1 ? Replaced
+            : Row_taken[r >> 6] >> (r & 63) & 1    ? Row_rule[r]
+                                                   : rest;
 #ifndef CHECK_COLUMNS
     if (in_table) return k;
 #endif

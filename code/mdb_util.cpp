@@ -47,9 +47,19 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
 }
 
 // Each removed example is swapped with the last of the view, whose mark goes with it; the
-// example swapped in is looked at next.
+// example swapped in is looked at next. The column sets of the view follow all the removals at
+// the end, from the list of the places removed from.
+static int *Removed_at = nullptr;
+static int Removed_room = 0;
+
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     unsigned sets = column_sets_of(data);
+    if (sets && vmax(data) > Removed_room) {
+        safe_free(Removed_at);
+        Removed_room = vmax(data);
+        Removed_at = static_cast<int *>(safe_calloc((size_t)Removed_room, sizeof(int)));
+    }
+    int k = 0;
     for (int i = 0; i < vmax(data);) {
         if ((marks[i] != 0) == covered) {
             int last = vmax(data) - 1;
@@ -57,12 +67,15 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
             marks[i] = marks[last];
             marks[last] = t;
             swap_out_example(data, i);
-            if (sets) columns_swap_out(sets, i);
+            if (sets) Removed_at[k++] = i;
         } else {
             i++;
         }
     }
-    if (sets) columns_followed(sets, data);
+    if (sets) {
+        columns_remove(sets, Removed_at, k);
+        columns_followed(sets, data);
+    }
 }
 
 static unsigned char *Removal_marks = nullptr;
