@@ -53,7 +53,7 @@ double inner_run(int t, void *context) {
     return err;
 }
 
-// ld_grammar of the spec's file or text (neither: the defaults).
+// ld_grammar of the tuned run's grammar file or text (neither: the defaults).
 static int load_grammar_of(const tune_spec_t &spec, DATA *data) {
     if (!spec.grammar_text && spec.grammar_file)
         return ld_grammar(spec.grammar_file, spec.grammar_is_default, data);
