@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include "gen_files.h"
 
 namespace gen_learn {
 
@@ -92,25 +93,13 @@ inline void write_csv_header(FILE *fp) {
 // third of all the examples drawn); with csv also stem.train.csv and stem.test.csv.
 inline bool write_problem(const std::string &stem, long n, unsigned seed, bool csv) {
     srandom(seed);
-    FILE *names = fopen((stem + ".names").c_str(), "w");
-    if (!names) return false;
-    write_names(names);
-    bool ok = fclose(names) == 0;
-    const char *ext[2] = {".data", ".test"}, *csv_ext[2] = {".train.csv", ".test.csv"};
-    long count[2] = {n, n / 2};
-    for (int part = 0; part < 2 && ok; part++) {
-        FILE *fp = fopen((stem + ext[part]).c_str(), "w");
-        FILE *cp = csv ? fopen((stem + csv_ext[part]).c_str(), "w") : nullptr;
-        if (!fp || (csv && !cp)) return false;
-        if (cp) write_csv_header(cp);
-        for (long e = 0; e < count[part]; e++) {
+    return gen_files::write_problem_files(
+        stem, n, csv, [](FILE *fp) { write_names(fp); }, [](FILE *cp) { write_csv_header(cp); },
+        [](FILE *fp, FILE *cp) {
             row_t r = draw_row();
             write_example(fp, r);
             if (cp) write_csv_row(cp, r);
-        }
-        ok = fclose(fp) == 0 && (!cp || fclose(cp) == 0);
-    }
-    return ok;
+        });
 }
 
 } // namespace gen_learn

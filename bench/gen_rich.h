@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string>
 #include <vector>
+#include "gen_files.h"
 
 namespace gen_rich {
 
@@ -171,25 +172,14 @@ inline bool write_problem(const std::string &stem, long n, unsigned seed, bool c
                           const shape_t &sh) {
     srandom(seed);
     std::vector<rule_t> rules = draw_rules(sh);
-    FILE *names = fopen((stem + ".names").c_str(), "w");
-    if (!names) return false;
-    write_names(names, sh);
-    bool ok = fclose(names) == 0;
-    const char *ext[2] = {".data", ".test"}, *csv_ext[2] = {".train.csv", ".test.csv"};
-    long count[2] = {n, n / 2};
-    for (int part = 0; part < 2 && ok; part++) {
-        FILE *fp = fopen((stem + ext[part]).c_str(), "w");
-        FILE *cp = csv ? fopen((stem + csv_ext[part]).c_str(), "w") : nullptr;
-        if (!fp || (csv && !cp)) return false;
-        if (cp) write_csv_header(cp, sh);
-        for (long e = 0; e < count[part]; e++) {
+    return gen_files::write_problem_files(
+        stem, n, csv, [&](FILE *fp) { write_names(fp, sh); },
+        [&](FILE *cp) { write_csv_header(cp, sh); },
+        [&](FILE *fp, FILE *cp) {
             row_t r = draw_row(sh, rules);
             write_example(fp, sh, r, false);
             if (cp) write_example(cp, sh, r, true);
-        }
-        ok = fclose(fp) == 0 && (!cp || fclose(cp) == 0);
-    }
-    return ok;
+        });
 }
 
 } // namespace gen_rich
