@@ -188,10 +188,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     def _library_rows(self, X):
         """X checked against the fit, its columns in the fitted schema, and the library's
         names of ``classes_``."""
-        check_is_fitted(self, "rules_")
-        X = _check_table(X)
-        self._check_feature_names(X, reset=False)
-        self._check_n_features(X, reset=False)
+        X = self._checked_table(X)
         columns = _frame.schema_columns(X, self.names_)
         return X, columns, _frame.class_tokens(self.names_, self.classes_)
 
@@ -253,6 +250,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         return core.rules_html(self.names_, self.rules_)
 
     def _checked_table(self, X):
+        """X checked against the fit (fitted, a table, the fitted columns)."""
         check_is_fitted(self, "rules_")
         X = _check_table(X)
         self._check_feature_names(X, reset=False)
