@@ -59,12 +59,12 @@ static unsigned Clock = 0;
 static int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-// The example of each row of the table: its instance, label and class index (its weight is
-// in Table_wt).
+// The example of each row of the table: its instance, label and the label's place among the
+// table's labels (its weight is in Table_wt).
 struct row_key_t {
     vec_t *inst;
     symbol_t *lab;
-    int cls;
+    int code;
 };
 
 // The table: Table_rows values per attribute (Fields of them), and the example of each row.
@@ -73,6 +73,15 @@ static row_key_t *Table_key = nullptr;
 static float *Table_wt = nullptr;      // the weight of each row
 const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is 1
 static int Table_rows = 0;
+// Shared: the table was made for several runs, each on a part of its examples (share_field_table),
+// and outlives each of them.
+static int Shared = 0;
+// The distinct labels of the table's rows, in order of first row: a row's code is its label's
+// place here. Entry_class maps a code plus one to the label's present class index plus one (0
+// for a label that is no class), so that the sorted entries and the row codes, made once for
+// the table, hold whatever order the learner gives the classes later.
+static std::vector<symbol_t *> Table_labels;
+uint8_t Entry_class[256];
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
@@ -92,7 +101,7 @@ static unsigned Stamp = 0;
 static int Search_plain = 0;
 static unsigned long Removals = 0;
 
-// The classes in the order whose indexes the table's rows and orders hold.
+// The classes in the order that Entry_class and Class_rows follow.
 static std::vector<symbol_t *> Class_order;
 
 // Bitmaps of the table's rows, a word per 64 rows: per class index, the rows of the class
@@ -152,11 +161,30 @@ static void release(T *&p) {
     p = nullptr;
 }
 
+// Releases what one run on the table made: the column sets, the sorted numbers of the
+// searches' sequences and the rows counted last.
+static void release_run() {
+    for (column_set_t &s : Sets) release_set(&s);
+    for (int a = 0; a < Fields && Sorted; a++) {
+        release(Sorted[a]);
+        Sorted_n[a] = Sorted_room[a] = 0;
+        Sorted_stamp[a] = 0;
+        Sorted_removals[a] = 0;
+        Sorted_version[a] = 0;
+    }
+    release(Sort_scratch);
+    Scratch_room = 0;
+    Search_plain = 0;
+    Data_rows.clear();
+    Data_rows.shrink_to_fit();
+    Data_rows_n = -1;
+}
+
 static void release_table() {
+    release_run();
     for (int a = 0; a < Fields && Table; a++) {
         safe_free(Table[a]);
         safe_free(Order[a]);
-        safe_free(Sorted[a]);
     }
     release(Table);
     release(Table_key);
@@ -167,25 +195,18 @@ static void release_table() {
     release(Order_state);
     release(Member);
     release(Sorted);
-    release(Sort_scratch);
     release(Sorted_n);
     release(Sorted_room);
     release(Sorted_stamp);
     release(Sorted_removals);
     release(Sorted_version);
-    Table_rows = Scratch_room = 0;
-    Search_plain = 0;
-}
-
-static void release_all() {
-    for (column_set_t &s : Sets) release_set(&s);
-    release_table();
+    Table_rows = 0;
+    Table_labels.clear();
     Class_order.clear();
     Class_rows.clear();
     Value_rows.clear();
-    Data_rows.clear();
-    Data_rows_n = -1;
     Fields = 0;
+    Shared = 0;
 }
 
 static inline aval_t value_of(const vec_t *inst, int a) {
@@ -197,8 +218,19 @@ static inline aval_t value_of(const vec_t *inst, int a) {
     return v;
 }
 
+// The code of label lab among the table's labels, which it joins when new; 255 (no room) past
+// the 255th label, which keys_fit refuses.
+static int label_code(symbol_t *lab) {
+    int n = (int)Table_labels.size();
+    for (int k = n - 1; k >= 0; k--)
+        if (Table_labels[k] == lab) return k;
+    if (n < 255) Table_labels.push_back(lab);
+    return n < 255 ? n : 255;
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
+    Class_order.clear(); // Entry_class: follow_class_order
     int n = vmax(data);
     Fields = n_fields();
     Table_rows = n;
@@ -220,7 +252,7 @@ static void make_table(DATA *data) {
     int unit = 1;
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
-        row_key_t k = {ex[i].inst, ex[i].lab.nom, -1}; // class: follow_class_order
+        row_key_t k = {ex[i].inst, ex[i].lab.nom, label_code(ex[i].lab.nom)};
         Table_key[i] = k;
         Table_wt[i] = ex[i].wt;
         unit &= ex[i].wt == 1.0f;
@@ -229,14 +261,47 @@ static void make_table(DATA *data) {
     Sorted_weights = unit ? nullptr : Table_wt;
 }
 
+// Whether every example of data has a row of the table with its instance, label and weight.
+static int table_holds(DATA *data) {
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++) {
+        int r = ex[i].row;
+        if (r < 0 || r >= Table_rows || ex[i].inst != Table_key[r].inst ||
+            ex[i].lab.nom != Table_key[r].lab || memcmp(&ex[i].wt, &Table_wt[r], sizeof(float)))
+            return 0;
+    }
+    return 1;
+}
+
 void keep_field_columns(DATA *data) {
-    release_all();
+    release_run();
     Last_set = nullptr;
-    Keeping = data != nullptr;
     Table_serial++;
     Stamp = 0;
     Removals = 0;
+    Keeping = data != nullptr;
+    if (Shared && (!data || (n_fields() == Fields && table_holds(data)))) return;
+    release_table();
     if (data) make_table(data);
+}
+
+static int make_order(int a);
+static int keys_fit();
+static void follow_class_order();
+
+int share_field_table(DATA *data) {
+    if (!data) {
+        keep_field_columns(nullptr);
+        release_table();
+        return 0;
+    }
+    if (Shared && n_fields() == Fields && table_holds(data)) return 0;
+    keep_field_columns(data);
+    Keeping = 0;
+    Shared = 1;
+    follow_class_order();
+    for (int a = 0; a < Fields && keys_fit(); a++) make_order(a);
+    return 1;
 }
 
 static int compare_sequence(const column_set_t *s, DATA *data) {
@@ -429,7 +494,7 @@ void columns_followed(unsigned sets, DATA *data) {
 // or more, or more than 254 classes, sends every search to the sort in data order, which
 // costs what a NaN in every attribute costs (see plain_number).
 static int keys_fit() {
-    return Table_rows < (1 << 24) && n_classes() <= 254;
+    return Table_rows < (1 << 24) && n_classes() <= 254 && Table_labels.size() < 255;
 }
 
 // A NaN compares equal to every number, so no sort by value places it as the library sort
@@ -469,7 +534,7 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     float key;
     if (!order_key(Table[a][r], &key, plain)) return 0;
-    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
+    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].code + 1)};
     return 1;
 }
 
@@ -528,21 +593,18 @@ static void make_sorted(column_set_t *s, int a) {
     Sorted_n[a] = n;
 }
 
-// Makes the class indexes of the table's rows those of the present order of the classes (the
-// learner orders them after the table is made), dropping orders made with others.
+// Makes Entry_class give the class indexes of the present order of the classes (the learner
+// orders them after the table is made), dropping the class bitmaps made with another.
 static void follow_class_order() {
     int same = (int)Class_order.size() == n_classes();
     for (int k = 0; same && k < n_classes(); k++) same = Class_order[k] == class_of_index(k);
     if (same) return;
     Class_order.clear();
     for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
-    for (int r = 0; r < Table_rows; r++) Table_key[r].cls = class_index(Table_key[r].lab);
+    memset(Entry_class, 0, sizeof Entry_class);
+    for (size_t k = 0; k < Table_labels.size(); k++)
+        Entry_class[k + 1] = (uint8_t)(class_index(Table_labels[k]) + 1);
     Class_rows.clear();
-    for (int a = 0; a < Fields; a++) {
-        release(Order[a]);
-        Order_state[a] = 0;
-        Sorted_stamp[a] = 0;
-    }
 }
 
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
@@ -591,13 +653,19 @@ static int row_words() {
     return Table_rows / 64 + 1;
 }
 
+// The present class index of row r's label (-1 for none).
+static inline int row_class(int r) {
+    int code = Table_key[r].code;
+    return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
+}
+
 static const uint64_t *class_rows(int k) {
     if ((int)Class_rows.size() <= k) Class_rows.resize(k + 1);
     std::vector<uint64_t> &b = Class_rows[k];
     if (b.empty()) {
         b.assign(row_words(), 0);
         for (int r = 0; r < Table_rows; r++)
-            if (Table_key[r].cls == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
+            if (row_class(r) == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
     }
     return b.data();
 }

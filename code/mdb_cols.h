@@ -16,7 +16,14 @@ const attr_kind_t NO_FIELD = (attr_kind_t)-1;
 // Columns are kept only while keeping is on: the learner turns it on for a run over one
 // dataset (copying its values into the table and giving each of its examples its row there),
 // whose instances stay alive and unchanged meanwhile; null turns it off and releases them.
+// A table already made by share_field_table serves a run on any dataset whose examples all
+// have their rows there; the end of that run keeps it.
 void keep_field_columns(DATA *data);
+// Makes the table of data, with the sorted order of each attribute, for several runs to come on
+// parts of data (the folds of a cross-validation, forked workers sharing it as it stands): the
+// examples of data get their rows now and keep them in every part. Returns 1 when it made the
+// table, 0 when the table shared already holds data. Null releases the table.
+int share_field_table(DATA *data);
 
 // The values of attribute a of the examples of data, in data order (NO_FIELD where an
 // instance has no such field); null when columns are not kept or a is no attribute of the
@@ -46,20 +53,22 @@ int table_rows();
 unsigned long table_serial();
 
 // One example of a sorted column: its number of the attribute (for a symbolic attribute the
-// index of its value symbol) and its key: its row in the table (the high 24 bits) and the index
-// of its class plus one (the low 8 bits; 0 for a label that is no class). Its weight is that of
-// its row: 1 when Sorted_weights is null, else Sorted_weights[row].
+// index of its value symbol) and its key: its row in the table (the high 24 bits) and the code
+// of its label among the table's labels plus one (the low 8 bits), which Entry_class turns into
+// the index of its class plus one (0 for a label that is no class). Its weight is that of its
+// row: 1 when Sorted_weights is null, else Sorted_weights[row].
 struct sorted_entry_t {
     float val;
     uint32_t key;
 };
 extern const float *Sorted_weights;
+extern uint8_t Entry_class[256];
 
 inline int entry_row(const sorted_entry_t &e) {
     return (int)(e.key >> 8);
 }
 inline int entry_lab(const sorted_entry_t &e) {
-    return (int)(e.key & 255) - 1;
+    return (int)Entry_class[e.key & 255] - 1;
 }
 inline float entry_wt(const sorted_entry_t &e) {
     return Sorted_weights ? Sorted_weights[e.key >> 8] : 1.0f;
