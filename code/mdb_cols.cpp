@@ -31,6 +31,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 #include "mdb_cols.h"
 #include "mdb_names.h"
@@ -67,8 +68,18 @@ struct row_key_t {
     int code;
 };
 
+// One column of the table (table_cells_t): the storage of its form, and for symbol cells the
+// symbols with the place of each (a search among a few, a map for many).
+struct table_col_t {
+    cells_form_t form;
+    aval_t *whole;
+    uint32_t *cell;
+    std::vector<symbol_t *> syms;
+    std::unordered_map<symbol_t *, uint32_t> place;
+};
+
 // The table: Table_rows values per attribute (Fields of them), and the example of each row.
-static aval_t **Table = nullptr;
+static std::vector<table_col_t> Table;
 static row_key_t *Table_key = nullptr;
 static float *Table_wt = nullptr;      // the weight of each row
 const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is 1
@@ -182,11 +193,13 @@ static void release_run() {
 
 static void release_table() {
     release_run();
-    for (int a = 0; a < Fields && Table; a++) {
-        safe_free(Table[a]);
-        safe_free(Order[a]);
+    for (int a = 0; a < Fields && Order; a++) safe_free(Order[a]);
+    for (table_col_t &c : Table) {
+        safe_free(c.whole);
+        safe_free(c.cell);
     }
-    release(Table);
+    Table.clear();
+    Table.shrink_to_fit();
     release(Table_key);
     release(Table_wt);
     Sorted_weights = nullptr;
@@ -228,6 +241,72 @@ static int label_code(symbol_t *lab) {
     return n < 255 ? n : 255;
 }
 
+// The form of each attribute's column for the values of data, in one pass over the instances.
+static std::vector<cells_form_t> cells_forms(DATA *data) {
+    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++)
+        for (int a = 0; a < Fields; a++) {
+            aval_t v = value_of(ex[i].inst, a);
+            if (v.kind == MISSING_VALUE || v.kind == NO_FIELD) continue;
+            double back = (double)(float)v.u.num;
+            numbers[a] &= v.kind == CONTINUOUS && !isnan(v.u.num) &&
+                          memcmp(&back, &v.u.num, sizeof back) == 0;
+            symbols[a] &= v.kind == SYMBOL;
+        }
+    std::vector<cells_form_t> form(Fields);
+    for (int a = 0; a < Fields; a++)
+        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
+    return form;
+}
+
+// The place of symbol sym in the symbols of column c, which it joins when new.
+static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
+    size_t n = c->syms.size();
+    if (n <= 16) {
+        for (size_t k = 0; k < n; k++)
+            if (c->syms[k] == sym) return (uint32_t)k;
+        if (n == 16)
+            for (size_t k = 0; k < n; k++) c->place.emplace(c->syms[k], (uint32_t)k);
+    } else {
+        auto it = c->place.find(sym);
+        if (it != c->place.end()) return it->second;
+    }
+    if (n >= 16) c->place.emplace(sym, (uint32_t)n);
+    c->syms.push_back(sym);
+    return (uint32_t)n;
+}
+
+// Puts value v into row r of column c.
+static void put_cell(table_col_t *c, int r, const aval_t &v) {
+    if (c->form == WHOLE_CELLS) {
+        c->whole[r] = v;
+    } else if (c->form == NUMBER_CELLS) {
+        float f = (float)v.u.num;
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        c->cell[r] = v.kind == MISSING_VALUE ? Missing_number
+                     : v.kind == NO_FIELD    ? Absent_number
+                                             : bits;
+    } else {
+        c->cell[r] = v.kind == MISSING_VALUE ? Missing_symbol
+                     : v.kind == NO_FIELD    ? Absent_symbol
+                                             : symbol_place(c, v.u.nom);
+    }
+}
+
+static void cells_of(int a, table_cells_t *t) {
+    const table_col_t &c = Table[a];
+    *t = table_cells_t{c.form, c.whole, c.cell, c.syms.data()};
+}
+
+static inline aval_t table_value(int a, int r) {
+    const table_col_t &c = Table[a];
+    if (c.form == NUMBER_CELLS) return number_cell(c.cell[r]);
+    if (c.form == SYMBOL_CELLS) return symbol_cell(c.syms.data(), c.cell[r]);
+    return c.whole[r];
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
     Class_order.clear(); // Entry_class: follow_class_order
@@ -236,7 +315,6 @@ static void make_table(DATA *data) {
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
     Table_wt = zeroed<float>(n);
-    Table = zeroed<aval_t *>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
@@ -247,7 +325,16 @@ static void make_table(DATA *data) {
     Sorted_stamp = zeroed<unsigned>(Fields);
     Sorted_removals = zeroed<unsigned long>(Fields);
     Sorted_version = zeroed<unsigned long>(Fields);
-    for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
+    Table.resize(Fields);
+    std::vector<cells_form_t> form = cells_forms(data);
+    for (int a = 0; a < Fields; a++) {
+        table_col_t &c = Table[a];
+        c.form = form[a];
+        if (c.form == WHOLE_CELLS)
+            c.whole = zeroed<aval_t>(n);
+        else
+            c.cell = zeroed<uint32_t>(n);
+    }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
     for (int i = 0; i < n; i++) {
@@ -256,7 +343,7 @@ static void make_table(DATA *data) {
         Table_key[i] = k;
         Table_wt[i] = ex[i].wt;
         unit &= ex[i].wt == 1.0f;
-        for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
+        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
     }
     Sorted_weights = unit ? nullptr : Table_wt;
 }
@@ -390,10 +477,11 @@ static void record(column_set_t *s, DATA *data) {
 static void make_column(column_set_t *s, int a) {
     if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
     aval_t *col = s->col[a];
-    const aval_t *table = Table[a];
+    table_cells_t t;
+    cells_of(a, &t);
     const int *row = s->row;
     for (int i = 0, n = s->n; i < n; i++)
-        col[i] = row[i] >= 0 ? table[row[i]] : value_of(s->inst[i], a);
+        col[i] = row[i] >= 0 ? table_cell(t, row[i]) : value_of(s->inst[i], a);
     s->made[a] = 1;
 }
 
@@ -533,7 +621,7 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 // *plain as order_key leaves it.
 static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     float key;
-    if (!order_key(Table[a][r], &key, plain)) return 0;
+    if (!order_key(table_value(a, r), &key, plain)) return 0;
     *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].code + 1)};
     return 1;
 }
@@ -631,12 +719,13 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 }
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
-    return Table[a][entry_row(*e)].u.nom;
+    return table_value(a, entry_row(*e)).u.nom;
 }
 
-const aval_t *table_column(int a) {
-    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return nullptr;
-    return Table[a];
+int table_cells(int a, table_cells_t *t) {
+    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return 0;
+    cells_of(a, t);
+    return 1;
 }
 
 int table_rows() {
@@ -678,7 +767,7 @@ static value_rows_t &value_rows(int a) {
     v.made = 1;
     std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int k = x.u.nom->index;
         if ((int)slot.size() <= k) slot.resize(k + 1, -1);
@@ -689,7 +778,7 @@ static value_rows_t &value_rows(int a) {
         if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
     v.bits.assign(v.syms.size() * words, 0);
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int j = slot[x.u.nom->index];
         v.syms[j] = x.u.nom;

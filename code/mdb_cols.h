@@ -3,6 +3,7 @@
 #define MDB_COLS_H
 
 #include <stdint.h>
+#include <string.h>
 #include <vector>
 #include "mdb.h"
 
@@ -45,10 +46,47 @@ void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
 
-// The table's values of attribute a, one per row in row order (table_rows() of them), or null
-// when columns are not kept or a is no attribute of the schema. table_serial() tells the tables
-// of successive runs apart: what is computed from one table holds for it alone.
-const aval_t *table_column(int a);
+// The table's values of one attribute, one per row in row order, in the narrowest of three
+// forms that gives every value back exactly (table_cell): whole values; the numbers of an
+// attribute whose values are numbers that single precision holds (no NaN) or missing, as the
+// bits of the float or a mark; the values of an attribute whose values are symbols or missing,
+// as the place of the symbol in syms or a mark. A missing value or an absent field comes back
+// with a zero field, which no reader of the table or of its column copies reads.
+enum cells_form_t { WHOLE_CELLS = 0, NUMBER_CELLS = 1, SYMBOL_CELLS = 2 };
+struct table_cells_t {
+    cells_form_t form;
+    const aval_t *whole;
+    const uint32_t *cell;
+    symbol_t *const *syms;
+};
+const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u; // two NaNs
+const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
+
+inline aval_t number_cell(uint32_t bits) {
+    aval_t v = {};
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    v.kind = bits == Missing_number ? MISSING_VALUE : bits == Absent_number ? NO_FIELD : CONTINUOUS;
+    v.u.num = v.kind == CONTINUOUS ? (double)f : 0.0;
+    return v;
+}
+inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
+    aval_t v = {};
+    v.kind = code == Missing_symbol ? MISSING_VALUE : code == Absent_symbol ? NO_FIELD : SYMBOL;
+    v.u.nom = v.kind == SYMBOL ? syms[code] : nullptr;
+    return v;
+}
+// The value of row r.
+inline aval_t table_cell(const table_cells_t &t, int r) {
+    if (t.form == NUMBER_CELLS) return number_cell(t.cell[r]);
+    if (t.form == SYMBOL_CELLS) return symbol_cell(t.syms, t.cell[r]);
+    return t.whole[r];
+}
+
+// The table's values of attribute a (table_rows() of them) into *t; 0 when columns are not
+// kept or a is no attribute of the schema. table_serial() tells the tables of successive runs
+// apart: what is computed from one table holds for it alone.
+int table_cells(int a, table_cells_t *t);
 int table_rows();
 unsigned long table_serial();
 
