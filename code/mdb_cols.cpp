@@ -88,11 +88,17 @@ static int Table_rows = 0;
 // and outlives each of them.
 static int Shared = 0;
 // The distinct labels of the table's rows, in order of first row: a row's code is its label's
-// place here. Entry_class maps a code plus one to the label's present class index plus one (0
-// for a label that is no class), so that the sorted entries and the row codes, made once for
-// the table, hold whatever order the learner gives the classes later.
+// place here. The table's orders hold in their keys a row's code plus one instead of its class
+// index plus one, so that they hold whatever order the learner gives the classes later (and
+// workers forked with them share them); Entry_class maps a code plus one to the label's present
+// class index plus one (0 for a label that is no class), for the sorted numbers of a sequence,
+// which hold class indexes.
+// A table that serves one run takes the classes' present order for its codes (with its orders
+// made afresh) whenever the order changes, so that its codes are class indexes and need no
+// mapping. Row_code holds each row's code plus one, for passes over many rows.
 static std::vector<symbol_t *> Table_labels;
-uint8_t Entry_class[256];
+static uint8_t Entry_class[256];
+static uint8_t *Row_code = nullptr;
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
@@ -201,6 +207,7 @@ static void release_table() {
     Table.clear();
     Table.shrink_to_fit();
     release(Table_key);
+    release(Row_code);
     release(Table_wt);
     Sorted_weights = nullptr;
     release(Order);
@@ -314,6 +321,7 @@ static void make_table(DATA *data) {
     Fields = n_fields();
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
+    Row_code = zeroed<uint8_t>(n);
     Table_wt = zeroed<float>(n);
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
@@ -341,6 +349,7 @@ static void make_table(DATA *data) {
         ex[i].row = i;
         row_key_t k = {ex[i].inst, ex[i].lab.nom, label_code(ex[i].lab.nom)};
         Table_key[i] = k;
+        Row_code[i] = (uint8_t)(k.code + 1);
         Table_wt[i] = ex[i].wt;
         unit &= ex[i].wt == 1.0f;
         for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
@@ -622,20 +631,39 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     float key;
     if (!order_key(table_value(a, r), &key, plain)) return 0;
-    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].code + 1)};
+    *e = sorted_entry_t{key, (uint32_t)r << 8 | Row_code[r]};
     return 1;
 }
 
 // The table's values of attribute a in sorted order; whether they are plain (order_key).
+// An attribute of symbol cells keeps no order: its order is that of the symbols' indexes,
+// each symbol's rows in row order (as the stable sort leaves them), which the bitmaps of its
+// value symbols give (symbol_members). Only whether its values are plain and their number are
+// kept.
 static int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
-    sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
-    for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
-    sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
-    if (plain) radix_sort_by_val(o, scratch, n);
-    safe_free(scratch);
-    Order[a] = o;
+    const table_col_t &c = Table[a];
+    if (c.form == SYMBOL_CELLS) {
+        float key;
+        for (symbol_t *sym : c.syms) {
+            aval_t v = {};
+            v.kind = SYMBOL;
+            v.u.nom = sym;
+            order_key(v, &key, &plain);
+        }
+        for (int r = 0; r < Table_rows; r++) n += c.cell[r] < Absent_symbol;
+    } else {
+        sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
+        for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
+        sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
+        if (plain) radix_sort_by_val(o, scratch, n);
+        safe_free(scratch);
+        if (plain)
+            Order[a] = o;
+        else
+            safe_free(o);
+    }
     Order_n[a] = n;
     Order_state[a] = plain ? 1 : 2;
     return plain;
@@ -667,32 +695,90 @@ static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
     return n;
 }
 
+static value_rows_t &value_rows(int a);
+static int row_words();
+
+// Turns the label codes in the keys of n entries into class indexes (Entry_class), unless every
+// code is its class index already.
+static void class_keys(sorted_entry_t *e, int n) {
+    int same = 1;
+    for (size_t k = 0; k <= Table_labels.size() && same; k++) same = Entry_class[k] == k;
+    for (int j = 0; j < n && !same; j++)
+        e[j].key = (e[j].key & ~255u) | Entry_class[e[j].key & 255];
+}
+
+// The entries of the members for attribute a of symbol cells, in the order the table's order of
+// a would give them (make_order), into out; their number.
+static int symbol_members(int a, sorted_entry_t *out) {
+    value_rows_t &v = value_rows(a);
+    int words = row_words(), n = 0;
+    for (size_t j = 0; j < v.syms.size(); j++) {
+        float key = (float)v.syms[j]->index;
+        const uint64_t *b = &v.bits[j * words];
+        for (int w = 0; w < words; w++)
+            for (uint64_t m = Member[w] & b[w]; m; m &= m - 1) {
+                int r = w * 64 + __builtin_ctzll(m);
+                out[n++] = sorted_entry_t{key, (uint32_t)r << 8 | Entry_class[Row_code[r]]};
+            }
+    }
+    return n;
+}
+
 // The numbers of a of the searches' sequence s, sorted: picked out of the table's order of a,
 // or for a sequence much smaller than the table sorted afresh.
 static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
-    if ((long)s->n * 8 >= Order_n[a]) {
-        Sorted_n[a] = members(Order[a], Order_n[a], out);
+    if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
+        Sorted_n[a] = symbol_members(a, out);
         return;
     }
     int n = 0, plain = 1;
-    for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
-    radix_sort_by_val(out, Sort_scratch, n);
+    if ((long)s->n * 8 >= Order_n[a]) {
+        n = members(Order[a], Order_n[a], out);
+    } else {
+        for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
+        radix_sort_by_val(out, Sort_scratch, n);
+    }
+    class_keys(out, n);
     Sorted_n[a] = n;
 }
 
+// Gives the table's labels the codes of the present class order (Class_order), the labels that
+// are no class after the classes, and drops the orders made with other codes.
+static void recode_labels() {
+    std::vector<symbol_t *> labels = Class_order;
+    for (symbol_t *lab : Table_labels)
+        if (class_index(lab) < 0) labels.push_back(lab);
+    if (labels.size() >= 255) return; // keys_fit refuses the table's orders
+    Table_labels = labels;
+    for (int r = 0; r < Table_rows; r++) {
+        int code = class_index(Table_key[r].lab);
+        for (size_t k = Class_order.size(); code < 0 && k < labels.size(); k++)
+            if (labels[k] == Table_key[r].lab) code = (int)k;
+        Table_key[r].code = code;
+        Row_code[r] = (uint8_t)(code + 1);
+    }
+    for (int a = 0; a < Fields; a++) {
+        release(Order[a]);
+        Order_state[a] = 0;
+    }
+}
+
 // Makes Entry_class give the class indexes of the present order of the classes (the learner
-// orders them after the table is made), dropping the class bitmaps made with another.
+// orders them after the table is made), dropping the class bitmaps and the sorted numbers made
+// with another.
 static void follow_class_order() {
     int same = (int)Class_order.size() == n_classes();
     for (int k = 0; same && k < n_classes(); k++) same = Class_order[k] == class_of_index(k);
     if (same) return;
     Class_order.clear();
     for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
+    if (!Shared) recode_labels();
     memset(Entry_class, 0, sizeof Entry_class);
     for (size_t k = 0; k < Table_labels.size(); k++)
         Entry_class[k + 1] = (uint8_t)(class_index(Table_labels[k]) + 1);
     Class_rows.clear();
+    for (int a = 0; a < Fields; a++) Sorted_stamp[a] = 0;
 }
 
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {

@@ -91,22 +91,20 @@ int table_rows();
 unsigned long table_serial();
 
 // One example of a sorted column: its number of the attribute (for a symbolic attribute the
-// index of its value symbol) and its key: its row in the table (the high 24 bits) and the code
-// of its label among the table's labels plus one (the low 8 bits), which Entry_class turns into
-// the index of its class plus one (0 for a label that is no class). Its weight is that of its
-// row: 1 when Sorted_weights is null, else Sorted_weights[row].
+// index of its value symbol) and its key: its row in the table (the high 24 bits) and the index
+// of its class plus one (the low 8 bits; 0 for a label that is no class). Its weight is that of
+// its row: 1 when Sorted_weights is null, else Sorted_weights[row].
 struct sorted_entry_t {
     float val;
     uint32_t key;
 };
 extern const float *Sorted_weights;
-extern uint8_t Entry_class[256];
 
 inline int entry_row(const sorted_entry_t &e) {
     return (int)(e.key >> 8);
 }
 inline int entry_lab(const sorted_entry_t &e) {
-    return (int)Entry_class[e.key & 255] - 1;
+    return (int)(e.key & 255) - 1;
 }
 inline float entry_wt(const sorted_entry_t &e) {
     return Sorted_weights ? Sorted_weights[e.key >> 8] : 1.0f;
