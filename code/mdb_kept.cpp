@@ -4,11 +4,13 @@
 // attribute's values (from the bitmaps of rows or the sorted entries) for the symbol search.
 // The sweep over sorted records also serves the search in data order (mdb_opt). Every table
 // and cache here belongs to the thread that uses it. Invariant: a sum over sorted entries is
-// that of data order, since their weights are whole, at least 0 and add up to at most 2^24.
+// that of data order, since their weights are whole, at least 0 and add up to at most 2^24
+// (exact.h).
 #include <math.h>
 #include <stdio.h>
 #include <vector>
 #include "mdb_kept.h"
+#include "exact.h"
 #include "memory.h"
 #include "mdb_names.h"
 #include "mdb_rows.h"
@@ -258,7 +260,7 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     }
     // Whole weights of at least 0 summing to less than 2^24 - 1: every count, and a count plus
     // 1 inside information, is a whole number held exactly.
-    int exact = (double)num_pos + (double)num_neg < 16777215.0;
+    int exact = exact_counts(num_pos, num_neg);
     Cands_attr = -1;
     if (num_neg == 0) {
         *pos = num_pos;

@@ -5,11 +5,13 @@
 // and cache of the searches belongs to the thread that uses it (the searches of one refinement
 // step may run on several threads, one attribute on one thread), but for the one-time
 // warnings, which only the calling thread gives.
+#include <assert.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <vector>
 #include "mdb_opt.h"
+#include "exact.h"
 #include "value.h"
 #include "vector.h"
 #include "memory.h"
@@ -88,10 +90,8 @@ static void make_pair_room(int n) {
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
 // returns their number. *nonneg is set when no weight is negative (nor a NaN). *any_order is set
 // when the sweep over the sorted pairs gives the same result whatever the order of pairs with equal
-// values, but for the sign of a zero threshold (see zero_as_sorted): every weight is a whole number
-// and their magnitudes add up to at most 2^24, so every partial sum of weights is exact in single
-// precision and independent of the order of addition; and no value is a NaN, which compares equal
-// to every value.
+// values, but for the sign of a zero threshold (see zero_as_sorted): the weights keep every partial
+// sum exact and every value is a sortable number (exact.h).
 static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg,
                       int *any_order, int *nonneg) {
     make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
@@ -109,14 +109,14 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
             pos += pr.wt;
         else
             neg += pr.wt;
-        whole &= pr.wt == truncf(pr.wt);
+        whole &= whole_weight(pr.wt);
         positive &= pr.wt >= 0;
-        magnitude += fabs((double)pr.wt);
-        plain &= !isnan(pr.val);
+        magnitude += weight_magnitude(pr.wt);
+        plain &= sortable_number(pr.val);
     }
     *num_pos = pos;
     *num_neg = neg;
-    *any_order = whole && plain && magnitude <= 16777216.0;
+    *any_order = whole && plain && exact_magnitude(magnitude);
     *nonneg = positive;
     return np;
 }
@@ -189,6 +189,44 @@ static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data)
     return (last ? Zero_signs.last_neg : Zero_signs.first_neg) ? -0.0f : 0.0f;
 }
 
+// The threshold search over pairs filled in data order and sorted, by the counting sort when
+// fast and the order of equal values cannot matter (*sorted_fast then set), else by the library
+// sort: with fast clear, the reference that every other path of the search agrees with.
+static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, double old_info,
+                                     ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
+                                     ex_count_t *neg, int fast, int *sorted_fast) {
+    ex_count_t num_pos, num_neg;
+    int any_order, nonneg;
+    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
+    // A traced search prints every candidate's value: in the library sort's order.
+    int radix = sort_pairs(Pairs, np, fast && any_order && Trace_level < DBG1);
+    int mixed = radix && mixed_zeros(Pairs, np);
+    float th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
+    // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
+    int last = num_neg == 0 && !ge;
+    *sorted_fast = radix;
+    return mixed && threshold_of_data() ? zero_as_sorted(th, last, a, cl, data) : th;
+}
+
+#ifdef CHECK_COLUMNS
+static int same_bits(float x, float y) {
+    return memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The checked build: a threshold that a fast path found, with its counts, is the one of the
+// reference search, bit for bit. Not while candidates are traced, which would print them twice.
+static void check_threshold(int a, int ge, symbol_t *cl, DATA *data, double old_info,
+                            ex_count_t oldp, ex_count_t oldn, float th, ex_count_t p,
+                            ex_count_t n) {
+    if (Trace_level >= DBG1) return;
+    ex_count_t ref_p = 0, ref_n = 0;
+    int sorted_fast;
+    float ref = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, &ref_p, &ref_n, 0,
+                                        &sorted_fast);
+    assert(same_bits(th, ref) && same_bits(p, ref_p) && same_bits(n, ref_n));
+}
+#endif
+
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     int a = gsym->attr_index;
@@ -201,19 +239,15 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         return 0;
     }
     float th;
-    int zero;
+    int zero, fast = 1;
     if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th, &zero))
-        return zero >= 0 ? zero_as_sorted(th, zero, a, cl, data) : th;
-    ex_count_t num_pos, num_neg;
-    int any_order, nonneg;
-    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-    // A traced search prints every candidate's value: in the library sort's order.
-    int radix = sort_pairs(Pairs, np, any_order && Trace_level < DBG1);
-    int mixed = radix && mixed_zeros(Pairs, np);
-    th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
-    // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
-    int last = num_neg == 0 && !ge;
-    return mixed && threshold_of_data() ? zero_as_sorted(th, last, a, cl, data) : th;
+        th = zero >= 0 ? zero_as_sorted(th, zero, a, cl, data) : th;
+    else
+        th = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, pos, neg, 1, &fast);
+#ifdef CHECK_COLUMNS
+    if (fast) check_threshold(a, ge, cl, data, old_info, oldp, oldn, th, *pos, *neg);
+#endif
+    return th;
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered
@@ -403,17 +437,12 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     return 1;
 }
 
-symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
-                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    int a = gsym->attr_index;
-    *pos = *neg = 0;
-    if (a < 0 || a >= n_fields() || continuous_field(a)) {
-        warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
-        return nullptr;
-    }
-    symbol_t *found;
-    if (best_symbol_sorted(gsym, cl, data, old_info, oldp, oldn, pos, neg, &found)) return found;
-    compute_field_stats(cl, a, data);
+// The symbol search over the per-value statistics counted in data order, the reference that
+// the search over the kept groups agrees with: of equal best scores, the value met first.
+static symbol_t *symbol_in_data_order(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
+                                      ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
+                                      ex_count_t *neg) {
+    compute_field_stats(cl, gsym->attr_index, data);
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     double best_val = -INFINITY;
     symbol_t *best = nullptr;
@@ -438,6 +467,27 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
             pos_field_stat(best, pos, neg);
     }
     return best;
+}
+
+symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    int a = gsym->attr_index;
+    *pos = *neg = 0;
+    if (a < 0 || a >= n_fields() || continuous_field(a)) {
+        warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
+        return nullptr;
+    }
+    symbol_t *found;
+    if (!best_symbol_sorted(gsym, cl, data, old_info, oldp, oldn, pos, neg, &found))
+        return symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, pos, neg);
+#ifdef CHECK_COLUMNS
+    // The checked build: the symbol and counts of the kept groups are those of the reference
+    // search, bit for bit (the kept groups are never used while candidates are traced).
+    ex_count_t ref_p = 0, ref_n = 0;
+    symbol_t *ref = symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, &ref_p, &ref_n);
+    assert(found == ref && same_bits(*pos, ref_p) && same_bits(*neg, ref_n));
+#endif
+    return found;
 }
 
 void reset_field_stats() {
