@@ -25,7 +25,6 @@
 // the members, and tells the other two when the table is made or released or the classes
 // change their order.
 #include <assert.h>
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>

@@ -8,7 +8,6 @@
 // record; an order made with another order of the classes is dropped (follow_class_order).
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
 // values), so that a search over them gives what the search in data order gives.
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <atomic>
