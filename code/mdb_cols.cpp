@@ -1,8 +1,8 @@
-// Column copies of the values of datasets. A learning run passes over one dataset many times
-// (every candidate condition of a refinement step, every generalization of a rule, every
-// recount of a ruleset), each pass reading an attribute or two of every example; reading them
-// from columns instead of from each example's instance in turn keeps those passes sequential
-// in memory.
+// The learner's table of a run's values and the column copies of datasets made from it. A
+// learning run passes over one dataset many times (every candidate condition of a refinement
+// step, every generalization of a rule, every recount of a ruleset), each pass reading an
+// attribute or two of every example; reading them from columns instead of from each example's
+// instance in turn keeps those passes sequential in memory.
 // When a run starts, the values of its dataset are copied once, in dataset order, into a table
 // with one column per attribute, and each example gets its row there. Column copies for a
 // dataset in another order are made from that table, one attribute at a time, not from the
@@ -20,148 +20,52 @@
 // dataset's storage and count are those it last matched and no example has been moved since:
 // every change to example storage during a run goes through the views' functions, which count
 // it in Example_changes. Instances must stay alive and unchanged while columns are kept.
-// The searches' set also keeps its rows as a bitmap (the members) and, for the searches, the
-// values of each attribute in sorted order (numbers by value, symbols grouped by symbol): made
-// from the table's order of the attribute, or sorted afresh for a small sequence, and only
-// filtered when examples leave the sequence. For a symbolic attribute, bitmaps of the rows of
-// each value symbol and of each class let the symbol search count a large sequence's values
-// a word of rows at a time.
+// The searches' set also keeps its rows as a bitmap (the members), which the sorted orders
+// (mdb_sorted) and the bitmaps of rows (mdb_rows) read; this file alone writes the table and
+// the members, and tells the other two when the table is made or released or the classes
+// change their order.
 #include <assert.h>
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
-#include <atomic>
-#include <unordered_map>
 #include <vector>
 #include "mdb_cols.h"
+#include "exact.h"
 #include "mdb_names.h"
+#include "mdb_table.h"
 #include "memory.h"
-#include "radix.h"
 #include "vector.h"
 
 unsigned long Example_changes = 0;
 static unsigned long Table_serial = 0; // tables made so far
 
-struct column_set_t {
-    vec_t **inst; // the sequence, n of room entries
-    int *row;     // the row of each in the table, -1 for none
-    int n, room;
-    aval_t **col;        // per attribute, room values; null until first made
-    char *made;          // per attribute: the column holds the current sequence
-    unsigned used;       // when last asked for, for the choice of the counting set to reuse
-    const void *space;   // the storage of the dataset last matched
-    unsigned long moves; // Example_changes when last matched
-};
-
 static const int N_sets = 3; // the searches' set first
 static column_set_t Sets[N_sets];
-static int Fields = 0; // attributes of the table and of every set
+int Fields = 0; // attributes of the table and of every set
 static unsigned Clock = 0;
-static int Keeping = 0;
+int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-// The example of each row of the table: its instance, label and the label's place among the
-// table's labels (its weight is in Table_wt).
-struct row_key_t {
-    vec_t *inst;
-    symbol_t *lab;
-    int code;
-};
-
-// One column of the table (table_cells_t): the storage of its form, and for symbol cells the
-// symbols with the place of each (a search among a few, a map for many).
-struct table_col_t {
-    cells_form_t form;
-    aval_t *whole;
-    uint32_t *cell;
-    std::vector<symbol_t *> syms;
-    std::unordered_map<symbol_t *, uint32_t> place;
-};
-
-// The table: Table_rows values per attribute (Fields of them), and the example of each row.
-static std::vector<table_col_t> Table;
-static row_key_t *Table_key = nullptr;
-static float *Table_wt = nullptr;      // the weight of each row
-const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is 1
-static int Table_rows = 0;
+aval_t **Table = nullptr;
+row_key_t *Table_key = nullptr;
+float *Table_wt = nullptr; // the weight of each row
+int Table_rows = 0;
+uint8_t *Row_code = nullptr;
+uint8_t Entry_class[256];
+int Codes_are_classes = 0;
 // Shared: the table was made for several runs, each on a part of its examples (share_field_table),
 // and outlives each of them.
 static int Shared = 0;
-// The distinct labels of the table's rows, in order of first row: a row's code is its label's
-// place here. The table's orders hold in their keys a row's code plus one instead of its class
-// index plus one, so that they hold whatever order the learner gives the classes later (and
-// workers forked with them share them); Entry_class maps a code plus one to the label's present
-// class index plus one (0 for a label that is no class), for the sorted numbers of a sequence,
-// which hold class indexes.
-// A table that serves one run takes the classes' present order for its codes (with its orders
-// made afresh) whenever the order changes, so that its codes are class indexes and need no
-// mapping. Row_code holds each row's code plus one, for passes over many rows.
+// The distinct labels of the table's rows: a row's code is its label's place here.
 static std::vector<symbol_t *> Table_labels;
-static uint8_t Entry_class[256];
-static uint8_t *Row_code = nullptr;
 
-// Per attribute: its numbers in the table sorted by value with the weight and class of their
-// row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
-// when a number is a NaN (whose order among equal values could matter).
-static sorted_entry_t **Order = nullptr;
-static int *Order_n = nullptr;
-static char *Order_state = nullptr;
+uint64_t *Member = nullptr;
+unsigned long Member_version = 0;
+unsigned Stamp = 0;
+int Search_plain = 0;
+unsigned long Removals = 0;
 
-// The rows of the searches' set's sequence, one bit per row. Search_plain: every example of the
-// sequence has its own row, the label and weight of its row, and a whole weight of at least 0,
-// with a sum of at most 2^24 (so that sums of weights are exact in any order). Stamp counts the
-// sequences recorded, Removals the examples that left the sequence since it was recorded.
-static uint64_t *Member = nullptr;
-// Changes whenever the members do (never repeating, across runs too).
-static unsigned long Member_version = 0;
-static unsigned Stamp = 0;
-static int Search_plain = 0;
-static unsigned long Removals = 0;
-
-// The classes in the order that Entry_class and Class_rows follow.
+// The classes in the order that Entry_class follows.
 static std::vector<symbol_t *> Class_order;
-
-// Bitmaps of the table's rows, a word per 64 rows: per class index, the rows of the class
-// (empty until made); per symbolic attribute, the rows of each of its value symbols, the
-// symbols in the order of their indexes (made when first asked for).
-static std::vector<std::vector<uint64_t>> Class_rows;
-struct value_rows_t {
-    int made;
-    std::vector<symbol_t *> syms;
-    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
-};
-static std::vector<value_rows_t> Value_rows;
-// The rows of the dataset rule_counts_by_rows counted last, matched as the column sets match a
-// dataset (storage, count and Example_changes, and the table); Data_rows_ok 0 when it cannot be
-// counted by its rows.
-static std::vector<uint64_t> Data_rows;
-static const void *Data_rows_space = nullptr;
-static int Data_rows_n = -1, Data_rows_ok = 0;
-static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
-
-static inline int is_member(int r) {
-    return Member[r >> 6] >> (r & 63) & 1;
-}
-
-// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
-// Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
-// removals.
-static sorted_entry_t **Sorted = nullptr;
-static int *Sorted_n = nullptr, *Sorted_room = nullptr;
-static unsigned *Sorted_stamp = nullptr;
-// Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
-// goes on across runs (and threads), so a version is never that of other numbers.
-static unsigned long *Sorted_version = nullptr;
-static std::atomic<unsigned long> Sorted_changes{0};
-static unsigned long *Sorted_removals = nullptr;
-// The scratch space of the sorts of each thread.
-thread_local static sorted_entry_t *Sort_scratch = nullptr;
-thread_local static int Scratch_room = 0;
-
-template <class T>
-static T *zeroed(int n) {
-    return static_cast<T *>(safe_calloc((size_t)(n > 0 ? n : 1), sizeof(T)));
-}
 
 static void release_set(column_set_t *s) {
     for (int a = 0; a < Fields && s->col; a++) safe_free(s->col[a]);
@@ -172,59 +76,27 @@ static void release_set(column_set_t *s) {
     memset(s, 0, sizeof *s);
 }
 
-template <class T>
-static void release(T *&p) {
-    safe_free(p);
-    p = nullptr;
-}
-
-// Releases what one run on the table made: the column sets, the sorted numbers of the
-// searches' sequences and the rows counted last.
+// Releases what one run on the table made: the column sets and the sorted numbers of the
+// searches' sequences.
 static void release_run() {
     for (column_set_t &s : Sets) release_set(&s);
-    for (int a = 0; a < Fields && Sorted; a++) {
-        release(Sorted[a]);
-        Sorted_n[a] = Sorted_room[a] = 0;
-        Sorted_stamp[a] = 0;
-        Sorted_removals[a] = 0;
-        Sorted_version[a] = 0;
-    }
-    release(Sort_scratch);
-    Scratch_room = 0;
+    if (Table) sorted_run_ended();
     Search_plain = 0;
-    Data_rows.clear();
-    Data_rows.shrink_to_fit();
-    Data_rows_n = -1;
 }
 
 static void release_table() {
     release_run();
-    for (int a = 0; a < Fields && Order; a++) safe_free(Order[a]);
-    for (table_col_t &c : Table) {
-        safe_free(c.whole);
-        safe_free(c.cell);
-    }
-    Table.clear();
-    Table.shrink_to_fit();
+    for (int a = 0; a < Fields && Table; a++) safe_free(Table[a]);
+    sorted_released();
+    release(Table);
     release(Table_key);
     release(Row_code);
     release(Table_wt);
-    Sorted_weights = nullptr;
-    release(Order);
-    release(Order_n);
-    release(Order_state);
     release(Member);
-    release(Sorted);
-    release(Sorted_n);
-    release(Sorted_room);
-    release(Sorted_stamp);
-    release(Sorted_removals);
-    release(Sorted_version);
     Table_rows = 0;
     Table_labels.clear();
     Class_order.clear();
-    Class_rows.clear();
-    Value_rows.clear();
+    rows_released();
     Fields = 0;
     Shared = 0;
 }
@@ -248,113 +120,34 @@ static int label_code(symbol_t *lab) {
     return n < 255 ? n : 255;
 }
 
-// The form of each attribute's column for the values of data, in one pass over the instances.
-static std::vector<cells_form_t> cells_forms(DATA *data) {
-    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
-    const example_t *ex = vbase<example_t>(data);
-    for (int i = 0, n = vmax(data); i < n; i++)
-        for (int a = 0; a < Fields; a++) {
-            aval_t v = value_of(ex[i].inst, a);
-            if (v.kind == MISSING_VALUE || v.kind == NO_FIELD) continue;
-            double back = (double)(float)v.u.num;
-            numbers[a] &= v.kind == CONTINUOUS && !isnan(v.u.num) &&
-                          memcmp(&back, &v.u.num, sizeof back) == 0;
-            symbols[a] &= v.kind == SYMBOL;
-        }
-    std::vector<cells_form_t> form(Fields);
-    for (int a = 0; a < Fields; a++)
-        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
-    return form;
-}
-
-// The place of symbol sym in the symbols of column c, which it joins when new.
-static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
-    size_t n = c->syms.size();
-    if (n <= 16) {
-        for (size_t k = 0; k < n; k++)
-            if (c->syms[k] == sym) return (uint32_t)k;
-        if (n == 16)
-            for (size_t k = 0; k < n; k++) c->place.emplace(c->syms[k], (uint32_t)k);
-    } else {
-        auto it = c->place.find(sym);
-        if (it != c->place.end()) return it->second;
-    }
-    if (n >= 16) c->place.emplace(sym, (uint32_t)n);
-    c->syms.push_back(sym);
-    return (uint32_t)n;
-}
-
-// Puts value v into row r of column c.
-static void put_cell(table_col_t *c, int r, const aval_t &v) {
-    if (c->form == WHOLE_CELLS) {
-        c->whole[r] = v;
-    } else if (c->form == NUMBER_CELLS) {
-        float f = (float)v.u.num;
-        uint32_t bits;
-        memcpy(&bits, &f, sizeof bits);
-        c->cell[r] = v.kind == MISSING_VALUE ? Missing_number
-                     : v.kind == NO_FIELD    ? Absent_number
-                                             : bits;
-    } else {
-        c->cell[r] = v.kind == MISSING_VALUE ? Missing_symbol
-                     : v.kind == NO_FIELD    ? Absent_symbol
-                                             : symbol_place(c, v.u.nom);
-    }
-}
-
-static void cells_of(int a, table_cells_t *t) {
-    const table_col_t &c = Table[a];
-    *t = table_cells_t{c.form, c.whole, c.cell, c.syms.data()};
-}
-
-static inline aval_t table_value(int a, int r) {
-    const table_col_t &c = Table[a];
-    if (c.form == NUMBER_CELLS) return number_cell(c.cell[r]);
-    if (c.form == SYMBOL_CELLS) return symbol_cell(c.syms.data(), c.cell[r]);
-    return c.whole[r];
+int row_class(int r) {
+    int code = Table_key[r].code;
+    return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
 }
 
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
-    Class_order.clear(); // Entry_class: follow_class_order
     int n = vmax(data);
     Fields = n_fields();
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
     Row_code = zeroed<uint8_t>(n);
     Table_wt = zeroed<float>(n);
-    Order = zeroed<sorted_entry_t *>(Fields);
-    Order_n = zeroed<int>(Fields);
-    Order_state = zeroed<char>(Fields);
+    Table = zeroed<aval_t *>(Fields);
     Member = zeroed<uint64_t>(n / 64 + 1);
-    Sorted = zeroed<sorted_entry_t *>(Fields);
-    Sorted_n = zeroed<int>(Fields);
-    Sorted_room = zeroed<int>(Fields);
-    Sorted_stamp = zeroed<unsigned>(Fields);
-    Sorted_removals = zeroed<unsigned long>(Fields);
-    Sorted_version = zeroed<unsigned long>(Fields);
-    Table.resize(Fields);
-    std::vector<cells_form_t> form = cells_forms(data);
-    for (int a = 0; a < Fields; a++) {
-        table_col_t &c = Table[a];
-        c.form = form[a];
-        if (c.form == WHOLE_CELLS)
-            c.whole = zeroed<aval_t>(n);
-        else
-            c.cell = zeroed<uint32_t>(n);
-    }
+    for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
         row_key_t k = {ex[i].inst, ex[i].lab.nom, label_code(ex[i].lab.nom)};
         Table_key[i] = k;
-        Row_code[i] = (uint8_t)(k.code + 1);
+        Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
         Table_wt[i] = ex[i].wt;
-        unit &= ex[i].wt == 1.0f;
-        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
+        unit &= unit_weight(ex[i].wt);
+        for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
     }
-    Sorted_weights = unit ? nullptr : Table_wt;
+    sorted_made(unit);
 }
 
 // Whether every example of data has a row of the table with its instance, label and weight.
@@ -380,10 +173,6 @@ void keep_field_columns(DATA *data) {
     release_table();
     if (data) make_table(data);
 }
-
-static int make_order(int a);
-static int keys_fit();
-static void follow_class_order();
 
 int share_field_table(DATA *data) {
     if (!data) {
@@ -422,13 +211,14 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
-// Whether every example of the searches' sequence can take part in the sorted numbers; the
-// rows of the sequence become the members. Weights that are not whole, or add up to more than
-// 2^24, make the sums of every threshold search depend on the library sort's order of equal
-// numbers, so each search fills and sorts its pairs afresh (and the symbol search counts in
-// data order): on the rich benchmark problem at 100,000 examples with weights of a tenth to
-// seven tenths, about 1.0 s of CPU per rule learned against 0.19 s with whole weights.
-// Many different numbers or many classes (up to 254) cost nothing extra here.
+// Whether every example of the searches' sequence can take part in the sorted numbers (its own
+// row, and weights that keep every sum exact: exact.h); the rows of the sequence become the
+// members. Weights that are not whole, or add up to more than 2^24, make the sums of every
+// threshold search depend on the library sort's order of equal numbers, so each search fills and
+// sorts its pairs afresh (and the symbol search counts in data order): on the rich benchmark
+// problem at 100,000 examples with weights of a tenth to seven tenths, about 1.0 s of CPU per rule
+// learned against 0.19 s with whole weights. Many different numbers or many classes (up to 254)
+// cost nothing extra here.
 static int note_search_rows(column_set_t *s, DATA *data) {
     Stamp++;
     Removals = 0;
@@ -439,11 +229,11 @@ static int note_search_rows(column_set_t *s, DATA *data) {
     for (int i = 0; i < s->n; i++) {
         int r = s->row[i];
         float wt = ex[i].wt;
-        if (r < 0 || is_member(r) || !(wt >= 0) || wt != truncf(wt)) return 0;
-        magnitude += wt;
+        if (r < 0 || is_member(r) || !whole_nonneg_weight(wt)) return 0;
+        magnitude += weight_magnitude(wt);
         Member[r >> 6] |= (uint64_t)1 << (r & 63);
     }
-    return magnitude <= 16777216.0;
+    return exact_magnitude(magnitude);
 }
 
 #ifdef CHECK_COLUMNS
@@ -486,11 +276,10 @@ static void record(column_set_t *s, DATA *data) {
 static void make_column(column_set_t *s, int a) {
     if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
     aval_t *col = s->col[a];
-    table_cells_t t;
-    cells_of(a, &t);
+    const aval_t *table = Table[a];
     const int *row = s->row;
     for (int i = 0, n = s->n; i < n; i++)
-        col[i] = row[i] >= 0 ? table_cell(t, row[i]) : value_of(s->inst[i], a);
+        col[i] = row[i] >= 0 ? table[row[i]] : value_of(s->inst[i], a);
     s->made[a] = 1;
 }
 
@@ -518,6 +307,12 @@ static column_set_t *set_of(DATA *data, int searching) {
 static void note_use(column_set_t *s) {
     if (Last_set != s) Last_set = s;
     if (s != &Sets[0]) s->used = ++Clock;
+}
+
+column_set_t *search_set(DATA *data) {
+    column_set_t *s = set_of(data, 1);
+    note_use(s);
+    return s;
 }
 
 const aval_t *data_column(DATA *data, int a, int searching) {
@@ -585,166 +380,15 @@ void columns_followed(unsigned sets, DATA *data) {
     }
 }
 
-// Sorted numbers
-
 // Whether every row and class index fits in the key of a sorted entry. A table of 2^24 rows
 // or more, or more than 254 classes, sends every search to the sort in data order, which
-// costs what a NaN in every attribute costs (see plain_number).
-static int keys_fit() {
+// costs what a NaN in every attribute costs (see order_key in mdb_sorted).
+int keys_fit() {
     return Table_rows < (1 << 24) && n_classes() <= 254 && Table_labels.size() < 255;
 }
 
-// A NaN compares equal to every number, so no sort by value places it as the library sort
-// does: every search on an attribute that holds one sorts its pairs afresh with the library
-// sort, which made learning the rich benchmark problem at 100,000 examples 4.7 times slower
-// when every attribute went that way (as those with negative zeros did before). A negative
-// zero is a number like any other here: the threshold search gives a zero threshold the sign
-// the library sort would (zero_as_sorted in mdb_opt), at the cost of a partial sort of the
-// attribute's pairs for a search whose best threshold is a zero of both signs.
-static int plain_number(float v) {
-    return !isnan(v);
-}
-
-// The sort key of a value of attribute a in the table's order of a: the number, or the index
-// of the value symbol (exact in single precision); 0 for a value that takes no part (a missing
-// value). *plain is cleared for a value whose order could matter or that no search counts
-// alone: a NaN, a set, a symbol that is no value.
-static int order_key(const aval_t &v, float *key, int *plain) {
-    if (v.kind == CONTINUOUS) {
-        *key = (float)v.u.num;
-        *plain &= plain_number(*key);
-        return 1;
-    }
-    if (v.kind == SYMBOL) {
-        symbol_t *sym = v.u.nom;
-        int ok = sym && sym->kind == VALUE && sym->index >= 0 && sym->index < (1 << 24);
-        *plain &= ok;
-        *key = ok ? (float)sym->index : 0;
-        return ok;
-    }
-    *plain &= v.kind != SET;
-    return 0;
-}
-
-// The entry of row r for attribute a into *e, when the row's value takes part (order_key);
-// *plain as order_key leaves it.
-static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
-    float key;
-    if (!order_key(table_value(a, r), &key, plain)) return 0;
-    *e = sorted_entry_t{key, (uint32_t)r << 8 | Row_code[r]};
-    return 1;
-}
-
-// The table's values of attribute a in sorted order; whether they are plain (order_key).
-// An attribute of symbol cells keeps no order: its order is that of the symbols' indexes,
-// each symbol's rows in row order (as the stable sort leaves them), which the bitmaps of its
-// value symbols give (symbol_members). Only whether its values are plain and their number are
-// kept.
-static int make_order(int a) {
-    if (Order_state[a]) return Order_state[a] == 1;
-    int n = 0, plain = 1;
-    const table_col_t &c = Table[a];
-    if (c.form == SYMBOL_CELLS) {
-        float key;
-        for (symbol_t *sym : c.syms) {
-            aval_t v = {};
-            v.kind = SYMBOL;
-            v.u.nom = sym;
-            order_key(v, &key, &plain);
-        }
-        for (int r = 0; r < Table_rows; r++) n += c.cell[r] < Absent_symbol;
-    } else {
-        sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
-        for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
-        sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
-        if (plain) radix_sort_by_val(o, scratch, n);
-        safe_free(scratch);
-        if (plain)
-            Order[a] = o;
-        else
-            safe_free(o);
-    }
-    Order_n[a] = n;
-    Order_state[a] = plain ? 1 : 2;
-    return plain;
-}
-
-static sorted_entry_t *sorted_room(int a, int n) {
-    if (n > Sorted_room[a]) {
-        safe_free(Sorted[a]);
-        Sorted[a] = zeroed<sorted_entry_t>(n);
-        Sorted_room[a] = n;
-    }
-    if (n > Scratch_room) {
-        safe_free(Sort_scratch);
-        Sort_scratch = zeroed<sorted_entry_t>(n);
-        Scratch_room = n;
-    }
-    return Sorted[a];
-}
-
-// The entries of from (m of them) whose rows are members, in order, into to; their number.
-// To has room for one entry more than there are members (an entry is written before it is
-// known to be kept), or is from.
-static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
-    int n = 0;
-    for (int k = 0; k < m; k++) {
-        to[n] = from[k]; // kept only when a member: written over otherwise
-        n += is_member(entry_row(from[k]));
-    }
-    return n;
-}
-
-static value_rows_t &value_rows(int a);
-static int row_words();
-
-// Turns the label codes in the keys of n entries into class indexes (Entry_class), unless every
-// code is its class index already.
-static void class_keys(sorted_entry_t *e, int n) {
-    int same = 1;
-    for (size_t k = 0; k <= Table_labels.size() && same; k++) same = Entry_class[k] == k;
-    for (int j = 0; j < n && !same; j++)
-        e[j].key = (e[j].key & ~255u) | Entry_class[e[j].key & 255];
-}
-
-// The entries of the members for attribute a of symbol cells, in the order the table's order of
-// a would give them (make_order), into out; their number.
-static int symbol_members(int a, sorted_entry_t *out) {
-    value_rows_t &v = value_rows(a);
-    int words = row_words(), n = 0;
-    for (size_t j = 0; j < v.syms.size(); j++) {
-        float key = (float)v.syms[j]->index;
-        const uint64_t *b = &v.bits[j * words];
-        for (int w = 0; w < words; w++)
-            for (uint64_t m = Member[w] & b[w]; m; m &= m - 1) {
-                int r = w * 64 + __builtin_ctzll(m);
-                out[n++] = sorted_entry_t{key, (uint32_t)r << 8 | Entry_class[Row_code[r]]};
-            }
-    }
-    return n;
-}
-
-// The numbers of a of the searches' sequence s, sorted: picked out of the table's order of a,
-// or for a sequence much smaller than the table sorted afresh.
-static void make_sorted(column_set_t *s, int a) {
-    sorted_entry_t *out = sorted_room(a, s->n + 1);
-    if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
-        Sorted_n[a] = symbol_members(a, out);
-        return;
-    }
-    int n = 0, plain = 1;
-    if ((long)s->n * 8 >= Order_n[a]) {
-        n = members(Order[a], Order_n[a], out);
-    } else {
-        for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
-        radix_sort_by_val(out, Sort_scratch, n);
-    }
-    class_keys(out, n);
-    Sorted_n[a] = n;
-}
-
 // Gives the table's labels the codes of the present class order (Class_order), the labels that
-// are no class after the classes, and drops the orders made with other codes.
+// are no class after the classes.
 static void recode_labels() {
     std::vector<symbol_t *> labels = Class_order;
     for (symbol_t *lab : Table_labels)
@@ -758,16 +402,12 @@ static void recode_labels() {
         Table_key[r].code = code;
         Row_code[r] = (uint8_t)(code + 1);
     }
-    for (int a = 0; a < Fields; a++) {
-        release(Order[a]);
-        Order_state[a] = 0;
-    }
 }
 
 // Makes Entry_class give the class indexes of the present order of the classes (the learner
-// orders them after the table is made), dropping the class bitmaps and the sorted numbers made
-// with another.
-static void follow_class_order() {
+// orders them after the table is made), dropping the bitmaps and sorted numbers made with
+// another; a table that serves one run takes the order's codes, with its orders made afresh.
+void follow_class_order() {
     int same = (int)Class_order.size() == n_classes();
     for (int k = 0; same && k < n_classes(); k++) same = Class_order[k] == class_of_index(k);
     if (same) return;
@@ -775,43 +415,18 @@ static void follow_class_order() {
     for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
     if (!Shared) recode_labels();
     memset(Entry_class, 0, sizeof Entry_class);
-    for (size_t k = 0; k < Table_labels.size(); k++)
+    Codes_are_classes = 1;
+    for (size_t k = 0; k < Table_labels.size(); k++) {
         Entry_class[k + 1] = (uint8_t)(class_index(Table_labels[k]) + 1);
-    Class_rows.clear();
-    for (int a = 0; a < Fields; a++) Sorted_stamp[a] = 0;
-}
-
-const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
-    *n = 0;
-    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
-    if (!keys_fit()) return nullptr;
-    follow_class_order();
-    column_set_t *s = set_of(data, 1);
-    note_use(s);
-    if (!Search_plain || !make_order(a)) return nullptr;
-    if (Sorted_stamp[a] != Stamp) {
-        make_sorted(s, a);
-        Sorted_stamp[a] = Stamp;
-        Sorted_version[a] = ++Sorted_changes;
-    } else if (Sorted_removals[a] != Removals) {
-        int before = Sorted_n[a];
-        Sorted_n[a] = members(Sorted[a], Sorted_n[a], Sorted[a]);
-        if (Sorted_n[a] != before) Sorted_version[a] = ++Sorted_changes;
+        Codes_are_classes &= Entry_class[k + 1] == k + 1;
     }
-    Sorted_removals[a] = Removals;
-    *n = Sorted_n[a];
-    *version = Sorted_version[a];
-    return Sorted[a];
+    rows_classes_changed();
+    sorted_classes_changed(Shared);
 }
 
-symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
-    return table_value(a, entry_row(*e)).u.nom;
-}
-
-int table_cells(int a, table_cells_t *t) {
-    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return 0;
-    cells_of(a, t);
-    return 1;
+const aval_t *table_column(int a) {
+    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return nullptr;
+    return Table[a];
 }
 
 int table_rows() {
@@ -820,198 +435,4 @@ int table_rows() {
 
 unsigned long table_serial() {
     return Table_serial;
-}
-
-// Symbol counts from bitmaps
-
-static int row_words() {
-    return Table_rows / 64 + 1;
-}
-
-// The present class index of row r's label (-1 for none).
-static inline int row_class(int r) {
-    int code = Table_key[r].code;
-    return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
-}
-
-static const uint64_t *class_rows(int k) {
-    if ((int)Class_rows.size() <= k) Class_rows.resize(k + 1);
-    std::vector<uint64_t> &b = Class_rows[k];
-    if (b.empty()) {
-        b.assign(row_words(), 0);
-        for (int r = 0; r < Table_rows; r++)
-            if (row_class(r) == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
-    }
-    return b.data();
-}
-
-// The bitmaps of the value symbols of attribute a, whose values are plain (make_order).
-static value_rows_t &value_rows(int a) {
-    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
-    value_rows_t &v = Value_rows[a];
-    if (v.made) return v;
-    v.made = 1;
-    std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
-    for (int r = 0; r < Table_rows; r++) {
-        const aval_t x = table_value(a, r);
-        if (x.kind != SYMBOL) continue;
-        int k = x.u.nom->index;
-        if ((int)slot.size() <= k) slot.resize(k + 1, -1);
-        slot[k] = 0;
-    }
-    int words = row_words();
-    for (int k = 0; k < (int)slot.size(); k++)
-        if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
-    v.bits.assign(v.syms.size() * words, 0);
-    for (int r = 0; r < Table_rows; r++) {
-        const aval_t x = table_value(a, r);
-        if (x.kind != SYMBOL) continue;
-        int j = slot[x.u.nom->index];
-        v.syms[j] = x.u.nom;
-        v.bits[(size_t)j * words + (r >> 6)] |= (uint64_t)1 << (r & 63);
-    }
-    return v;
-}
-
-// The bits of b set in pos and in neg, words words each, added to *p and *n.
-static inline __attribute__((always_inline)) void count_in(const uint64_t *pos, const uint64_t *neg,
-                                                           const uint64_t *b, int words, int64_t *p,
-                                                           int64_t *n) {
-    for (int w = 0; w < words; w++) {
-        *p += __builtin_popcountll(pos[w] & b[w]);
-        *n += __builtin_popcountll(neg[w] & b[w]);
-    }
-}
-
-// count_in with the processor's own bit count where it has one (every x86-64 processor of
-// the last decade and more), else with the portable one.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("popcnt"))) static void count_popcnt(const uint64_t *pos, const uint64_t *neg,
-                                                           const uint64_t *b, int words, int64_t *p,
-                                                           int64_t *n) {
-    count_in(pos, neg, b, words, p, n);
-}
-#endif
-
-static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t *b, int words,
-                       int64_t *p, int64_t *n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const int has_popcnt = __builtin_cpu_supports("popcnt");
-    if (has_popcnt) return count_popcnt(pos, neg, b, words, p, n);
-#endif
-    count_in(pos, neg, b, words, p, n);
-}
-
-int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
-                  unsigned long *version) {
-    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
-    if (!keys_fit() || want < 0) return 0;
-    follow_class_order();
-    column_set_t *s = set_of(data, 1);
-    note_use(s);
-    if (!Search_plain || !make_order(a)) return 0;
-    *version = Member_version;
-    value_rows_t &v = value_rows(a);
-    int nv = (int)v.syms.size(), words = row_words();
-    // A pass over the bitmaps costs about what a pass over a fortieth of the table's rows for
-    // each symbol does over the sorted values.
-    if ((long)s->n * 40 < (long)nv * Table_rows) return 0;
-    if (have == Member_version) return 1;
-    out->clear();
-    const uint64_t *cls = class_rows(want);
-    thread_local static std::vector<uint64_t> pos, neg;
-    pos.resize(words);
-    neg.resize(words);
-    for (int w = 0; w < words; w++) {
-        pos[w] = Member[w] & cls[w];
-        neg[w] = Member[w] & ~cls[w];
-    }
-    for (int j = 0; j < nv; j++) {
-        int64_t p = 0, n = 0;
-        count_both(pos.data(), neg.data(), &v.bits[(size_t)j * words], words, &p, &n);
-        if (p + n > 0) out->push_back(symbol_count_t{v.syms[j], (float)p, (float)n});
-    }
-    return 1;
-}
-
-// Rule counts from bitmaps
-
-// Whether data is one that counts of its rows give: every example has a row of the table of
-// its own and weight 1; then its rows are in Data_rows.
-static int data_rows_ready(DATA *data) {
-    int n = vmax(data);
-    if (Data_rows_space == data->space && Data_rows_n == n && Data_rows_moves == Example_changes &&
-        Data_rows_table == Table_serial)
-        return Data_rows_ok;
-    Data_rows_space = data->space;
-    Data_rows_n = n;
-    Data_rows_moves = Example_changes;
-    Data_rows_table = Table_serial;
-    Data_rows.assign(row_words(), 0);
-    const example_t *ex = vbase<example_t>(data);
-    Data_rows_ok = 1;
-    for (int i = 0; i < n && Data_rows_ok; i++) {
-        int r = ex[i].row;
-        if (r < 0 || r >= Table_rows || ex[i].wt != 1.0f) {
-            Data_rows_ok = 0;
-            break;
-        }
-        uint64_t bit = (uint64_t)1 << (r & 63);
-        Data_rows_ok = !(Data_rows[r >> 6] & bit);
-        Data_rows[r >> 6] |= bit;
-    }
-    return Data_rows_ok;
-}
-
-// The bits set in a & d & c, in a & d & ~c, in ~a & d & c, over words words, added to the sums.
-static inline __attribute__((always_inline)) void count_three(const uint64_t *a, const uint64_t *d,
-                                                              const uint64_t *c, int words,
-                                                              int64_t *in_c, int64_t *out_c,
-                                                              int64_t *c_not_a) {
-    for (int w = 0; w < words; w++) {
-        uint64_t ad = a[w] & d[w];
-        *in_c += __builtin_popcountll(ad & c[w]);
-        *out_c += __builtin_popcountll(ad & ~c[w]);
-        *c_not_a += __builtin_popcountll(~a[w] & d[w] & c[w]);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("popcnt"))) static void
-count_three_popcnt(const uint64_t *a, const uint64_t *d, const uint64_t *c, int words,
-                   int64_t *in_c, int64_t *out_c, int64_t *c_not_a) {
-    count_three(a, d, c, words, in_c, out_c, c_not_a);
-}
-#endif
-
-int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
-                        int64_t *uncov, int64_t *fp, int64_t *fn) {
-    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
-    follow_class_order();
-    int k = class_index(cl);
-    if (k < 0 || !data_rows_ready(data)) return 0;
-    const uint64_t *c = class_rows(k), *d = Data_rows.data();
-    int words = row_words();
-    int64_t tp = 0, tfp = 0, tfn = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const int has_popcnt = __builtin_cpu_supports("popcnt");
-    if (has_popcnt)
-        count_three_popcnt(form_rows, d, c, words, &tp, &tfp, &tfn);
-    else
-#endif
-        count_three(form_rows, d, c, words, &tp, &tfp, &tfn);
-    *cov = tp + tfp;
-    *fp = tfp;
-    *fn = tfn;
-    *uncov = vmax(data) - *cov;
-    return 1;
-}
-
-void prepare_searches(DATA *data, symbol_t *cl) {
-    if (!Keeping || n_fields() != Fields) return;
-    follow_class_order();
-    note_use(set_of(data, 1));
-    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
-    int k = class_index(cl);
-    if (k >= 0 && keys_fit()) class_rows(k);
 }
