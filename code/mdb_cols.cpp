@@ -25,6 +25,7 @@
 // the members, and tells the other two when the table is made or released or the classes
 // change their order.
 #include <assert.h>
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -45,7 +46,7 @@ static unsigned Clock = 0;
 int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-aval_t **Table = nullptr;
+table_col_t *Table = nullptr;
 row_key_t *Table_key = nullptr;
 float *Table_wt = nullptr; // the weight of each row
 int Table_rows = 0;
@@ -86,9 +87,13 @@ static void release_run() {
 
 static void release_table() {
     release_run();
-    for (int a = 0; a < Fields && Table; a++) safe_free(Table[a]);
+    for (int a = 0; a < Fields && Table; a++) {
+        safe_free(Table[a].whole);
+        safe_free(Table[a].cell);
+    }
     sorted_released();
-    release(Table);
+    delete[] Table;
+    Table = nullptr;
     release(Table_key);
     release(Row_code);
     release(Table_wt);
@@ -125,6 +130,61 @@ int row_class(int r) {
     return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
 }
 
+// The form of each attribute's column for the values of data, in one pass over the instances.
+static std::vector<cells_form_t> cells_forms(DATA *data) {
+    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++)
+        for (int a = 0; a < Fields; a++) {
+            aval_t v = value_of(ex[i].inst, a);
+            if (v.kind == MISSING_VALUE || v.kind == NO_FIELD) continue;
+            double back = (double)(float)v.u.num;
+            numbers[a] &= v.kind == CONTINUOUS && !isnan(v.u.num) &&
+                          memcmp(&back, &v.u.num, sizeof back) == 0;
+            symbols[a] &= v.kind == SYMBOL;
+        }
+    std::vector<cells_form_t> form(Fields);
+    for (int a = 0; a < Fields; a++)
+        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
+    return form;
+}
+
+// The place of symbol sym in the symbols of column c, which it joins when new: found among a
+// few by a search, among many through the map.
+static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
+    size_t n = c->syms.size();
+    if (n <= 16) {
+        for (size_t k = 0; k < n; k++)
+            if (c->syms[k] == sym) return (uint32_t)k;
+        if (n == 16)
+            for (size_t k = 0; k < n; k++) c->place.emplace(c->syms[k], (uint32_t)k);
+    } else {
+        auto it = c->place.find(sym);
+        if (it != c->place.end()) return it->second;
+    }
+    if (n >= 16) c->place.emplace(sym, (uint32_t)n);
+    c->syms.push_back(sym);
+    return (uint32_t)n;
+}
+
+// Puts value v into row r of column c.
+static void put_cell(table_col_t *c, int r, const aval_t &v) {
+    if (c->form == WHOLE_CELLS) {
+        c->whole[r] = v;
+    } else if (c->form == NUMBER_CELLS) {
+        float f = (float)v.u.num;
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        c->cell[r] = v.kind == MISSING_VALUE ? Missing_number
+                     : v.kind == NO_FIELD    ? Absent_number
+                                             : bits;
+    } else {
+        c->cell[r] = v.kind == MISSING_VALUE ? Missing_symbol
+                     : v.kind == NO_FIELD    ? Absent_symbol
+                                             : symbol_place(c, v.u.nom);
+    }
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
     int n = vmax(data);
@@ -133,9 +193,16 @@ static void make_table(DATA *data) {
     Table_key = zeroed<row_key_t>(n);
     Row_code = zeroed<uint8_t>(n);
     Table_wt = zeroed<float>(n);
-    Table = zeroed<aval_t *>(Fields);
+    Table = new table_col_t[Fields > 0 ? Fields : 1]();
     Member = zeroed<uint64_t>(n / 64 + 1);
-    for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
+    std::vector<cells_form_t> form = cells_forms(data);
+    for (int a = 0; a < Fields; a++) {
+        Table[a].form = form[a];
+        if (form[a] == WHOLE_CELLS)
+            Table[a].whole = zeroed<aval_t>(n);
+        else
+            Table[a].cell = zeroed<uint32_t>(n);
+    }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
     for (int i = 0; i < n; i++) {
@@ -145,7 +212,7 @@ static void make_table(DATA *data) {
         Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
         Table_wt[i] = ex[i].wt;
         unit &= unit_weight(ex[i].wt);
-        for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
+        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
     }
     sorted_made(unit);
 }
@@ -276,10 +343,9 @@ static void record(column_set_t *s, DATA *data) {
 static void make_column(column_set_t *s, int a) {
     if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
     aval_t *col = s->col[a];
-    const aval_t *table = Table[a];
     const int *row = s->row;
     for (int i = 0, n = s->n; i < n; i++)
-        col[i] = row[i] >= 0 ? table[row[i]] : value_of(s->inst[i], a);
+        col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(s->inst[i], a);
     s->made[a] = 1;
 }
 
@@ -424,9 +490,8 @@ void follow_class_order() {
     sorted_classes_changed(Shared);
 }
 
-const aval_t *table_column(int a) {
-    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return nullptr;
-    return Table[a];
+int table_has(int a) {
+    return Keeping && a >= 0 && a < Fields && n_fields() == Fields;
 }
 
 int table_rows() {

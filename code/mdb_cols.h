@@ -44,10 +44,10 @@ void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
 
-// The table's values of attribute a, one per row in row order (table_rows() of them), or null
-// when columns are not kept or a is no attribute of the schema. table_serial() tells the tables
-// of successive runs apart: what is computed from one table holds for it alone.
-const aval_t *table_column(int a);
+// Whether columns are kept and a is an attribute of the table. table_rows() counts the table's
+// rows; table_serial() tells the tables of successive runs apart: what is computed from one
+// table holds for it alone.
+int table_has(int a);
 int table_rows();
 unsigned long table_serial();
 

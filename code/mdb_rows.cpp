@@ -68,7 +68,7 @@ static value_rows_t &value_rows(int a) {
     v.made = 1;
     std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int k = x.u.nom->index;
         if ((int)slot.size() <= k) slot.resize(k + 1, -1);
@@ -79,7 +79,7 @@ static value_rows_t &value_rows(int a) {
         if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
     v.bits.assign(v.syms.size() * words, 0);
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int j = slot[x.u.nom->index];
         v.syms[j] = x.u.nom;
@@ -265,21 +265,45 @@ static int same_condition(const gsym_t *a, const gsym_t *b) {
            memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
 }
 
-// Sets the bits of the rows on which the condition holds, from the table's column; the bits
-// past the last row are clear. A word of 64 rows is made at a time, with no test of the end
-// but in the last one.
-template <int OP>
-static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits) {
+// Sets the bits of the rows on which the condition holds, from the table's column (value(r)
+// gives row r's value); the bits past the last row are clear. A word of 64 rows is made at a
+// time, with no test of the end but in the last one.
+template <int OP, typename V>
+static void mark_rows(const test_t c, V value, int rows, uint64_t *bits) {
     int full = rows / 64;
     for (int w = 0; w < full; w++) {
-        const aval_t *v = col + (size_t)w * 64;
         uint64_t word = 0;
-        for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
+        for (int b = 0; b < 64; b++) {
+            const aval_t v = value(w * 64 + b);
+            word |= (uint64_t)holds<OP>(c, &v) << b;
+        }
         bits[w] = word;
     }
     uint64_t word = 0;
-    for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
+    for (int r = full * 64; r < rows; r++) {
+        const aval_t v = value(r);
+        word |= (uint64_t)holds<OP>(c, &v) << (r & 63);
+    }
     bits[full] = word;
+}
+
+// mark_rows over the column of attribute a in its form.
+template <int OP>
+static void mark_cells(const test_t c, int a, int rows, uint64_t *bits) {
+    const table_col_t &t = Table[a];
+    const uint32_t *cell = t.cell;
+    if (t.form == NUMBER_CELLS) {
+        mark_rows<OP>(
+            c, [&](int r) { return number_cell(cell[r]); }, rows, bits);
+    } else if (t.form == SYMBOL_CELLS) {
+        symbol_t *const *syms = t.syms.data();
+        mark_rows<OP>(
+            c, [&](int r) { return symbol_cell(syms, cell[r]); }, rows, bits);
+    } else {
+        const aval_t *whole = t.whole;
+        mark_rows<OP>(
+            c, [&](int r) { return whole[r]; }, rows, bits);
+    }
 }
 
 static void make_mark_room(int words) {
@@ -300,8 +324,7 @@ static void make_mark_room(int words) {
 // The marks of condition g, or null when no table is kept or g names no attribute of it.
 // made: set when they had to be made.
 static const uint64_t *condition_rows(const gsym_t *g, int *made) {
-    const aval_t *col = table_column(g->attr_index);
-    if (!col) return nullptr;
+    if (!table_has(g->attr_index)) return nullptr;
     int rows = table_rows(), words = rows / 64 + 1;
     make_mark_room(words);
     unsigned long serial = table_serial();
@@ -321,7 +344,7 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->used = ++Mark_clock;
     test_t c = test_of(g);
     by_operator(g->op, [&](auto op) {
-        mark_rows<decltype(op)::value>(c, col, rows, slot->bits);
+        mark_cells<decltype(op)::value>(c, g->attr_index, rows, slot->bits);
         return 0;
     });
     *made = 1;

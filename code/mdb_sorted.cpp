@@ -128,7 +128,7 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 // *plain as order_key leaves it.
 static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     float key;
-    if (!order_key(Table[a][r], &key, plain)) return 0;
+    if (!order_key(table_value(a, r), &key, plain)) return 0;
     *e = sorted_entry_t{key, (uint32_t)r << 8 | Row_code[r]};
     return 1;
 }
@@ -222,5 +222,5 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 }
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
-    return Table[a][entry_row(*e)].u.nom;
+    return table_value(a, entry_row(*e)).u.nom;
 }

@@ -6,8 +6,45 @@
 #define MDB_TABLE_H
 
 #include <stdint.h>
+#include <string.h>
+#include <unordered_map>
+#include <vector>
 #include "mdb.h"
+#include "mdb_cols.h"
 #include "memory.h"
+
+// The table's values of one attribute, one per row in row order, in the narrowest of three
+// forms that gives every value back exactly (table_value): whole values; for an attribute whose
+// values are numbers that single precision holds (no NaN) or missing, the bits of each float or
+// a mark (one of two NaNs no such number has); for an attribute whose values are symbols or
+// missing, the place of each symbol in syms or a mark. A missing value or an absent field comes
+// back with a zero field, which no reader of the table or of its column copies reads.
+enum cells_form_t { WHOLE_CELLS = 0, NUMBER_CELLS = 1, SYMBOL_CELLS = 2 };
+struct table_col_t {
+    cells_form_t form;
+    aval_t *whole;
+    uint32_t *cell;
+    std::vector<symbol_t *> syms;
+    std::unordered_map<symbol_t *, uint32_t> place; // of the symbols, once they are many
+};
+const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u;
+const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
+
+inline aval_t number_cell(uint32_t bits) {
+    aval_t v = {};
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    v.kind = bits == Missing_number ? MISSING_VALUE : bits == Absent_number ? NO_FIELD : CONTINUOUS;
+    v.u.num = v.kind == CONTINUOUS ? (double)f : 0.0;
+    return v;
+}
+
+inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
+    aval_t v = {};
+    v.kind = code == Missing_symbol ? MISSING_VALUE : code == Absent_symbol ? NO_FIELD : SYMBOL;
+    v.u.nom = v.kind == SYMBOL ? syms[code] : nullptr;
+    return v;
+}
 
 // The example of each row of the table: its instance, label and the label's code (its place
 // among the table's labels; its weight is in Table_wt).
@@ -32,7 +69,15 @@ struct column_set_t {
 // The table, while Keeping: Table_rows values per attribute (Fields of them), and the example
 // of each row and its weight.
 extern int Keeping, Fields, Table_rows;
-extern aval_t **Table;
+extern table_col_t *Table;
+
+// The value of row r of attribute a.
+inline aval_t table_value(int a, int r) {
+    const table_col_t &c = Table[a];
+    if (c.form == NUMBER_CELLS) return number_cell(c.cell[r]);
+    if (c.form == SYMBOL_CELLS) return symbol_cell(c.syms.data(), c.cell[r]);
+    return c.whole[r];
+}
 extern row_key_t *Table_key;
 extern float *Table_wt;
 // Each row's label code plus one, and the map of a code plus one to the label's present class
