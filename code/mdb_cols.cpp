@@ -252,7 +252,8 @@ int share_field_table(DATA *data) {
     Keeping = 0;
     Shared = 1;
     follow_class_order();
-    for (int a = 0; a < Fields && keys_fit(); a++) make_order(a);
+    for (int a = 0; a < Fields && keys_fit(); a++)
+        if (make_order(a) && Table[a].form == SYMBOL_CELLS) value_rows(a);
     return 1;
 }
 

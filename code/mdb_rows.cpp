@@ -22,11 +22,6 @@
 // (empty until made); per symbolic attribute, the rows of each of its value symbols, the
 // symbols in the order of their indexes (made when first asked for).
 static std::vector<std::vector<uint64_t>> Class_rows;
-struct value_rows_t {
-    int made;
-    std::vector<symbol_t *> syms;
-    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
-};
 static std::vector<value_rows_t> Value_rows;
 // The rows of the dataset rule_counts_by_rows counted last, matched as the column sets match a
 // dataset (storage, count and Example_changes, and the table); Data_rows_ok 0 when it cannot be
@@ -60,8 +55,7 @@ static const uint64_t *class_rows(int k) {
     return b.data();
 }
 
-// The bitmaps of the value symbols of attribute a, whose values are plain (make_order).
-static value_rows_t &value_rows(int a) {
+value_rows_t &value_rows(int a) {
     if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
     value_rows_t &v = Value_rows[a];
     if (v.made) return v;

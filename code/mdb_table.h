@@ -143,8 +143,16 @@ void sorted_released();
 void sorted_run_ended();
 void sorted_classes_changed(int keep_orders);
 
-// Of mdb_rows: the bitmaps released, and those of the classes dropped.
+// Of mdb_rows: the bitmaps released, and those of the classes dropped; the bitmaps of the
+// value symbols of attribute a, whose values are plain (make_order), made when first asked
+// for: the symbols in the order of their indexes, each with the bitmap of its rows.
+struct value_rows_t {
+    int made;
+    std::vector<symbol_t *> syms;
+    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
+};
 void rows_released();
 void rows_classes_changed();
+value_rows_t &value_rows(int a);
 
 #endif
