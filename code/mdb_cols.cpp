@@ -137,11 +137,12 @@ static std::vector<cells_form_t> cells_forms(DATA *data) {
     for (int i = 0, n = vmax(data); i < n; i++)
         for (int a = 0; a < Fields; a++) {
             aval_t v = value_of(ex[i].inst, a);
-            if (v.kind == MISSING_VALUE || v.kind == NO_FIELD) continue;
+            int k = kind_of(v);
+            if (k == MISSING_VALUE || k == NO_FIELD) continue;
             double back = (double)(float)v.u.num;
-            numbers[a] &= v.kind == CONTINUOUS && !isnan(v.u.num) &&
-                          memcmp(&back, &v.u.num, sizeof back) == 0;
-            symbols[a] &= v.kind == SYMBOL;
+            numbers[a] &=
+                k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
+            symbols[a] &= k == SYMBOL;
         }
     std::vector<cells_form_t> form(Fields);
     for (int a = 0; a < Fields; a++)
@@ -169,19 +170,18 @@ static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
 
 // Puts value v into row r of column c.
 static void put_cell(table_col_t *c, int r, const aval_t &v) {
+    int k = kind_of(v);
     if (c->form == WHOLE_CELLS) {
         c->whole[r] = v;
     } else if (c->form == NUMBER_CELLS) {
         float f = (float)v.u.num;
         uint32_t bits;
         memcpy(&bits, &f, sizeof bits);
-        c->cell[r] = v.kind == MISSING_VALUE ? Missing_number
-                     : v.kind == NO_FIELD    ? Absent_number
-                                             : bits;
+        c->cell[r] = k == MISSING_VALUE ? Missing_number : k == NO_FIELD ? Absent_number : bits;
     } else {
-        c->cell[r] = v.kind == MISSING_VALUE ? Missing_symbol
-                     : v.kind == NO_FIELD    ? Absent_symbol
-                                             : symbol_place(c, v.u.nom);
+        c->cell[r] = k == MISSING_VALUE ? Missing_symbol
+                     : k == NO_FIELD    ? Absent_symbol
+                                        : symbol_place(c, v.u.nom);
     }
 }
 

@@ -5,6 +5,7 @@
 #ifndef MDB_TABLE_H
 #define MDB_TABLE_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <unordered_map>
@@ -30,19 +31,28 @@ struct table_col_t {
 const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u;
 const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
 
+// The kind of a value read as an int: NO_FIELD lies outside the values of attr_kind_t.
+inline int kind_of(const aval_t &v) {
+    int k;
+    memcpy(&k, reinterpret_cast<const char *>(&v) + offsetof(aval_t, kind), sizeof k);
+    return k;
+}
+
 inline aval_t number_cell(uint32_t bits) {
     aval_t v = {};
     float f;
     memcpy(&f, &bits, sizeof f);
-    v.kind = bits == Missing_number ? MISSING_VALUE : bits == Absent_number ? NO_FIELD : CONTINUOUS;
-    v.u.num = v.kind == CONTINUOUS ? (double)f : 0.0;
+    int number = bits != Missing_number && bits != Absent_number;
+    v.kind = number ? CONTINUOUS : bits == Missing_number ? MISSING_VALUE : NO_FIELD;
+    v.u.num = number ? (double)f : 0.0;
     return v;
 }
 
 inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
     aval_t v = {};
-    v.kind = code == Missing_symbol ? MISSING_VALUE : code == Absent_symbol ? NO_FIELD : SYMBOL;
-    v.u.nom = v.kind == SYMBOL ? syms[code] : nullptr;
+    int symbol = code < Absent_symbol;
+    v.kind = symbol ? SYMBOL : code == Missing_symbol ? MISSING_VALUE : NO_FIELD;
+    v.u.nom = symbol ? syms[code] : nullptr;
     return v;
 }
 
