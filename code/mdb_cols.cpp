@@ -10,6 +10,11 @@
 // in range has the instance, label and weight of that row (the examples of the run's dataset
 // and the sample entries that keep their weight); others have row -1 and are read from their
 // instances. The checked build verifies it at every recording.
+// The table keeps each attribute in the narrowest cells that give its values back exactly
+// (mdb_table.h). A cross-validation makes one table for all its runs (share_field_table): each
+// run's dataset is a part of it whose examples keep their rows, and workers forked afterwards
+// share the table and its sorted orders as they stand; rows carry label codes that a small map
+// turns into class indexes, so that a run's own class order writes nothing to that storage.
 // A column set belongs to one sequence of instances, that of a dataset in its order; it serves
 // a dataset whose instances are that sequence. One set serves the searches of refinement
 // steps; two more serve the counting passes, the one used least recently being taken for a
