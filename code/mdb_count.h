@@ -1,5 +1,5 @@
-// Matching of forms against examples and the weighted coverage counts built on it;
-// the error rate of a concept.
+// Matching of forms against examples and the weighted coverage counts built on it; the first
+// body of a decision list that covers each example, for the recount of a ruleset.
 #ifndef MDB_COUNT_H
 #define MDB_COUNT_H
 
@@ -18,8 +18,14 @@ void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept);
 void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
                             unsigned char *marks);
 void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
-void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
-                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn);
-double error_rate(concept_t *c, DATA *data);
+// The first rule from position from on (of class cl, when cl is not null) whose body covers
+// inst, -1 for none: the decision-list reading of a rule vector.
+int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
+// What covers each example of data first, when the form replace (if given) is tried before the
+// rules from position from on: entry i of the answer is COVERED_BY_REPLACEMENT, the position
+// of the first rule whose body covers example i, or -1 for none. The answer has vmax(data)
+// entries and stays valid until the next counting call.
+const int COVERED_BY_REPLACEMENT = -3;
+const int *first_covering_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
 
 #endif
