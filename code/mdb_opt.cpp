@@ -225,6 +225,13 @@ static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data)
     return (last ? Zero_signs.last_neg : Zero_signs.first_neg) ? -0.0f : 0.0f;
 }
 
+// The zero a traced threshold search prints for a zero threshold: the first zero of the pairs
+// sorted by the library sort, which the sweeps over other orders of the zeros take as well.
+thread_local static float Traced_zero = 0;
+static inline float traced(float th) {
+    return th == 0 ? Traced_zero : th;
+}
+
 // One candidate threshold of a sweep: the value, the counts of the examples the condition
 // would cover, and a bound on the gain of those counts.
 struct candidate_t {
@@ -317,9 +324,9 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
         k.n[0] = ltn + eqn;
         k.p[1] = gtp + eqp;
         k.n[1] = gtn + eqn;
-        TRACE(DBG1,
-              printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
-                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
+        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", traced(th), ltp,
+                           ltn, eqp, eqn, gtp, gtn,
+                           Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
     }
     return nc;
 }
@@ -419,7 +426,8 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
     // With the information gain and no negative weights, a candidate whose bound is below the
     // value of another cannot be chosen, so only the others are valued.
     thread_local static std::vector<char> block_ok;
-    int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
+    int bounded =
+        Fast_searches && Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
     double bar = -INFINITY;
     if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
     double best_val = -INFINITY;
@@ -436,8 +444,8 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
             *neg = c[j].n[ge];
         }
     }
-    TRACE(DBG1,
-          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
+    TRACE(DBG1, printf("// threshold is %g [val=%g, %d/%d]\n",
+                       Th_of_data ? traced(best_th) : best_th, best_val, (int)*pos, (int)*neg));
     return best_th;
 }
 
@@ -480,7 +488,6 @@ static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
     if (!se) return 0;
     int mixed = mixed_zeros(se, np);
-    if (mixed && Trace_level >= DBG1) return 0; // every candidate's value is traced
     if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1) {
         *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
         if (mixed && Th_of_data) *th = zero_as_sorted(*th, 0, a, cl, data);
@@ -535,14 +542,14 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
                   "order test on attribute %s, which is not continuous: no threshold", a);
         return 0;
     }
+    if (Trace_level >= DBG1) Traced_zero = zero_as_sorted(0.0f, 0, a, cl, data);
     float th;
     if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th))
         return th;
     ex_count_t num_pos, num_neg;
     int any_order, nonneg;
     int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-    // A traced search prints every candidate's value: in the library sort's order.
-    int radix = sort_pairs(Pairs, np, any_order && Trace_level < DBG1);
+    int radix = sort_pairs(Pairs, np, any_order);
     int mixed = radix && mixed_zeros(Pairs, np);
     th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
     // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
@@ -677,11 +684,16 @@ double neg_symbol_gain(symbol_t *s, double old_info) {
     return (double)p * (old_info - information(p, n));
 }
 
-// One candidate of the symbol search: its score and the counts of the examples that have it.
+// One candidate of the symbol search: its score and the counts of the examples that have it
+// (pp of the class, pn of others).
+static void print_symbol_line(symbol_t *s, int negated, double val, ex_count_t pp, ex_count_t pn) {
+    printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+}
+
 static void print_symbol_value(symbol_t *s, int negated, double val) {
     ex_count_t pp, pn;
     pos_field_stat(s, &pp, &pn);
-    printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+    print_symbol_line(s, negated, val, pp, pn);
 }
 
 // Of several value symbols of attribute a with the best score, the one that comes first in
@@ -763,13 +775,39 @@ static int find_groups(int a, DATA *data, int want) {
     return 1;
 }
 
+// The candidate lines of the groups of attribute a, as the search in data order prints them:
+// in the order in which their values first occur in data.
+static void print_groups(int a, DATA *data, int negated, double old_info, ex_count_t oldp,
+                         ex_count_t oldn) {
+    std::vector<int> group_of; // by a value symbol's index: its group plus 1, 0 once printed
+    for (size_t k = 0; k < Groups.size(); k++) {
+        int i = Groups[k].sym->index;
+        if (i >= (int)group_of.size()) group_of.resize((size_t)i + 1, 0);
+        group_of[(size_t)i] = (int)k + 1;
+    }
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        const aval_t *v = field_of(&ex[i], a);
+        if (!v || v->kind != SYMBOL) continue;
+        int s = v->u.nom->index;
+        if (s < 0 || s >= (int)group_of.size() || !group_of[(size_t)s]) continue;
+        const group_t &g = Groups[(size_t)group_of[(size_t)s] - 1];
+        if (g.sym != v->u.nom) continue;
+        group_of[(size_t)s] = 0;
+        ex_count_t p = negated ? Groups_pos - g.p : g.p, n = negated ? Groups_neg - g.n : g.n;
+        print_symbol_line(g.sym, negated, Value_function(nullptr, old_info, oldp, oldn, p, n), g.p,
+                          g.n);
+    }
+}
+
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
     thread_local static std::vector<symbol_t *> tied; // the symbols of the best score so far
     int a = gsym->attr_index, want = class_index(cl);
-    if (want < 0 || Trace_level >= DBUG || !Fast_searches || !find_groups(a, data, want)) return 0;
+    if (want < 0 || !Fast_searches || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
+    TRACE(DBUG, print_groups(a, data, negated, old_info, oldp, oldn));
     tied.clear();
     double best_val = -INFINITY;
     for (const group_t &g : Groups) {
