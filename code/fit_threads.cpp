@@ -17,6 +17,7 @@
 #include "desref.h"
 #include "error.h"
 #include "mdb_cols.h"
+#include "mdb_rows.h"
 #include "mdb_names.h"
 #include "trace.h"
 #include "value.h"

@@ -1,103 +1,19 @@
 // Matching of forms against examples and the weighted coverage counts built on it: single
 // passes over a dataset in its order, with every sum rounded to single precision. Each
-// operator's rule is stated once (holds); the passes over kept columns skip the examples an
-// earlier condition or rule has settled, and every sum still adds the same weights in data
-// order.
+// operator's rule is stated once (holds, in mdb_holds.h); the plain passes, instance by
+// instance, come first and are the reference. A pass may instead read the row marks of its
+// form (mdb_rows) or the columns of its dataset (mdb_cols), chosen once per pass
+// (choose_pass); those skip the examples an earlier condition or rule has settled, and every
+// sum still adds the same weights in data order.
 #include <assert.h>
-#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#include <type_traits>
 #include "mdb_count.h"
 #include "mdb_cols.h"
+#include "mdb_holds.h"
 #include "mdb_names.h"
+#include "mdb_rows.h"
 #include "memory.h"
-
-int contains_symbol(symbol_t *sym, vec_t *set) {
-    symbol_t **m = vbase<symbol_t *>(set);
-    for (int i = 0, n = vmax(set); i < n; i++)
-        if (m[i] == sym) return 1;
-    return 0;
-}
-
-// A condition made ready to be tested on many values: its constant as each kind of value
-// compares with it.
-struct test_t {
-    symbol_t *sym;  // the symbol (null for a number condition)
-    double num;     // the number, widened from the condition's single-precision constant
-    int eq_missing; // the condition is "= ?", the one a missing value passes
-};
-
-static inline test_t test_of(const gsym_t *g) {
-    test_t c;
-    c.sym = g->value.nom;
-    c.num = (double)g->value.num;
-    c.eq_missing = g->op == OPEQ && c.sym && c.sym->kind == MISSING_MARK;
-    return c;
-}
-
-// A kind on which equality and inequality hold whatever the condition's constant: one that is
-// neither missing nor a symbol nor a number, and not the mark of an absent field.
-static inline int any_kind(int k) {
-    return ((unsigned)k > (unsigned)CONTINUOUS) & (k != NO_FIELD);
-}
-
-// The rule of each operator, stated once: whether a condition with operator OP holds on the
-// value v of its attribute. A value the instance does not have (NO_FIELD) fails every
-// condition and a missing value every one but "= ?"; an order test holds only on a number and
-// a set test only on a set. The value's field is read as both a symbol and a number, and each
-// reading counts only where the value's kind is that one, so that the tests other than the
-// set tests need no branch on the value.
-template <int OP>
-static inline int holds(const test_t &c, const aval_t *v) {
-    // The kind is read as an int: NO_FIELD lies outside the values of attr_kind_t.
-    const char *bytes = reinterpret_cast<const char *>(v);
-    int k;
-    symbol_t *nom;
-    double num;
-    memcpy(&k, bytes + offsetof(aval_t, kind), sizeof k);
-    memcpy(&nom, bytes + offsetof(aval_t, u), sizeof nom);
-    memcpy(&num, bytes + offsetof(aval_t, u), sizeof num);
-    int is_sym = k == SYMBOL, is_num = k == CONTINUOUS;
-    if constexpr (OP == OPEQ)
-        return (is_sym & (nom == c.sym)) | (is_num & (num == c.num)) |
-               ((k == MISSING_VALUE) & c.eq_missing) | any_kind(k);
-    else if constexpr (OP == OPNEQ)
-        return (is_sym & (nom != c.sym)) | (is_num & !(num == c.num)) | any_kind(k);
-    else if constexpr (OP == OPLE)
-        return is_num & !(num > c.num);
-    else if constexpr (OP == OPGE)
-        return is_num & !(num < c.num);
-    else if constexpr (OP == OPIN)
-        return k == SET && contains_symbol(c.sym, v->u.set);
-    else if constexpr (OP == OPOUT)
-        return k == SET && !contains_symbol(c.sym, v->u.set);
-    else
-        return 0; // no operator
-}
-
-// Calls f with the operator op as a compile-time constant (std::integral_constant), so that
-// the loops f runs are made once per operator.
-template <typename F>
-static inline int by_operator(int op, F f) {
-    switch (op) {
-    case OPEQ:
-        return f(std::integral_constant<int, OPEQ>());
-    case OPNEQ:
-        return f(std::integral_constant<int, OPNEQ>());
-    case OPLE:
-        return f(std::integral_constant<int, OPLE>());
-    case OPGE:
-        return f(std::integral_constant<int, OPGE>());
-    case OPIN:
-        return f(std::integral_constant<int, OPIN>());
-    case OPOUT:
-        return f(std::integral_constant<int, OPOUT>());
-    default:
-        assert(!"form_covers: bad operator");
-        return f(std::integral_constant<int, NULLOP>());
-    }
-}
 
 // One condition against the instance's value.
 static int condition_holds(const gsym_t *g, const aval_t *v) {
@@ -118,6 +34,50 @@ int form_covers(vec_t *sform, vec_t *inst) {
     return 1;
 }
 
+// The weight wt where c holds, else +0. Adding +0 leaves a running sum as it is: a sum that
+// starts at +0 is never -0, the one value that adding +0 would change.
+static inline ex_count_t only(int c, ex_count_t wt) {
+    // As a mask on the bits, which the compiler keeps free of branches.
+    uint32_t bits;
+    memcpy(&bits, &wt, sizeof bits);
+    bits &= -(uint32_t)c;
+    memcpy(&wt, &bits, sizeof wt);
+    return wt;
+}
+
+// The counts of count_rule from the coverage of each example of data, summed in data order.
+static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_count_t *pcov,
+                     ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (covered[i]) {
+            cov += ex[i].wt;
+            if (ex[i].lab.nom != cl) fp += ex[i].wt;
+        } else {
+            uncov += ex[i].wt;
+            if (ex[i].lab.nom == cl) fn += ex[i].wt;
+        }
+    }
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+}
+
+void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
+    ex_count_t pos = 0, neg = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        if (ex[i].lab.nom == cl)
+            pos += ex[i].wt;
+        else
+            neg += ex[i].wt;
+    }
+    *p = pos;
+    *n = neg;
+}
+
 // The counting loops are bound by the fetches of the examples' instances, which lie anywhere
 // in memory. Each loop asks ahead for the instance of a later example (Ahead examples on) and
 // for the values the form tests of a nearer one, whose instance has arrived by then. A hint
@@ -133,6 +93,16 @@ static inline void fetch_ahead(const example_t *ex, int i, int n, vec_t *form) {
     for (int k = 0, len = vmax(form); k < len; k++)
         if (!g[k].nonterm && g[k].attr_index >= 0 && g[k].attr_index < nvals)
             __builtin_prefetch(vals + g[k].attr_index);
+}
+
+// Sets marks[i] to whether form covers example i of data, matched on its instance: the
+// reference pass, which the passes over row marks and columns agree with.
+static void cover_by_instances(vec_t *form, DATA *data, unsigned char *marks) {
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        fetch_ahead(ex, i, m, form);
+        marks[i] = form_covers(form, ex[i].inst) != 0;
+    }
 }
 
 // The coverage of a whole dataset from its columns (while the learner keeps them): the same
@@ -220,141 +190,6 @@ static int check_form_listed(const gsym_t *g, int from, int len, const int *src,
     return m;
 }
 
-// Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
-// the table, set where the condition holds on the row's value. They are made in one pass over
-// the table's column, in row order, and kept for the run (the conditions used most recently,
-// as many as the larger of Mark_budget bytes and Mark_row_budget bytes per row hold, within 64
-// to N_marks); a form's marks are the conditions' ones joined. An example with a row in range
-// has that row's instance (the table's invariant), so its bit says whether the form covers it;
-// an example without one is matched on its instance. The checked build matches every example
-// on its instance as well.
-
-static const int N_marks = 512;
-static const size_t Mark_budget = (size_t)64 << 20;
-// Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
-// asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
-// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268),
-// while Mark_budget alone leaves room for 102 conditions on a table of 5,000,000 rows, and each
-// mark made again is a pass over the whole table.
-static const size_t Mark_row_budget = 48;
-struct row_marks_t {
-    gsym_t cond;          // the condition (operator, attribute and constant)
-    unsigned long serial; // the table the marks are of
-    unsigned used;        // when last asked for
-    uint64_t *bits;
-};
-static row_marks_t Marks[N_marks];
-static int Mark_words = 0; // words of every bits of Marks, and of Form_bits
-static int Mark_slots = 0; // the slots of Marks in use
-static uint64_t *Form_bits = nullptr;
-static unsigned Mark_clock = 0;
-
-static int same_condition(const gsym_t *a, const gsym_t *b) {
-    return a->op == b->op && a->attr_index == b->attr_index && a->value.nom == b->value.nom &&
-           memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
-}
-
-// Sets the bits of the rows on which the condition holds, from the table's column; the bits
-// past the last row are clear. A word of 64 rows is made at a time, with no test of the end
-// but in the last one.
-template <int OP>
-static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits) {
-    int full = rows / 64;
-    for (int w = 0; w < full; w++) {
-        const aval_t *v = col + (size_t)w * 64;
-        uint64_t word = 0;
-        for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
-        bits[w] = word;
-    }
-    uint64_t word = 0;
-    for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
-    bits[full] = word;
-}
-
-static void make_mark_room(int words) {
-    if (words <= Mark_words) return;
-    for (row_marks_t &m : Marks) {
-        safe_free(m.bits);
-        m = row_marks_t{};
-    }
-    safe_free(Form_bits);
-    Mark_words = words;
-    size_t budget = (size_t)words * 64 * Mark_row_budget;
-    if (budget < Mark_budget) budget = Mark_budget;
-    size_t fit = budget / ((size_t)words * sizeof(uint64_t));
-    Mark_slots = fit < 64 ? 64 : fit > (size_t)N_marks ? N_marks : (int)fit;
-    Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
-}
-
-// The marks of condition g, or null when no table is kept or g names no attribute of it.
-// made: set when they had to be made.
-static const uint64_t *condition_rows(const gsym_t *g, int *made) {
-    const aval_t *col = table_column(g->attr_index);
-    if (!col) return nullptr;
-    int rows = table_rows(), words = rows / 64 + 1;
-    make_mark_room(words);
-    unsigned long serial = table_serial();
-    row_marks_t *slot = &Marks[0];
-    for (int k = 0; k < Mark_slots; k++) {
-        row_marks_t &m = Marks[k];
-        if (m.bits && m.serial == serial && same_condition(&m.cond, g)) {
-            m.used = ++Mark_clock;
-            return m.bits;
-        }
-        if (m.used < slot->used) slot = &m;
-    }
-    if (!slot->bits) // every slot has room for Mark_words words, whatever the present table
-        slot->bits = static_cast<uint64_t *>(safe_calloc((size_t)Mark_words, sizeof(uint64_t)));
-    slot->cond = *g;
-    slot->serial = serial;
-    slot->used = ++Mark_clock;
-    test_t c = test_of(g);
-    by_operator(g->op, [&](auto op) {
-        mark_rows<decltype(op)::value>(c, col, rows, slot->bits);
-        return 0;
-    });
-    *made = 1;
-    return slot->bits;
-}
-
-// Whether a form's marks were all made before, without making any.
-static int rows_ready(const gsym_t *g, int len) {
-    unsigned long serial = table_serial();
-    for (int k = 0; k < len; k++) {
-        if (g[k].nonterm) continue;
-        int found = 0;
-        for (int s = 0; s < Mark_slots && !found; s++) {
-            const row_marks_t &m = Marks[s];
-            found = m.bits && m.serial == serial && same_condition(&m.cond, &g[k]);
-        }
-        if (!found) return 0;
-    }
-    return 1;
-}
-
-// The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
-// table is kept, a condition names no attribute of it, or the marks would cost more than the
-// columns: a pass over the whole table for each condition not marked yet pays only for a
-// dataset of at least an eighth of the table.
-static const uint64_t *form_rows(vec_t *form, int n) {
-    const gsym_t *g = vbase<gsym_t>(form);
-    int len = vmax(form), rows = table_rows();
-    if (rows == 0 || ((long)n * 8 < rows && !rows_ready(g, len))) return nullptr;
-    int words = rows / 64 + 1, first = 1, made = 0;
-    for (int k = 0; k < len; k++) {
-        if (g[k].nonterm) continue;
-        const uint64_t *b = condition_rows(&g[k], &made);
-        if (!b) return nullptr;
-        if (first)
-            memcpy(Form_bits, b, (size_t)words * sizeof(uint64_t));
-        else
-            for (int w = 0; w < words; w++) Form_bits[w] &= b[w];
-        first = 0;
-    }
-    if (first) return nullptr; // no condition: the callers cover every example themselves
-    return Form_bits;
-}
-
 // Whether the form whose row marks are bits covers ex.
 static inline int covers_by_row(const uint64_t *bits, int rows, vec_t *form, const example_t *ex) {
     int r = ex->row;
@@ -366,11 +201,9 @@ static inline int covers_by_row(const uint64_t *bits, int rows, vec_t *form, con
     return h;
 }
 
-// cover_by_columns from the row marks of form, when form_rows gives them; else -1.
-static int cover_by_rows(vec_t *form, DATA *data, unsigned char *covered) {
+// cover_by_columns from bits, the row marks of form.
+static int cover_by_rows(const uint64_t *bits, vec_t *form, DATA *data, unsigned char *covered) {
     int n = vmax(data);
-    const uint64_t *bits = form_rows(form, n);
-    if (!bits) return -1;
     int rows = table_rows(), m = 0;
     const example_t *ex = vbase<example_t>(data);
     for (int i = 0; i < n; i++) {
@@ -449,92 +282,13 @@ static int first_rules_by_columns(vec_t *rules, int from, DATA *data, int found,
     return 1;
 }
 
-// The first rule that covers each row of the learner's table, from the rules' row marks:
-// Row_taken marks the rows some rule covers and Row_rule[r] is the first such rule for a marked
-// row r (other entries are stale); Row_replaced marks the rows of the replacing form, whose
-// examples then need no look-up in Row_rule, a table of a word per row read at random. All have
-// room for Row_room / 64 + 1 words of rows.
-static uint64_t *Row_taken = nullptr, *Row_replaced = nullptr;
-static int *Row_rule = nullptr;
-static int Row_room = 0;
-
-static void make_row_room(int rows) {
-    if (rows <= Row_room) return;
-    safe_free(Row_taken);
-    safe_free(Row_replaced);
-    safe_free(Row_rule);
-    Row_room = rows;
-    size_t words = (size_t)rows / 64 + 1;
-    Row_taken = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
-    Row_replaced = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
-    Row_rule = static_cast<int *>(safe_calloc(words * 64, sizeof(int)));
-}
-
-static int has_condition(vec_t *form) {
-    const gsym_t *g = vbase<gsym_t>(form);
-    for (int k = 0, len = vmax(form); k < len; k++)
-        if (!g[k].nonterm) return 1;
-    return 0;
-}
-
-// What first_rules_by_rows and first_rule_by_row give for an example that the replacing form
-// covers, and first_rules_by_rows when some form has no row marks.
-static const int Replaced = COVERED_BY_REPLACEMENT, No_rows = -2;
-
-// Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
-// form has no row marks for a pass over n examples. The replacing form, taken first, takes
-// its rows in Row_replaced alone.
-static int take_rows(vec_t *form, int n, int words, int k) {
-    const uint64_t *bits = form_rows(form, n);
-    if (!bits) return 0;
-    if (k == Replaced) {
-        memcpy(Row_taken, bits, (size_t)words * sizeof(uint64_t));
-        memcpy(Row_replaced, bits, (size_t)words * sizeof(uint64_t));
-        return 1;
-    }
-    for (int w = 0; w < words; w++) {
-        uint64_t fresh = bits[w] & ~Row_taken[w];
-        if (!fresh) continue;
-        Row_taken[w] |= fresh;
-        for (; fresh; fresh &= fresh - 1) Row_rule[w * 64 + __builtin_ctzll(fresh)] = k;
-    }
-    return 1;
-}
-
-// Fills Row_taken and Row_rule for the replacing form (if given, as Replaced) and then the rules
-// from from on, in order, a word of rows at a time: the rows a form covers that no earlier one
-// has taken are its own. Returns the first of them without conditions, which takes every row
-// left (-1 when there is none), or No_rows when some form has no row marks for a pass over n
-// examples.
-static int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
-    int rows = table_rows();
-    if (rows == 0) return No_rows;
-    make_row_room(rows);
-    int words = rows / 64 + 1;
-    memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
-    memset(Row_replaced, 0, (size_t)words * sizeof(uint64_t));
-    if (replace) {
-        if (!has_condition(replace)) return Replaced;
-        if (!take_rows(replace, n, words, Replaced)) return No_rows;
-    }
-    rule_t *r = vbase<rule_t>(rules);
-    for (int k = from, nr = vmax(rules); k < nr; k++) {
-        if (!has_condition(r[k].antec)) return k;
-        if (!take_rows(r[k].antec, n, words, k)) return No_rows;
-    }
-    return -1;
-}
-
 // What covers ex first, after first_rules_by_rows returned rest: Replaced for the replacing
 // form (if given), else the first rule from from on (-1 for none). Read from the example's row,
 // or matched on its instance when it has no row in the table.
 static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec_t *replace,
                                     vec_t *rules, int from) {
     int r = ex->row, in_table = r >= 0 && r < rows;
-    int k = !in_table                              ? rest
-            : Row_replaced[r >> 6] >> (r & 63) & 1 ? Replaced
-            : Row_taken[r >> 6] >> (r & 63) & 1    ? Row_rule[r]
-                                                   : rest;
+    int k = in_table ? first_rule_of_row(r, rest) : rest;
 #ifndef CHECK_COLUMNS
     if (in_table) return k;
 #endif
@@ -545,68 +299,12 @@ static inline int first_rule_by_row(const example_t *ex, int rest, int rows, vec
     return matched;
 }
 
-// mark_covered, returning how many examples form covers, listed in Listed as by
-// cover_by_columns, when it matched them from the columns; else -1.
-static int mark_listing(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
-    int found = 0;
-    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    int m = cover_by_rows(form, data, marks); // -1 for a form without conditions too
-    if (m >= 0) return m;
-    if (!only_kept || has_data_columns(data)) {
-        m = cover_by_columns(form, data, marks, &found);
-        if (m >= 0) return m;
-    }
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, m = vmax(data); i < m; i++) {
-        fetch_ahead(ex, i, m, form);
-        marks[i] = form_covers(form, ex[i].inst) != 0;
-    }
-    return -1;
-}
-
-void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
-    mark_listing(form, data, marks, only_kept);
-}
-
-// The weight wt where c holds, else +0. Adding +0 leaves a running sum as it is: a sum that
-// starts at +0 is never -0, the one value that adding +0 would change.
-static inline ex_count_t only(int c, ex_count_t wt) {
-    // As a mask on the bits, which the compiler keeps free of branches.
-    uint32_t bits;
-    memcpy(&bits, &wt, sizeof bits);
-    bits &= -(uint32_t)c;
-    memcpy(&wt, &bits, sizeof wt);
-    return wt;
-}
-
-// The counts of count_rule from the coverage of each example of data, summed in data order.
-static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_count_t *pcov,
-                     ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
-    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, m = vmax(data); i < m; i++) {
-        if (covered[i]) {
-            cov += ex[i].wt;
-            if (ex[i].lab.nom != cl) fp += ex[i].wt;
-        } else {
-            uncov += ex[i].wt;
-            if (ex[i].lab.nom == cl) fn += ex[i].wt;
-        }
-    }
-    *pcov = cov;
-    *puncov = uncov;
-    *pfp = fp;
-    *pfn = fn;
-}
-
-// The counts of count_rule straight from the row marks of form, when form_rows gives them (0
-// else): one pass over the examples in data order, each adding its weight to the sums its
-// coverage and label choose and +0 to the others, which leaves them as they are.
-static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov,
-                         ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
+// The counts of count_rule from bits, the row marks of form: one pass over the examples in data
+// order, each adding its weight to the sums its coverage and label choose and +0 to the others,
+// which leaves them as they are.
+static void count_by_rows(const uint64_t *bits, vec_t *form, symbol_t *cl, DATA *data,
+                          ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
     int n = vmax(data);
-    const uint64_t *bits = form_rows(form, n); // null for a form without conditions too
-    if (!bits) return 0;
     int64_t c[4];
 #ifndef CHECK_COLUMNS // the checked build matches every example on its instance below
     if (rule_counts_by_rows(bits, data, cl, &c[0], &c[1], &c[2], &c[3])) {
@@ -614,7 +312,7 @@ static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov
         *puncov = (ex_count_t)c[1];
         *pfp = (ex_count_t)c[2];
         *pfn = (ex_count_t)c[3];
-        return 1;
+        return;
     }
 #else
     int by_bits = rule_counts_by_rows(bits, data, cl, &c[0], &c[1], &c[2], &c[3]);
@@ -637,25 +335,65 @@ static int count_by_rows(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov
     *puncov = uncov;
     *pfp = fp;
     *pfn = fn;
-    return 1;
+}
+
+// How one pass of a form over a dataset matches it: by the form's row marks (bits), by the
+// dataset's columns, or instance by instance.
+enum pass_way_t { BY_ROWS, BY_COLUMNS, BY_INSTANCES };
+struct pass_t {
+    pass_way_t way;
+    const uint64_t *bits;
+};
+
+// Chooses, once for a pass of form over data, how it matches: by the row marks of form when
+// form_rows gives them, else by the columns of data when they are kept (only_kept: only when
+// data's are kept already) for every attribute form names, else instance by instance.
+static pass_t choose_pass(vec_t *form, DATA *data, int only_kept) {
+    const uint64_t *bits = form_rows(form, vmax(data)); // null for a form without conditions
+    if (bits) return pass_t{BY_ROWS, bits};
+    int found = 0;
+    if ((!only_kept || has_data_columns(data)) && columns_ready(form, data, &found))
+        return pass_t{BY_COLUMNS, nullptr};
+    return pass_t{BY_INSTANCES, nullptr};
+}
+
+// Sets marks[i] to whether form covers example i of data, the way pass chose; returns how many
+// examples form covers, listed in Listed as by cover_by_columns, when it matched them from row
+// marks or columns, else -1.
+static int cover(vec_t *form, DATA *data, unsigned char *marks, pass_t pass) {
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    if (pass.way == BY_ROWS) return cover_by_rows(pass.bits, form, data, marks);
+    if (pass.way == BY_COLUMNS) {
+        int found = 1; // choose_pass found the columns
+        int m = cover_by_columns(form, data, marks, &found);
+        if (m >= 0) return m;
+    }
+    cover_by_instances(form, data, marks);
+    return -1;
+}
+
+void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept) {
+    cover(form, data, marks, choose_pass(form, data, only_kept));
 }
 
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
                 ex_count_t *pfp, ex_count_t *pfn) {
-    if (count_by_rows(form, cl, data, pcov, puncov, pfp, pfn)) return;
+    pass_t pass = choose_pass(form, data, 0);
+    if (pass.way == BY_ROWS)
+        return count_by_rows(pass.bits, form, cl, data, pcov, puncov, pfp, pfn);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    mark_covered(form, data, Covered, 0);
+    cover(form, data, Covered, pass);
     sum_rule(Covered, cl, data, pcov, puncov, pfp, pfn);
 }
 
 // The examples form covers of class cl (pos) and of other classes (neg), as count_rule sums
-// them (pos as the covered weight less neg); marks as for mark_covered. From the list of the
-// covered examples when the columns gave one: both sums then take one step per covered
-// example, in data order, and none for the others.
-static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *marks,
+// them (pos as the covered weight less neg), matched the way pass chose; marks as for
+// mark_covered. From the list of the covered examples when the row marks or columns gave one:
+// both sums then take one step per covered example, in data order, and none for the others.
+static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *marks, pass_t pass,
                           ex_count_t *pos, ex_count_t *neg) {
     ex_count_t cov = 0, fp = 0, uncov, fn;
-    int m = mark_listing(form, data, marks, 0);
+    int m = cover(form, data, marks, pass);
     if (m < 0) {
         sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
     } else {
@@ -673,31 +411,20 @@ static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *
 
 void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
                             unsigned char *marks) {
-    count_covered(form, cl, data, marks, pos, neg);
+    count_covered(form, cl, data, marks, choose_pass(form, data, 0), pos, neg);
 }
 
 void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg) {
-    ex_count_t cov, uncov, fp, fn;
-    if (count_by_rows(form, cl, data, &cov, &uncov, &fp, &fn)) {
+    pass_t pass = choose_pass(form, data, 0);
+    if (pass.way == BY_ROWS) {
+        ex_count_t cov, uncov, fp, fn;
+        count_by_rows(pass.bits, form, cl, data, &cov, &uncov, &fp, &fn);
         *pos = cov - fp;
         *neg = fp;
         return;
     }
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    count_covered(form, cl, data, Covered, pos, neg);
-}
-
-void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
-    ex_count_t pos = 0, neg = 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, m = vmax(data); i < m; i++) {
-        if (ex[i].lab.nom == cl)
-            pos += ex[i].wt;
-        else
-            neg += ex[i].wt;
-    }
-    *p = pos;
-    *n = neg;
+    count_covered(form, cl, data, Covered, pass, pos, neg);
 }
 
 int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
@@ -706,6 +433,9 @@ int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
         if ((!cl || r[k].conseq == cl) && form_covers(r[k].antec, inst)) return k;
     return -1;
 }
+
+// The row marks give the replacing form's examples the mark the answer gives them.
+static_assert(Replaced == COVERED_BY_REPLACEMENT, "one mark of the replacing form");
 
 // From the row marks of every form when they have them, else from the columns when every form
 // has its columns, else instance by instance; the rules after the first that covers an example
