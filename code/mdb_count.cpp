@@ -440,29 +440,43 @@ static_assert(Replaced == COVERED_BY_REPLACEMENT, "one mark of the replacing for
 // From the row marks of every form when they have them, else from the columns when every form
 // has its columns, else instance by instance; the rules after the first that covers an example
 // are not tried on it.
-const int *first_covering_forms(vec_t *replace, vec_t *rules, int from, DATA *data) {
-    const example_t *ex = vbase<example_t>(data);
-    rule_t *r = vbase<rule_t>(rules);
+first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data) {
+    first_forms_t f = {replace, rules, from, data, No_rows, 0, nullptr};
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    int m = vmax(data), nr = vmax(rules), found = 0;
-    int rest = first_rules_by_rows(replace, rules, from, m);
-    int by_rows = rest != No_rows, rows = table_rows();
-    const unsigned char *covered =
-        !by_rows && replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered
-                                                                                     : nullptr;
-    int by_columns = !by_rows && (!replace || covered) &&
-                     first_rules_by_columns(rules, from, data, found, covered);
-    for (int i = 0; i < m; i++) {
-        if (!by_rows && !by_columns)
-            fetch_ahead(ex, i, m, replace ? replace : from < nr ? r[from].antec : nullptr);
-        int k;
-        if (by_rows)
-            k = first_rule_by_row(&ex[i], rest, rows, replace, rules, from);
-        else if (replace && (covered ? covered[i] : form_covers(replace, ex[i].inst)))
-            k = Replaced;
-        else
-            k = by_columns ? First_rule[i] : first_covering_rule(rules, from, ex[i].inst, nullptr);
-        First_rule[i] = k;
+    int found = 0;
+    f.rest = first_rules_by_rows(replace, rules, from, vmax(data));
+    if (f.rest != No_rows) return f;
+    f.covered =
+        replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered : nullptr;
+    f.by_columns =
+        (!replace || f.covered) && first_rules_by_columns(rules, from, data, found, f.covered);
+    return f;
+}
+
+const int *first_forms_block(const first_forms_t *f, int i0, int i1) {
+    static int block[FIRST_FORMS_BLOCK];
+    assert(i1 - i0 <= FIRST_FORMS_BLOCK);
+    const example_t *ex = vbase<example_t>(f->data);
+    vec_t *replace = f->replace;
+    int from = f->from;
+    if (f->rest != No_rows) {
+        for (int i = i0, rows = table_rows(); i < i1; i++)
+            block[i - i0] = first_rule_by_row(&ex[i], f->rest, rows, replace, f->rules, from);
+        return block;
     }
-    return First_rule;
+    if (f->by_columns) { // the rules' answers are in First_rule already
+        if (f->covered)
+            for (int i = i0; i < i1; i++)
+                if (f->covered[i]) First_rule[i] = Replaced;
+        return First_rule + i0;
+    }
+    int m = vmax(f->data), nr = vmax(f->rules);
+    vec_t *ahead = replace ? replace : from < nr ? vbase<rule_t>(f->rules)[from].antec : nullptr;
+    for (int i = i0; i < i1; i++) {
+        fetch_ahead(ex, i, m, ahead);
+        block[i - i0] = replace && (f->covered ? f->covered[i] : form_covers(replace, ex[i].inst))
+                            ? Replaced
+                            : first_covering_rule(f->rules, from, ex[i].inst, nullptr);
+    }
+    return block;
 }

@@ -22,10 +22,21 @@ void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
 // inst, -1 for none: the decision-list reading of a rule vector.
 int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
 // What covers each example of data first, when the form replace (if given) is tried before the
-// rules from position from on: entry i of the answer is COVERED_BY_REPLACEMENT, the position
-// of the first rule whose body covers example i, or -1 for none. The answer has vmax(data)
-// entries and stays valid until the next counting call.
-const int COVERED_BY_REPLACEMENT = -3;
-const int *first_covering_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
+// rules from position from on: COVERED_BY_REPLACEMENT, the position of the first rule whose
+// body covers the example, or -1 for none. A pass made ready by start_first_forms answers a
+// block of at most FIRST_FORMS_BLOCK examples at a time, so that the caller sums each block's
+// examples while they are at hand: first_forms_block's entry j is the answer for example
+// i0 + j, for i0 + j below i1, valid until the next call. The pass holds until the next
+// counting call.
+const int COVERED_BY_REPLACEMENT = -3, FIRST_FORMS_BLOCK = 1024;
+struct first_forms_t {
+    vec_t *replace, *rules;
+    int from;
+    DATA *data;
+    int rest, by_columns;         // how the pass matches (internal)
+    const unsigned char *covered; // the examples replace covers, when matched from the columns
+};
+first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
+const int *first_forms_block(const first_forms_t *f, int i0, int i1);
 
 #endif
