@@ -319,28 +319,24 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     first_forms_t pass = start_first_forms(replace, rules, first_after, data);
     example_t *ex = vbase<example_t>(data);
-    for (int i0 = 0, m = vmax(data); i0 < m; i0 += FIRST_FORMS_BLOCK) {
-        int i1 = i0 + FIRST_FORMS_BLOCK < m ? i0 + FIRST_FORMS_BLOCK : m;
-        const int *first = first_forms_block(&pass, i0, i1);
-        for (int i = i0; i < i1; i++) {
-            ex_count_t wt = ex[i].wt;
-            symbol_t *lab = ex[i].lab.nom;
-            int k = first[i - i0];
-            if (k == COVERED_BY_REPLACEMENT) {
-                cov += wt;
-                if (lab != cl) fp += wt;
-            } else if (k >= 0) {
-                cov += wt;
-                if (lab == r[k].conseq) {
-                    r[k].nposx += wt;
-                } else {
-                    fp += wt;
-                    r[k].nnegx += wt;
-                }
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        ex_count_t wt = ex[i].wt;
+        symbol_t *lab = ex[i].lab.nom;
+        int k = first_form(&pass, ex, i);
+        if (k == COVERED_BY_REPLACEMENT) {
+            cov += wt;
+            if (lab != cl) fp += wt;
+        } else if (k >= 0) {
+            cov += wt;
+            if (lab == r[k].conseq) {
+                r[k].nposx += wt;
             } else {
-                uncov += wt;
-                if (lab == cl) fn += wt;
+                fp += wt;
+                r[k].nnegx += wt;
             }
+        } else {
+            uncov += wt;
+            if (lab == cl) fn += wt;
         }
     }
     *pcov = cov;

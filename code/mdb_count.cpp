@@ -434,14 +434,11 @@ int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
     return -1;
 }
 
-// The row marks give the replacing form's examples the mark the answer gives them.
-static_assert(Replaced == COVERED_BY_REPLACEMENT, "one mark of the replacing form");
-
 // From the row marks of every form when they have them, else from the columns when every form
 // has its columns, else instance by instance; the rules after the first that covers an example
 // are not tried on it.
 first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data) {
-    first_forms_t f = {replace, rules, from, data, No_rows, 0, nullptr};
+    first_forms_t f = {replace, rules, from, data, No_rows, table_rows(), 0, nullptr};
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     int found = 0;
     f.rest = first_rules_by_rows(replace, rules, from, vmax(data));
@@ -453,30 +450,19 @@ first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *da
     return f;
 }
 
-const int *first_forms_block(const first_forms_t *f, int i0, int i1) {
-    static int block[FIRST_FORMS_BLOCK];
-    assert(i1 - i0 <= FIRST_FORMS_BLOCK);
+int first_form_matched(const first_forms_t *f, int i) {
     const example_t *ex = vbase<example_t>(f->data);
     vec_t *replace = f->replace;
-    int from = f->from;
-    if (f->rest != No_rows) {
-        for (int i = i0, rows = table_rows(); i < i1; i++)
-            block[i - i0] = first_rule_by_row(&ex[i], f->rest, rows, replace, f->rules, from);
-        return block;
+    if (f->rest != No_rows)
+        return first_rule_by_row(&ex[i], f->rest, f->rows, replace, f->rules, f->from);
+    if (!f->by_columns) {
+        int nr = vmax(f->rules);
+        fetch_ahead(ex, i, vmax(f->data),
+                    replace        ? replace
+                    : f->from < nr ? vbase<rule_t>(f->rules)[f->from].antec
+                                   : nullptr);
     }
-    if (f->by_columns) { // the rules' answers are in First_rule already
-        if (f->covered)
-            for (int i = i0; i < i1; i++)
-                if (f->covered[i]) First_rule[i] = Replaced;
-        return First_rule + i0;
-    }
-    int m = vmax(f->data), nr = vmax(f->rules);
-    vec_t *ahead = replace ? replace : from < nr ? vbase<rule_t>(f->rules)[from].antec : nullptr;
-    for (int i = i0; i < i1; i++) {
-        fetch_ahead(ex, i, m, ahead);
-        block[i - i0] = replace && (f->covered ? f->covered[i] : form_covers(replace, ex[i].inst))
-                            ? Replaced
-                            : first_covering_rule(f->rules, from, ex[i].inst, nullptr);
-    }
-    return block;
+    if (replace && (f->covered ? f->covered[i] : form_covers(replace, ex[i].inst))) return Replaced;
+    return f->by_columns ? First_rule[i]
+                         : first_covering_rule(f->rules, f->from, ex[i].inst, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "mdb.h"
 #include "mdb_holds.h"
+#include "mdb_rows.h"
 
 int form_covers(vec_t *sform, vec_t *inst);
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
@@ -23,20 +24,28 @@ void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
 int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
 // What covers each example of data first, when the form replace (if given) is tried before the
 // rules from position from on: COVERED_BY_REPLACEMENT, the position of the first rule whose
-// body covers the example, or -1 for none. A pass made ready by start_first_forms answers a
-// block of at most FIRST_FORMS_BLOCK examples at a time, so that the caller sums each block's
-// examples while they are at hand: first_forms_block's entry j is the answer for example
-// i0 + j, for i0 + j below i1, valid until the next call. The pass holds until the next
-// counting call.
-const int COVERED_BY_REPLACEMENT = -3, FIRST_FORMS_BLOCK = 1024;
+// body covers the example, or -1 for none. start_first_forms makes the pass ready (from the
+// rules' row marks, else from the columns, else instance by instance) and first_form answers
+// for example i of data, ex being data's examples, until the next counting call: inline where
+// the row marks answer, so that the caller's sums take the answers in the same loop.
+const int COVERED_BY_REPLACEMENT = Replaced;
 struct first_forms_t {
     vec_t *replace, *rules;
     int from;
     DATA *data;
-    int rest, by_columns;         // how the pass matches (internal)
-    const unsigned char *covered; // the examples replace covers, when matched from the columns
+    int rest, rows; // the row marks' answer for a row no form takes (No_rows: no row marks)
+    int by_columns; // the rules' answers are in the columns' pass
+    const unsigned char *covered; // the examples replace covers, from the columns (or null)
 };
 first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
-const int *first_forms_block(const first_forms_t *f, int i0, int i1);
+// first_form where the row marks do not answer (or are checked against the instances).
+int first_form_matched(const first_forms_t *f, int i);
+inline int first_form(const first_forms_t *f, const example_t *ex, int i) {
+#ifndef CHECK_COLUMNS
+    int r = ex[i].row;
+    if (f->rest != No_rows && r >= 0 && r < f->rows) return first_rule_of_row(r, f->rest);
+#endif
+    return first_form_matched(f, i);
+}
 
 #endif
