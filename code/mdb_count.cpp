@@ -6,6 +6,7 @@
 // (choose_pass); those skip the examples an earlier condition or rule has settled, and every
 // sum still adds the same weights in data order.
 #include <assert.h>
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include "mdb_count.h"
@@ -430,6 +431,33 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
 
 // The rules before index stand for the examples already removed and count by their stored
 // counts; the rules after it are recounted on data, first covering rule first.
+// count_replaced_ruleset's pass from the counts of bitmaps (ruleset_counts_by_rows), the sums
+// going on from cov and fp, when that gives them: every sum of the pass adds 1 per example, so
+// that it is the whole number of its examples while it is one below 2^24. 0 else.
+static int ruleset_by_rows(vec_t *replace, int from, symbol_t *cl, vec_t *rules, DATA *data,
+                           ex_count_t cov, ex_count_t fp, ex_count_t *pcov, ex_count_t *puncov,
+                           ex_count_t *pfp, ex_count_t *pfn) {
+    const double whole = 16777216.0;
+    if (!(cov >= 0 && fp >= 0 && cov == truncf(cov) && fp == truncf(fp) &&
+          (double)cov + vmax(data) < whole && (double)fp + vmax(data) < whole))
+        return 0;
+    static ruleset_rows_t c;
+    if (!ruleset_counts_by_rows(replace, rules, from, data, cl, &c)) return 0;
+    int64_t covered = c.replaced, errors = c.replaced_fp;
+    rule_t *r = vbase<rule_t>(rules);
+    for (size_t k = 0; k < c.pos.size(); k++) {
+        r[from + k].nposx = (ex_count_t)c.pos[k];
+        r[from + k].nnegx = (ex_count_t)c.neg[k];
+        covered += c.pos[k] + c.neg[k];
+        errors += c.neg[k];
+    }
+    *pcov = cov + (ex_count_t)covered;
+    *pfp = fp + (ex_count_t)errors;
+    *puncov = (ex_count_t)c.uncov;
+    *pfn = (ex_count_t)c.fn;
+    return 1;
+}
+
 void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
                             ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
                             ex_count_t *pfn) {
@@ -443,6 +471,10 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
         fp += r[k].nnegx;
     }
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
+#ifndef CHECK_COLUMNS // the checked build matches every example on its instance below
+    if (ruleset_by_rows(replace, first_after, cl, rules, data, cov, fp, pcov, puncov, pfp, pfn))
+        return;
+#endif
     example_t *ex = vbase<example_t>(data);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     int m = vmax(data), found = 0;
