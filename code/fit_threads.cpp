@@ -16,7 +16,6 @@
 #include "fit_threads.h"
 #include "desref.h"
 #include "error.h"
-#include "mdb_cols.h"
 #include "mdb_rows.h"
 #include "mdb_names.h"
 #include "trace.h"

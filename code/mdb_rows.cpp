@@ -10,6 +10,7 @@
 #include <string.h>
 #include <vector>
 #include "mdb_rows.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
@@ -121,7 +122,8 @@ static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t 
 
 int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
                   unsigned long *version) {
-    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return 0;
+    if (!exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     if (!keys_fit() || want < 0) return 0;
     follow_class_order();
     column_set_t *s = search_set(data);
@@ -168,7 +170,7 @@ static int data_rows_ready(DATA *data) {
     Data_rows_ok = 1;
     for (int i = 0; i < n && Data_rows_ok; i++) {
         int r = ex[i].row;
-        if (r < 0 || r >= Table_rows || ex[i].wt != 1.0f) {
+        if (r < 0 || r >= Table_rows || !unit_weight(ex[i].wt)) {
             Data_rows_ok = 0;
             break;
         }
@@ -202,7 +204,7 @@ count_three_popcnt(const uint64_t *a, const uint64_t *d, const uint64_t *c, int 
 
 int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
                         int64_t *uncov, int64_t *fp, int64_t *fn) {
-    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    if (!Keeping || !exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     follow_class_order();
     int k = class_index(cl);
     if (k < 0 || !data_rows_ready(data)) return 0;
