@@ -6,11 +6,12 @@
 // (choose_pass); those skip the examples an earlier condition or rule has settled, and every
 // sum still adds the same weights in data order.
 #include <assert.h>
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <vector>
 #include "mdb_count.h"
 #include "concept.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
@@ -429,17 +430,15 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
     count_covered(form, cl, data, Covered, pass, pos, neg);
 }
 
-// The rules before index stand for the examples already removed and count by their stored
-// counts; the rules after it are recounted on data, first covering rule first.
 // count_replaced_ruleset's pass from the counts of bitmaps (ruleset_counts_by_rows), the sums
-// going on from cov and fp, when that gives them: every sum of the pass adds 1 per example, so
-// that it is the whole number of its examples while it is one below 2^24. 0 else.
+// going on from cov and fp, when that gives them: every sum of the pass adds weights of 1, so
+// that it is exact (exact.h) while cov and fp are whole and stay within 2^24. 0 else.
 static int ruleset_by_rows(vec_t *replace, int from, symbol_t *cl, vec_t *rules, DATA *data,
                            ex_count_t cov, ex_count_t fp, ex_count_t *pcov, ex_count_t *puncov,
                            ex_count_t *pfp, ex_count_t *pfn) {
-    const double whole = 16777216.0;
-    if (!(cov >= 0 && fp >= 0 && cov == truncf(cov) && fp == truncf(fp) &&
-          (double)cov + vmax(data) < whole && (double)fp + vmax(data) < whole))
+    double n = vmax(data);
+    if (!whole_nonneg_weight(cov) || !whole_nonneg_weight(fp) ||
+        !exact_magnitude((double)cov + n) || !exact_magnitude((double)fp + n))
         return 0;
     static ruleset_rows_t c;
     if (!ruleset_counts_by_rows(replace, rules, from, data, cl, &c)) return 0;
@@ -458,6 +457,8 @@ static int ruleset_by_rows(vec_t *replace, int from, symbol_t *cl, vec_t *rules,
     return 1;
 }
 
+// The rules before index stand for the examples already removed and count by their stored
+// counts; the rules after it are recounted on data, first covering rule first.
 void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
                             ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
                             ex_count_t *pfn) {
@@ -471,9 +472,19 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
         fp += r[k].nnegx;
     }
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
-#ifndef CHECK_COLUMNS // the checked build matches every example on its instance below
+#ifndef CHECK_COLUMNS
     if (ruleset_by_rows(replace, first_after, cl, rules, data, cov, fp, pcov, puncov, pfp, pfn))
         return;
+#else // the checked build also counts example by example below and compares
+    ex_count_t by_bits[4];
+    std::vector<ex_count_t> rule_bits;
+    int bits = ruleset_by_rows(replace, first_after, cl, rules, data, cov, fp, &by_bits[0],
+                               &by_bits[1], &by_bits[2], &by_bits[3]);
+    for (int k = first_after; k < nr && bits; k++) {
+        rule_bits.push_back(r[k].nposx);
+        rule_bits.push_back(r[k].nnegx);
+        r[k].nposx = r[k].nnegx = 0;
+    }
 #endif
     example_t *ex = vbase<example_t>(data);
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
@@ -519,6 +530,12 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
             if (lab == cl) fn += wt;
         }
     }
+#ifdef CHECK_COLUMNS
+    assert(!bits ||
+           (by_bits[0] == cov && by_bits[1] == uncov && by_bits[2] == fp && by_bits[3] == fn));
+    for (int k = first_after, j = 0; k < nr && bits; k++, j += 2)
+        assert(rule_bits[j] == r[k].nposx && rule_bits[j + 1] == r[k].nnegx);
+#endif
     *pcov = cov;
     *puncov = uncov;
     *pfp = fp;

@@ -1,10 +1,11 @@
 // Bitmaps of the rows of the run's table (mdb_cols), a word per 64 rows, bit r for row r: the
 // rows of each class and of each value symbol of an attribute, the rows of the dataset counted
-// last, the row marks of conditions and forms, and the first rule of each row in a ruleset.
-// Each is made from the table in row order; the bits past the last row are clear. Invariant:
-// a bitmap holds for the table and class order it was made with (the class bitmaps are dropped
-// when the order changes, the marks record the table's serial, the dataset's rows its storage,
-// count and Example_changes). Counts from them are the same as sums in data order only where
+// last, the row marks of conditions, forms and kept rule bodies (a body's possibly as the list
+// of its rows), and the first rule of each row in a ruleset. Each is made from the table in
+// row order; the bits past the last row are clear. Invariant: a bitmap holds for the table and
+// class order it was made with (the class bitmaps are dropped when the order changes, the
+// marks and bodies record the table's serial, the dataset's rows its storage, count and
+// Example_changes). Counts from them are the same as sums in data order only where
 // every weight counted is 1, so that each sum is a whole number of examples.
 #include <stdint.h>
 #include <string.h>
@@ -697,7 +698,7 @@ __attribute__((target("popcnt"))) static int ruleset_pass_popcnt(vec_t *replace,
 
 int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, DATA *data, symbol_t *cl,
                            ruleset_rows_t *out) {
-    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    if (!Keeping || !exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     follow_class_order();
     int c = class_index(cl), nr = vmax(rules);
     if (c < 0 || from < 0 || !data_rows_ready(data)) return 0;
