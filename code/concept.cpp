@@ -1,6 +1,6 @@
 // Concepts: the hypothesis-file reader and writer, the readable listing, size and release;
-// classification under both strategies and the recount of a concept on a dataset; the
-// confusion matrix.
+// classification under both strategies, the recount of a concept and of a ruleset with one rule
+// replaced on a dataset, and the error rate; the confusion matrix.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -183,13 +183,6 @@ static symbol_t *default_class(const concept_t *c) {
     return c->def ? c->def->nom : nullptr;
 }
 
-int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
-    rule_t *r = vbase<rule_t>(rules);
-    for (int k = from < 0 ? 0 : from, nr = vmax(rules); k < nr; k++)
-        if ((!cl || r[k].conseq == cl) && form_covers(r[k].antec, inst)) return k;
-    return -1;
-}
-
 // The running best starts at -1.0 and only a strictly greater confidence replaces it, so the
 // earliest of equally confident rules wins.
 int best_covering_rule(vec_t *rules, vec_t *inst, symbol_t *cl) {
@@ -306,6 +299,81 @@ void count_concept(concept_t *hyp, DATA *data) {
         set_default(hyp, last_class());
         hyp->nposx = hyp->nnegx = 0;
     }
+}
+
+// The rules before index stand for the examples already removed and count by their stored
+// counts; the rules after it are recounted on data, first covering rule first: the replacing
+// form is judged against cl, every later rule against its own class.
+void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
+                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
+                            ex_count_t *pfn) {
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    rule_t *r = vbase<rule_t>(rules);
+    int nr = vmax(rules);
+    int first_after = index < 0 ? 0 : index + 1;
+    for (int k = 0; k < index && k < nr; k++) {
+        ex_count_t both = r[k].nposx + r[k].nnegx;
+        cov += both;
+        fp += r[k].nnegx;
+    }
+    for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
+#ifndef CHECK_COLUMNS
+    if (ruleset_sums_by_rows(replace, first_after, cl, rules, data, cov, fp, pcov, puncov, pfp,
+                             pfn))
+        return;
+#else // the checked build also counts example by example below and compares
+    ex_count_t by_bits[4];
+    std::vector<ex_count_t> rule_bits;
+    int bits = ruleset_sums_by_rows(replace, first_after, cl, rules, data, cov, fp, &by_bits[0],
+                                    &by_bits[1], &by_bits[2], &by_bits[3]);
+    for (int k = first_after; k < nr && bits; k++) {
+        rule_bits.push_back(r[k].nposx);
+        rule_bits.push_back(r[k].nnegx);
+        r[k].nposx = r[k].nnegx = 0;
+    }
+#endif
+    first_forms_t pass = start_first_forms(replace, rules, first_after, data);
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        ex_count_t wt = ex[i].wt;
+        symbol_t *lab = ex[i].lab.nom;
+        int k = first_form(&pass, ex, i);
+        if (k == COVERED_BY_REPLACEMENT) {
+            cov += wt;
+            if (lab != cl) fp += wt;
+        } else if (k >= 0) {
+            cov += wt;
+            if (lab == r[k].conseq) {
+                r[k].nposx += wt;
+            } else {
+                fp += wt;
+                r[k].nnegx += wt;
+            }
+        } else {
+            uncov += wt;
+            if (lab == cl) fn += wt;
+        }
+    }
+#ifdef CHECK_COLUMNS
+    assert(!bits ||
+           (by_bits[0] == cov && by_bits[1] == uncov && by_bits[2] == fp && by_bits[3] == fn));
+    for (int k = first_after, j = 0; k < nr && bits; k++, j += 2)
+        assert(rule_bits[j] == r[k].nposx && rule_bits[j + 1] == r[k].nnegx);
+#endif
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+}
+
+double error_rate(concept_t *c, DATA *data) {
+    double tot = 0, err = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        tot += ex[i].wt;
+        if (classify(c, ex[i].inst) != ex[i].lab.nom) err += ex[i].wt;
+    }
+    return tot == 0 ? 0 : err / tot;
 }
 
 // The confusion matrix
