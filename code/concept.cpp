@@ -317,6 +317,21 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
         fp += r[k].nnegx;
     }
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
+#ifndef CHECK_COLUMNS
+    if (ruleset_sums_by_rows(replace, first_after, cl, rules, data, cov, fp, pcov, puncov, pfp,
+                             pfn))
+        return;
+#else // the checked build also counts example by example below and compares
+    ex_count_t by_bits[4];
+    std::vector<ex_count_t> rule_bits;
+    int bits = ruleset_sums_by_rows(replace, first_after, cl, rules, data, cov, fp, &by_bits[0],
+                                    &by_bits[1], &by_bits[2], &by_bits[3]);
+    for (int k = first_after; k < nr && bits; k++) {
+        rule_bits.push_back(r[k].nposx);
+        rule_bits.push_back(r[k].nnegx);
+        r[k].nposx = r[k].nnegx = 0;
+    }
+#endif
     first_forms_t pass = start_first_forms(replace, rules, first_after, data);
     example_t *ex = vbase<example_t>(data);
     for (int i = 0, m = vmax(data); i < m; i++) {
@@ -339,6 +354,12 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
             if (lab == cl) fn += wt;
         }
     }
+#ifdef CHECK_COLUMNS
+    assert(!bits ||
+           (by_bits[0] == cov && by_bits[1] == uncov && by_bits[2] == fp && by_bits[3] == fn));
+    for (int k = first_after, j = 0; k < nr && bits; k++, j += 2)
+        assert(rule_bits[j] == r[k].nposx && rule_bits[j + 1] == r[k].nnegx);
+#endif
     *pcov = cov;
     *puncov = uncov;
     *pfp = fp;

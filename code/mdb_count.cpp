@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 #include "mdb_count.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
@@ -432,6 +433,32 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
     }
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     count_covered(form, cl, data, Covered, pass, pos, neg);
+}
+
+// From the counts of bitmaps (ruleset_counts_by_rows): every sum of the pass adds weights of 1,
+// so that it is exact (exact.h) while cov and fp are whole and stay within 2^24.
+int ruleset_sums_by_rows(vec_t *replace, int from, symbol_t *cl, vec_t *rules, DATA *data,
+                         ex_count_t cov, ex_count_t fp, ex_count_t *pcov, ex_count_t *puncov,
+                         ex_count_t *pfp, ex_count_t *pfn) {
+    double n = vmax(data);
+    if (!whole_nonneg_weight(cov) || !whole_nonneg_weight(fp) ||
+        !exact_magnitude((double)cov + n) || !exact_magnitude((double)fp + n))
+        return 0;
+    static ruleset_rows_t c;
+    if (!ruleset_counts_by_rows(replace, rules, from, data, cl, &c)) return 0;
+    int64_t covered = c.replaced, errors = c.replaced_fp;
+    rule_t *r = vbase<rule_t>(rules);
+    for (size_t k = 0; k < c.pos.size(); k++) {
+        r[from + k].nposx = (ex_count_t)c.pos[k];
+        r[from + k].nnegx = (ex_count_t)c.neg[k];
+        covered += c.pos[k] + c.neg[k];
+        errors += c.neg[k];
+    }
+    *pcov = cov + (ex_count_t)covered;
+    *pfp = fp + (ex_count_t)errors;
+    *puncov = (ex_count_t)c.uncov;
+    *pfn = (ex_count_t)c.fn;
+    return 1;
 }
 
 int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {

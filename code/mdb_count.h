@@ -22,6 +22,13 @@ void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
 // The first rule from position from on (of class cl, when cl is not null) whose body covers
 // inst, -1 for none: the decision-list reading of a rule vector.
 int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
+// The sums of a ruleset recount (count_replaced_ruleset) on data from bitmaps of the rows, when
+// they give them exactly: the replacing form (if given) judged against cl, each rule from
+// position from on against its own class; the covered and error sums going on from cov and fp,
+// the rules' counts set. 0 else, with nothing changed.
+int ruleset_sums_by_rows(vec_t *replace, int from, symbol_t *cl, vec_t *rules, DATA *data,
+                         ex_count_t cov, ex_count_t fp, ex_count_t *pcov, ex_count_t *puncov,
+                         ex_count_t *pfp, ex_count_t *pfn);
 // What covers each example of data first, when the form replace (if given) is tried before the
 // rules from position from on: COVERED_BY_REPLACEMENT, the position of the first rule whose
 // body covers the example, or -1 for none. start_first_forms makes the pass ready (from the

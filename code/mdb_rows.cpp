@@ -1,10 +1,11 @@
 // Bitmaps of the rows of the run's table (mdb_cols), a word per 64 rows, bit r for row r: the
 // rows of each class and of each value symbol of an attribute, the rows of the dataset counted
-// last, the row marks of conditions and forms, and the first rule of each row in a ruleset.
-// Each is made from the table in row order; the bits past the last row are clear. Invariant:
-// a bitmap holds for the table and class order it was made with (the class bitmaps are dropped
-// when the order changes, the marks record the table's serial, the dataset's rows its storage,
-// count and Example_changes). Counts from them are the same as sums in data order only where
+// last, the row marks of conditions, forms and kept rule bodies (a body's possibly as the list
+// of its rows), and the first rule of each row in a ruleset. Each is made from the table in
+// row order; the bits past the last row are clear. Invariant: a bitmap holds for the table and
+// class order it was made with (the class bitmaps are dropped when the order changes, the
+// marks and bodies record the table's serial, the dataset's rows its storage, count and
+// Example_changes). Counts from them are the same as sums in data order only where
 // every weight counted is 1, so that each sum is a whole number of examples.
 #include <stdint.h>
 #include <string.h>
@@ -31,7 +32,10 @@ static const void *Data_rows_space = nullptr;
 static int Data_rows_n = -1, Data_rows_ok = 0;
 static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
 
+static void bodies_released();
+
 void rows_released() {
+    bodies_released();
     Class_rows.clear();
     Value_rows.clear();
     Data_rows.clear();
@@ -360,14 +364,19 @@ static int rows_ready(const gsym_t *g, int len) {
     return 1;
 }
 
+static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
+
 // The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
 // table is kept, a condition names no attribute of it, or the marks would cost more than the
 // columns: a pass over the whole table for each condition not marked yet pays only for a
-// dataset of at least an eighth of the table.
+// dataset of at least an eighth of the table. A rule body kept whole (kept_body_rows) gives
+// its marks as they are.
 const uint64_t *form_rows(vec_t *form, int n) {
     const gsym_t *g = vbase<gsym_t>(form);
     int len = vmax(form), rows = table_rows();
-    if (rows == 0 || ((long)n * 8 < rows && !rows_ready(g, len))) return nullptr;
+    if (rows == 0) return nullptr;
+    if (const uint64_t *kept = kept_body_rows(g, len, rows / 64 + 1)) return kept;
+    if ((long)n * 8 < rows && !rows_ready(g, len)) return nullptr;
     int words = rows / 64 + 1, first = 1, made = 0;
     for (int k = 0; k < len; k++) {
         if (g[k].nonterm) continue;
@@ -410,22 +419,203 @@ static int has_condition(vec_t *form) {
     return 0;
 }
 
-// Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
-// form has no row marks for a pass over n examples. The replacing form, taken first, takes
-// its rows in Row_rules.replaced alone.
-static int take_rows(vec_t *form, int n, int words, int k) {
-    const uint64_t *bits = form_rows(form, n);
-    if (!bits) return 0;
-    if (k == Replaced) {
-        memcpy(Row_rules.taken, bits, (size_t)words * sizeof(uint64_t));
-        memcpy(Row_rules.replaced, bits, (size_t)words * sizeof(uint64_t));
-        return 1;
+// Row marks of whole rule bodies. Every comparison of a rule's variants recounts the rules
+// after it, so a pass over a ruleset asks for the marks of all its rules' conditions in turn;
+// once those outnumber the conditions' room (the rich benchmark problem at 5,000,000 examples
+// holds rulesets of over 200 rules and 1,000 conditions, with room for 384), the least
+// recently used one is always the next one asked for, and every recount made each mark again
+// in a pass over the whole table: half the CPU of that run. So each rule body's joined marks
+// are kept as they are, as the list of its rows when that is smaller than a bitmap (most rules
+// cover few rows), within Body_budget bytes or Body_row_budget bytes per row, the larger, the
+// least recently used given up first. A body that a pass asks for when every kept one is of
+// the same pass is joined afresh each time rather than pushing out one the pass asks for again.
+static const size_t Body_budget = (size_t)16 << 20;
+static const size_t Body_row_budget = 8;
+static const int N_body_marks = 1024;
+struct body_marks_t {
+    unsigned long serial;      // the table the marks are of
+    unsigned used;             // when last asked for
+    std::vector<gsym_t> conds; // the body's conditions, in order
+    int listed;                // the rows are listed in rows, else marked in bits
+    std::vector<uint32_t> rows;
+    std::vector<uint64_t> bits;
+};
+static std::vector<body_marks_t> Bodies;
+// The key of each kept body (body_key), in the order of Bodies: a look-up compares the
+// conditions of those whose key is the one sought only.
+static std::vector<uint64_t> Body_keys;
+static size_t Body_bytes = 0;
+static unsigned Body_clock = 0;
+
+static void bodies_released() {
+    Bodies.clear();
+    Body_keys.clear();
+    Body_bytes = 0;
+}
+
+static size_t body_bytes(const body_marks_t &b) {
+    return b.rows.size() * sizeof(uint32_t) + b.bits.size() * sizeof(uint64_t);
+}
+
+// A key of the conditions of g (len long, nonterminals left out) and the table's serial, the
+// same for every body that same_body takes for the same.
+static uint64_t body_key(const gsym_t *g, int len) {
+    uint64_t h = table_serial() * 0x9e3779b97f4a7c15ull;
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        uint32_t num;
+        memcpy(&num, &g[k].value.num, sizeof num);
+        uint64_t x = (uint64_t)(uintptr_t)g[k].value.nom ^ ((uint64_t)num << 32) ^
+                     ((uint64_t)g[k].attr_index << 8) ^ (uint64_t)g[k].op;
+        h = (h ^ x) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
     }
+    return h;
+}
+
+static int same_body(const body_marks_t &m, const gsym_t *g, int len) {
+    size_t j = 0;
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        if (j == m.conds.size() || !same_condition(&m.conds[j], &g[k])) return 0;
+        j++;
+    }
+    return j == m.conds.size();
+}
+
+static int bits_set(const uint64_t *bits, int words) {
+    int64_t n = 0;
+    for (int w = 0; w < words; w++) n += __builtin_popcountll(bits[w]);
+    return (int)n;
+}
+
+// The kept body with the conditions g (len long), or null.
+static body_marks_t *find_body(const gsym_t *g, int len) {
+    unsigned long serial = table_serial();
+    uint64_t key = body_key(g, len);
+    for (size_t k = 0; k < Body_keys.size(); k++) {
+        if (Body_keys[k] != key) continue;
+        body_marks_t &m = Bodies[k];
+        if (m.serial == serial && same_body(m, g, len)) {
+            m.used = ++Body_clock;
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The row marks of the kept body with the conditions g (len long), in Form_bits when they are
+// listed (words words); null when no body is kept with them.
+static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words) {
+    const body_marks_t *b = Bodies.empty() ? nullptr : find_body(g, len);
+    if (!b) return nullptr;
+    if (!b->listed) return b->bits.data();
+    make_mark_room(words);
+    memset(Form_bits, 0, (size_t)words * sizeof(uint64_t));
+    for (uint32_t r : b->rows) Form_bits[r >> 6] |= (uint64_t)1 << (r & 63);
+    return Form_bits;
+}
+
+// Room for need more bytes of kept bodies, giving up those used least recently but none used
+// since pass_start; whether there is.
+static int body_room(size_t need, unsigned pass_start) {
+    size_t budget = (size_t)table_rows() * Body_row_budget;
+    if (budget < Body_budget) budget = Body_budget;
+    while (Body_bytes + need > budget || Bodies.size() >= (size_t)N_body_marks) {
+        size_t old = Bodies.size();
+        for (size_t k = 0; k < Bodies.size(); k++)
+            if (old == Bodies.size() || Bodies[k].used < Bodies[old].used) old = k;
+        if (old == Bodies.size() || Bodies[old].used > pass_start) return 0;
+        Body_bytes -= body_bytes(Bodies[old]);
+        if (old + 1 < Bodies.size()) {
+            Bodies[old] = std::move(Bodies.back());
+            Body_keys[old] = Body_keys.back();
+        }
+        Bodies.pop_back();
+        Body_keys.pop_back();
+    }
+    return 1;
+}
+
+// Keeps bits (words words) as the marks of form, whose conditions g are len long.
+static const body_marks_t *keep_body(const gsym_t *g, int len, const uint64_t *bits, int words) {
+    body_marks_t b;
+    b.serial = table_serial();
+    b.used = ++Body_clock;
+    for (int k = 0; k < len; k++)
+        if (!g[k].nonterm) b.conds.push_back(g[k]);
+    int m = bits_set(bits, words);
+    b.listed = (size_t)m * sizeof(uint32_t) < (size_t)words * sizeof(uint64_t);
+    if (b.listed) {
+        b.rows.reserve(m);
+        for (int w = 0; w < words; w++)
+            for (uint64_t x = bits[w]; x; x &= x - 1)
+                b.rows.push_back((uint32_t)(w * 64 + __builtin_ctzll(x)));
+    } else {
+        b.bits.assign(bits, bits + words);
+    }
+    Body_bytes += body_bytes(b);
+    Bodies.push_back(std::move(b));
+    Body_keys.push_back(body_key(g, len));
+    return &Bodies.back();
+}
+
+// The kept body of form, made (and kept when there is room, as body_room gives it) when it is
+// none yet; null when it is none and form has no row marks for a pass over n examples. A body
+// joined afresh but not kept is given as its bits in Form_bits: *bits, with the result null.
+static const body_marks_t *rule_body(vec_t *form, int n, unsigned pass_start,
+                                     const uint64_t **bits) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    int len = vmax(form), words = table_rows() / 64 + 1;
+    *bits = nullptr;
+    if (body_marks_t *kept = find_body(g, len)) return kept;
+    const uint64_t *made = form_rows(form, n);
+    if (!made) return nullptr;
+    int m = bits_set(made, words);
+    size_t need = (size_t)m * sizeof(uint32_t) < (size_t)words * sizeof(uint64_t)
+                      ? (size_t)m * sizeof(uint32_t)
+                      : (size_t)words * sizeof(uint64_t);
+    if (!body_room(need, pass_start)) {
+        *bits = made;
+        return nullptr;
+    }
+    return keep_body(g, len, made, words);
+}
+
+// Gives k the rows of bits (words words) that no earlier form has taken.
+static void take_marked(const uint64_t *bits, int words, int k) {
     for (int w = 0; w < words; w++) {
         uint64_t fresh = bits[w] & ~Row_rules.taken[w];
         if (!fresh) continue;
         Row_rules.taken[w] |= fresh;
         for (; fresh; fresh &= fresh - 1) Row_rules.rule[w * 64 + __builtin_ctzll(fresh)] = k;
+    }
+}
+
+// Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
+// form has no row marks for a pass over n examples. The replacing form, taken first, takes
+// its rows in Row_rules.replaced alone; a rule's rows are those of its kept body (rule_body)
+// in the pass that started at clock pass_start.
+static int take_rows(vec_t *form, int n, int words, int k, unsigned pass_start) {
+    if (k == Replaced) {
+        const uint64_t *bits = form_rows(form, n);
+        if (!bits) return 0;
+        memcpy(Row_rules.taken, bits, (size_t)words * sizeof(uint64_t));
+        memcpy(Row_rules.replaced, bits, (size_t)words * sizeof(uint64_t));
+        return 1;
+    }
+    const uint64_t *bits;
+    const body_marks_t *b = rule_body(form, n, pass_start, &bits);
+    if (!b && !bits) return 0;
+    if (!b || !b->listed) {
+        take_marked(b ? b->bits.data() : bits, words, k);
+        return 1;
+    }
+    for (uint32_t r : b->rows) {
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        if (Row_rules.taken[r >> 6] & bit) continue;
+        Row_rules.taken[r >> 6] |= bit;
+        Row_rules.rule[r] = k;
     }
     return 1;
 }
@@ -442,14 +632,104 @@ int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
     int words = rows / 64 + 1;
     memset(Row_rules.taken, 0, (size_t)words * sizeof(uint64_t));
     memset(Row_rules.replaced, 0, (size_t)words * sizeof(uint64_t));
+    unsigned pass_start = Body_clock;
     if (replace) {
         if (!has_condition(replace)) return Replaced;
-        if (!take_rows(replace, n, words, Replaced)) return No_rows;
+        if (!take_rows(replace, n, words, Replaced, pass_start)) return No_rows;
     }
     rule_t *r = vbase<rule_t>(rules);
     for (int k = from, nr = vmax(rules); k < nr; k++) {
         if (!has_condition(r[k].antec)) return k;
-        if (!take_rows(r[k].antec, n, words, k)) return No_rows;
+        if (!take_rows(r[k].antec, n, words, k, pass_start)) return No_rows;
     }
     return -1;
+}
+
+// The counts of a ruleset pass from bitmaps (ruleset_counts_by_rows): the forms in the order
+// first_rules_by_rows takes them, each counting the rows of data it covers that no earlier
+// one has taken, with and without the class's rows.
+static inline __attribute__((always_inline)) int ruleset_pass(vec_t *replace, vec_t *rules,
+                                                              int from, int n, const uint64_t *cls,
+                                                              ruleset_rows_t *out) {
+    int words = row_words();
+    const uint64_t *d = Data_rows.data();
+    uint64_t *taken = Row_rules.taken; // here: the rows of data taken
+    memset(taken, 0, (size_t)words * sizeof(uint64_t));
+    unsigned pass_start = Body_clock;
+    int all_replaced = replace && !has_condition(replace);
+    if (replace) {
+        const uint64_t *bits = all_replaced ? d : form_rows(replace, n);
+        if (!bits) return 0;
+        for (int w = 0; w < words; w++) {
+            uint64_t fresh = bits[w] & d[w];
+            out->replaced += __builtin_popcountll(fresh);
+            out->replaced_fp += __builtin_popcountll(fresh & ~cls[w]);
+            taken[w] = fresh;
+        }
+    }
+    rule_t *r = vbase<rule_t>(rules);
+    for (int k = from, nr = all_replaced ? from : vmax(rules); k < nr; k++) {
+        const uint64_t *mine = class_rows(class_index(r[k].conseq));
+        int64_t &pos = out->pos[k - from], &neg = out->neg[k - from];
+        const uint64_t *bits = d; // a rule without conditions takes every row left
+        const body_marks_t *b = nullptr;
+        if (has_condition(r[k].antec)) {
+            b = rule_body(r[k].antec, n, pass_start, &bits);
+            if (!b && !bits) return 0;
+            if (b && !b->listed) bits = b->bits.data();
+        }
+        if (b && b->listed) {
+            for (uint32_t row : b->rows) {
+                uint64_t bit = (uint64_t)1 << (row & 63);
+                if (!(d[row >> 6] & bit) || (taken[row >> 6] & bit)) continue;
+                taken[row >> 6] |= bit;
+                pos += (mine[row >> 6] & bit) != 0;
+                neg += (mine[row >> 6] & bit) == 0;
+            }
+        } else {
+            for (int w = 0; w < words; w++) {
+                uint64_t fresh = bits[w] & d[w] & ~taken[w];
+                pos += __builtin_popcountll(fresh & mine[w]);
+                neg += __builtin_popcountll(fresh & ~mine[w]);
+                taken[w] |= fresh;
+            }
+        }
+        if (bits == d) break;
+    }
+    for (int w = 0; w < words; w++) {
+        uint64_t left = d[w] & ~taken[w];
+        out->uncov += __builtin_popcountll(left);
+        out->fn += __builtin_popcountll(left & cls[w]);
+    }
+    return 1;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static int ruleset_pass_popcnt(vec_t *replace, vec_t *rules,
+                                                                 int from, int n,
+                                                                 const uint64_t *cls,
+                                                                 ruleset_rows_t *out) {
+    return ruleset_pass(replace, rules, from, n, cls, out);
+}
+#endif
+
+int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, DATA *data, symbol_t *cl,
+                           ruleset_rows_t *out) {
+    if (!Keeping || !exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
+    follow_class_order();
+    int c = class_index(cl), nr = vmax(rules);
+    if (c < 0 || from < 0 || !data_rows_ready(data)) return 0;
+    for (int k = from; k < nr; k++)
+        if (class_index(vref(rule_t, rules, k)->conseq) < 0) return 0;
+    for (int k = from; k < nr; k++) class_rows(class_index(vref(rule_t, rules, k)->conseq));
+    const uint64_t *cls = class_rows(c); // made before: no bitmap of a class moves now
+    make_row_room(Table_rows);
+    *out = ruleset_rows_t{};
+    out->pos.assign(nr > from ? nr - from : 0, 0);
+    out->neg.assign(nr > from ? nr - from : 0, 0);
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt) return ruleset_pass_popcnt(replace, rules, from, vmax(data), cls, out);
+#endif
+    return ruleset_pass(replace, rules, from, vmax(data), cls, out);
 }

@@ -55,6 +55,20 @@ const int Replaced = -3, No_rows = -2;
 // a pass over n examples.
 int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n);
 
+// The counts of count_replaced_ruleset's pass over data, from bitmaps: of the examples that the
+// replacing form (if given) covers, all (replaced) and those of other classes than cl
+// (replaced_fp); of those that rule k (from on) covers first, those of its class (pos[k - from])
+// and of others (neg[k - from]); of those no form covers, all (uncov) and those of cl (fn).
+// Only when every weight of the table and of data is 1, every example of data has its own
+// row, cl and every rule's class are classes and every form has row marks for a pass over
+// data (as first_rules_by_rows takes them): 0 else. Row_rules hold nothing afterwards.
+struct ruleset_rows_t {
+    int64_t replaced, replaced_fp, uncov, fn;
+    std::vector<int64_t> pos, neg;
+};
+int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, DATA *data, symbol_t *cl,
+                           ruleset_rows_t *out);
+
 // The first rule of each row that first_rules_by_rows found: taken marks the rows some form
 // covers and rule[r] is the first rule of a marked row r (other entries are stale); replaced
 // marks the rows of the replacing form, whose examples then need no look-up in rule, a table of

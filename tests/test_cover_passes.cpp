@@ -256,4 +256,30 @@ TEST_F(CoverPasses, ConditionOffTheSchemaAndEmptyData) {
     EXPECT_TRUE(rule_counts(off, empty) == rule_counts(ws::form({}), empty));
 }
 
+// The marks of rule bodies are kept for the recounts of a ruleset, up to a bounded number:
+// a ruleset of more bodies than are kept (1,200 rules, some repeated, each with a condition),
+// recounted again and again with a rule replaced, counts as instance matching does.
+TEST_F(CoverPasses, RulesetOfMoreBodiesThanAreKept) {
+    std::mt19937 rng(99);
+    DATA *d = mixed_data(rng, 600, true);
+    vec_t *rules = new_vec(rule_t);
+    while (vmax(rules) < 1200) {
+        rule_t r = {};
+        r.conseq = ws::cls(rng() % 2 ? "pos" : "neg");
+        r.antec = vmax(rules) % 10 == 9 ? vref(rule_t, rules, (int)(rng() % 9))->antec
+                                        : ws::form({any_condition(rng), any_condition(rng)});
+        ext_vec(rule_t, rules, &r);
+    }
+    keep_field_columns(nullptr);
+    const int indexes[] = {-1, 0, 500, 1100};
+    std::vector<counts> matched;
+    for (int index : indexes) matched.push_back(ruleset_counts(nullptr, index, rules, d));
+    keep_field_columns(d);
+    for (int round = 0; round < 3; round++)
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE("round " + std::to_string(round) + " index " + std::to_string(indexes[k]));
+            ASSERT_TRUE(ruleset_counts(nullptr, indexes[k], rules, d) == matched[k]);
+        }
+}
+
 } // namespace
