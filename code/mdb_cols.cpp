@@ -764,6 +764,18 @@ int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int
     return 1;
 }
 
+const uint64_t *counted_data_rows(DATA *data) {
+    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return nullptr;
+    return data_rows_ready(data) ? Data_rows.data() : nullptr;
+}
+
+const uint64_t *counted_class_rows(symbol_t *cl) {
+    if (!Keeping) return nullptr;
+    follow_class_order();
+    int k = class_index(cl);
+    return k < 0 ? nullptr : class_rows(k);
+}
+
 void prepare_searches(DATA *data, symbol_t *cl) {
     if (!Keeping || n_fields() != Fields) return;
     follow_class_order();

@@ -94,6 +94,11 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 // each sum is a whole number of examples, the same in any order). 0 else.
 int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
                         int64_t *uncov, int64_t *fp, int64_t *fn);
+// The bitmaps that rule_counts_by_rows counts with: the rows of data (null unless it counts
+// data, as above) and the rows of the class cl (null when cl is no class or no table is kept).
+// Both stay valid until the next call of a function of this module.
+const uint64_t *counted_data_rows(DATA *data);
+const uint64_t *counted_class_rows(symbol_t *cl);
 // Makes ready what the searches of a refinement step on data for the class cl share: the
 // searches' set of columns holding data's sequence, the class order of the rows and the rows
 // of the class. Afterwards, until data or the table changes, searches on different attributes

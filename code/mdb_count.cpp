@@ -8,11 +8,13 @@
 #include <stdint.h>
 #include <string.h>
 #include <type_traits>
+#include <vector>
 #include "mdb_count.h"
 #include "concept.h"
 #include "mdb_cols.h"
 #include "mdb_names.h"
 #include "memory.h"
+#include "workers.h"
 
 int contains_symbol(symbol_t *sym, vec_t *set) {
     symbol_t **m = vbase<symbol_t *>(set);
@@ -255,21 +257,45 @@ static int same_condition(const gsym_t *a, const gsym_t *b) {
            memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
 }
 
-// Sets the bits of the rows on which the condition holds, from the table's column; the bits
-// past the last row are clear. A word of 64 rows is made at a time, with no test of the end
-// but in the last one.
+// The passes over the table's rows and over a dataset run side by side in parts (parts_for),
+// each part writing words or entries of its own and integer counts of its own, so that they
+// give the same bits, lists and counts on any number of threads.
+
+// Sets the bits of the rows on which the condition holds in the words from w0 up to w1, from
+// the table's column; the bits past the last row are clear. A word of 64 rows is made at a
+// time, with no test of the end but in the last one.
 template <int OP>
-static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits) {
+static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits, int w0, int w1) {
     int full = rows / 64;
-    for (int w = 0; w < full; w++) {
+    for (int w = w0; w < w1 && w < full; w++) {
         const aval_t *v = col + (size_t)w * 64;
         uint64_t word = 0;
         for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
         bits[w] = word;
     }
+    if (w1 <= full) return;
     uint64_t word = 0;
     for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
     bits[full] = word;
+}
+
+// The marks of one condition, made in parts side by side.
+struct mark_pass_t {
+    test_t c;
+    int op;
+    const aval_t *col;
+    int rows, parts;
+    uint64_t *bits;
+};
+
+static void mark_part(void *ctx, int t) {
+    const mark_pass_t &m = *static_cast<const mark_pass_t *>(ctx);
+    long words = m.rows / 64 + 1;
+    int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
+    by_operator(m.op, [&](auto op) {
+        mark_rows<decltype(op)::value>(m.c, m.col, m.rows, m.bits, w0, w1);
+        return 0;
+    });
 }
 
 static void make_mark_room(int words) {
@@ -309,11 +335,8 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->cond = *g;
     slot->serial = serial;
     slot->used = ++Mark_clock;
-    test_t c = test_of(g);
-    by_operator(g->op, [&](auto op) {
-        mark_rows<decltype(op)::value>(c, col, rows, slot->bits);
-        return 0;
-    });
+    mark_pass_t pass = {test_of(g), g->op, col, rows, parts_for(rows), slot->bits};
+    run_side_by_side(pass.parts, mark_part, &pass);
     *made = 1;
     return slot->bits;
 }
@@ -367,18 +390,50 @@ static inline int covers_by_row(const uint64_t *bits, int rows, vec_t *form, con
     return h;
 }
 
-// cover_by_columns from the row marks of form, when form_rows gives them; else -1.
+// The examples of a dataset that a form covers, from its row marks, in parts side by side:
+// part t sets covered[i] for its examples and lists those covered, in order, from its first
+// example's place in Listed on (no part lists more than it has examples), and counts them.
+struct row_cover_t {
+    const uint64_t *bits;
+    vec_t *form;
+    const example_t *ex;
+    int n, rows, parts;
+    unsigned char *covered;
+    std::vector<int> listed; // per part
+};
+
+static void cover_part(void *ctx, int t) {
+    row_cover_t &c = *static_cast<row_cover_t *>(ctx);
+    int i0 = (int)part_start(c.n, c.parts, t), i1 = (int)part_start(c.n, c.parts, t + 1), m = i0;
+    for (int i = i0; i < i1; i++) {
+        int h = covers_by_row(c.bits, c.rows, c.form, &c.ex[i]);
+        c.covered[i] = (unsigned char)h;
+        Listed[m] = i;
+        m += h;
+    }
+    c.listed[t] = m - i0;
+}
+
+// cover_by_columns from the row marks of form, when form_rows gives them; else -1. The parts'
+// lists are then moved down in order, each below its own place, to follow one another.
 static int cover_by_rows(vec_t *form, DATA *data, unsigned char *covered) {
     int n = vmax(data);
     const uint64_t *bits = form_rows(form, n);
     if (!bits) return -1;
-    int rows = table_rows(), m = 0;
-    const example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++) {
-        int h = covers_by_row(bits, rows, form, &ex[i]);
-        covered[i] = (unsigned char)h;
-        Listed[m] = i;
-        m += h;
+    static row_cover_t c;
+    c.bits = bits;
+    c.form = form;
+    c.ex = vbase<example_t>(data);
+    c.n = n;
+    c.rows = table_rows();
+    c.parts = parts_for(n);
+    c.covered = covered;
+    c.listed.assign(c.parts, 0);
+    run_side_by_side(c.parts, cover_part, &c);
+    int m = c.listed[0];
+    for (int t = 1; t < c.parts; t++) {
+        memmove(&Listed[m], &Listed[part_start(n, c.parts, t)], (size_t)c.listed[t] * sizeof(int));
+        m += c.listed[t];
     }
     return m;
 }
@@ -701,6 +756,83 @@ void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
     *n = neg;
 }
 
+// Counts of a decision list from the row marks, a word of rows at a time, when every example of
+// data has its own row and weight 1 (counted_data_rows): each sum of count_replaced_ruleset
+// then adds 1 per example to a whole number, exactly in any order while it stays within 2^24,
+// so that it is its start plus a count of bits. The rows a form covers that no earlier one has
+// taken are its own, as in first_rules_by_rows.
+struct list_counts_t {
+    int64_t cov = 0, fp = 0, uncov = 0, fn = 0;
+};
+
+static inline int64_t bits_of(uint64_t w) {
+    return __builtin_popcountll(w);
+}
+
+// Gives the rows of bits (all rows when bits is null) in d that taken does not hold to a form of
+// class rows c, adding them to *pos where c holds and to *neg elsewhere, and to taken.
+static void take_counted(const uint64_t *bits, const uint64_t *d, const uint64_t *c,
+                         uint64_t *taken, int words, int64_t *pos, int64_t *neg) {
+    int64_t p = 0, n = 0;
+    for (int w = 0; w < words; w++) {
+        uint64_t fresh = (bits ? bits[w] : ~(uint64_t)0) & d[w] & ~taken[w];
+        p += bits_of(fresh & c[w]);
+        n += bits_of(fresh & ~c[w]);
+        taken[w] |= fresh;
+    }
+    *pos += p;
+    *neg += n;
+}
+
+// The counts of the examples of data that neither the replacing form (if given) nor the rules
+// from from on cover, and of those the replacing form covers; the rules' own counts in
+// pos[k - from] and neg[k - from]. 0, with nothing counted, when some form has no row marks
+// or some class is none.
+static int ruleset_by_bits(vec_t *replace, vec_t *rules, int from, symbol_t *cl, DATA *data,
+                           list_counts_t *out, std::vector<int64_t> *pos,
+                           std::vector<int64_t> *neg) {
+    const uint64_t *d = counted_data_rows(data), *ccl = counted_class_rows(cl);
+    if (!d || !ccl) return 0;
+    int n = vmax(data), rows = table_rows(), words = rows / 64 + 1;
+    rule_t *r = vbase<rule_t>(rules);
+    int nr = vmax(rules);
+    for (int k = from; k < nr; k++)
+        if (!counted_class_rows(r[k].conseq)) return 0;
+    make_row_room(rows);
+    memset(Row_taken, 0, (size_t)words * sizeof(uint64_t));
+    pos->assign(nr > from ? nr - from : 0, 0);
+    neg->assign(pos->size(), 0);
+    list_counts_t c;
+    if (replace) {
+        const uint64_t *bits = has_condition(replace) ? form_rows(replace, n) : nullptr;
+        if (!bits && has_condition(replace)) return 0;
+        int64_t p = 0;
+        take_counted(bits, d, ccl, Row_taken, words, &p, &c.fp);
+        c.cov = p + c.fp;
+    }
+    for (int k = from; k < nr; k++) {
+        const uint64_t *bits = has_condition(r[k].antec) ? form_rows(r[k].antec, n) : nullptr;
+        if (!bits && has_condition(r[k].antec)) return 0;
+        int64_t &p = (*pos)[k - from], &q = (*neg)[k - from];
+        take_counted(bits, d, counted_class_rows(r[k].conseq), Row_taken, words, &p, &q);
+        c.cov += p + q;
+        c.fp += q;
+        if (!bits) break; // a rule without conditions takes every row left
+    }
+    for (int w = 0; w < words; w++) {
+        uint64_t left = d[w] & ~Row_taken[w];
+        c.uncov += bits_of(left);
+        c.fn += bits_of(left & ccl[w]);
+    }
+    *out = c;
+    return 1;
+}
+
+// Whether x plus any count up to n is exact in single precision, one added at a time.
+static int whole_below_limit(ex_count_t x, int n) {
+    return x >= 0 && x == (ex_count_t)(int64_t)x && (double)x + n <= (double)(1 << 24);
+}
+
 // The rules before index stand for the examples already removed and count by their stored
 // counts; the rules after it are recounted on data, first covering rule first.
 void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
@@ -717,8 +849,28 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
     }
     for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
     example_t *ex = vbase<example_t>(data);
-    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     int m = vmax(data), found = 0;
+    static std::vector<int64_t> by_pos, by_neg;
+    list_counts_t bc;
+    ex_count_t bcov = 0, bfp = 0;
+    int by_bits = whole_below_limit(cov, m) && whole_below_limit(fp, m) &&
+                  ruleset_by_bits(replace, rules, first_after, cl, data, &bc, &by_pos, &by_neg);
+    if (by_bits) {
+        bcov = cov + (ex_count_t)bc.cov;
+        bfp = fp + (ex_count_t)bc.fp;
+#ifndef CHECK_COLUMNS // the checked build counts every example below as well
+        for (int k = first_after; k < nr; k++) {
+            r[k].nposx = (ex_count_t)by_pos[k - first_after];
+            r[k].nnegx = (ex_count_t)by_neg[k - first_after];
+        }
+        *pcov = bcov;
+        *puncov = (ex_count_t)bc.uncov;
+        *pfp = bfp;
+        *pfn = (ex_count_t)bc.fn;
+        return;
+#endif
+    }
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
     int rest = first_rules_by_rows(replace, rules, first_after, m);
     int by_rows = rest != No_rows, rows = table_rows();
     const unsigned char *covered =
@@ -760,6 +912,13 @@ void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rule
             if (lab == cl) fn += wt;
         }
     }
+#ifdef CHECK_COLUMNS
+    for (int k = first_after; by_bits && k < nr; k++)
+        assert(r[k].nposx == (ex_count_t)by_pos[k - first_after] &&
+               r[k].nnegx == (ex_count_t)by_neg[k - first_after]);
+    assert(!by_bits ||
+           (cov == bcov && fp == bfp && uncov == (ex_count_t)bc.uncov && fn == (ex_count_t)bc.fn));
+#endif
     *pcov = cov;
     *puncov = uncov;
     *pfp = fp;
