@@ -8,6 +8,7 @@
 #include "fit_threads.h"
 #include "desref.h"
 #include "mdb_cols.h"
+#include "mdb_rows.h"
 #include "mdb_names.h"
 #include "trace.h"
 #include "value.h"

@@ -4,9 +4,9 @@
 #define MDB_COUNT_H
 
 #include "mdb.h"
+#include "mdb_holds.h"
 
 int form_covers(vec_t *sform, vec_t *inst);
-int contains_symbol(symbol_t *sym, vec_t *set);
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
                 ex_count_t *pfp, ex_count_t *pfn);
 void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg);

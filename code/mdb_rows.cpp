@@ -1,0 +1,520 @@
+// Bitmaps of the rows of the run's table (mdb_cols), a word per 64 rows, bit r for row r: the
+// rows of each class and of each value symbol of an attribute, the rows of the dataset counted
+// last, the row marks of conditions and forms, and the first rule of each row in a ruleset.
+// Each is made from the table in row order; the bits past the last row are clear. Invariant:
+// a bitmap holds for the table and class order it was made with (the class bitmaps are dropped
+// when the order changes, the marks record the table's serial, the dataset's rows its storage,
+// count and Example_changes). Counts from them are the same as sums in data order only where
+// every weight counted is 1, so that each sum is a whole number of examples.
+#include <stdint.h>
+#include <string.h>
+#include <vector>
+#include "mdb_rows.h"
+#include "mdb_cols.h"
+#include "mdb_holds.h"
+#include "mdb_names.h"
+#include "mdb_sorted.h"
+#include "mdb_table.h"
+#include "memory.h"
+#include "workers.h"
+
+// Bitmaps of the table's rows, a word per 64 rows: per class index, the rows of the class
+// (empty until made); per symbolic attribute, the rows of each of its value symbols, the
+// symbols in the order of their indexes (made when first asked for).
+static std::vector<std::vector<uint64_t>> Class_rows;
+struct value_rows_t {
+    int made;
+    std::vector<symbol_t *> syms;
+    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
+};
+static std::vector<value_rows_t> Value_rows;
+// The rows of the dataset rule_counts_by_rows counted last, matched as the column sets match a
+// dataset (storage, count and Example_changes, and the table); Data_rows_ok 0 when it cannot be
+// counted by its rows.
+static std::vector<uint64_t> Data_rows;
+static const void *Data_rows_space = nullptr;
+static int Data_rows_n = -1, Data_rows_ok = 0;
+static unsigned long Data_rows_moves = 0, Data_rows_table = 0;
+
+void rows_released() {
+    Class_rows.clear();
+    Value_rows.clear();
+    Data_rows.clear();
+    Data_rows_n = -1;
+}
+
+void rows_classes_changed() {
+    Class_rows.clear();
+}
+
+// Symbol counts from bitmaps
+
+static const uint64_t *class_rows(int k) {
+    if ((int)Class_rows.size() <= k) Class_rows.resize(k + 1);
+    std::vector<uint64_t> &b = Class_rows[k];
+    if (b.empty()) {
+        b.assign(row_words(), 0);
+        for (int r = 0; r < Table_rows; r++)
+            if (Table_key[r].cls == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
+    }
+    return b.data();
+}
+
+// The bitmaps of the value symbols of attribute a, whose values are plain (make_order).
+static value_rows_t &value_rows(int a) {
+    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
+    value_rows_t &v = Value_rows[a];
+    if (v.made) return v;
+    v.made = 1;
+    std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
+    for (int r = 0; r < Table_rows; r++) {
+        const aval_t &x = Table[a][r];
+        if (x.kind != SYMBOL) continue;
+        int k = x.u.nom->index;
+        if ((int)slot.size() <= k) slot.resize(k + 1, -1);
+        slot[k] = 0;
+    }
+    int words = row_words();
+    for (int k = 0; k < (int)slot.size(); k++)
+        if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
+    v.bits.assign(v.syms.size() * words, 0);
+    for (int r = 0; r < Table_rows; r++) {
+        const aval_t &x = Table[a][r];
+        if (x.kind != SYMBOL) continue;
+        int j = slot[x.u.nom->index];
+        v.syms[j] = x.u.nom;
+        v.bits[(size_t)j * words + (r >> 6)] |= (uint64_t)1 << (r & 63);
+    }
+    return v;
+}
+
+// The bits of b set in pos and in neg, words words each, added to *p and *n.
+static inline __attribute__((always_inline)) void count_in(const uint64_t *pos, const uint64_t *neg,
+                                                           const uint64_t *b, int words, int64_t *p,
+                                                           int64_t *n) {
+    for (int w = 0; w < words; w++) {
+        *p += __builtin_popcountll(pos[w] & b[w]);
+        *n += __builtin_popcountll(neg[w] & b[w]);
+    }
+}
+
+// count_in with the processor's own bit count where it has one (every x86-64 processor of
+// the last decade and more), else with the portable one.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void count_popcnt(const uint64_t *pos, const uint64_t *neg,
+                                                           const uint64_t *b, int words, int64_t *p,
+                                                           int64_t *n) {
+    count_in(pos, neg, b, words, p, n);
+}
+#endif
+
+static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t *b, int words,
+                       int64_t *p, int64_t *n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt) return count_popcnt(pos, neg, b, words, p, n);
+#endif
+    count_in(pos, neg, b, words, p, n);
+}
+
+int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
+                  unsigned long *version) {
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
+    if (!keys_fit() || want < 0) return 0;
+    follow_class_order();
+    column_set_t *s = search_set(data);
+    if (!Search_plain || !make_order(a)) return 0;
+    *version = Member_version;
+    value_rows_t &v = value_rows(a);
+    int nv = (int)v.syms.size(), words = row_words();
+    // A pass over the bitmaps costs about what a pass over a fortieth of the table's rows for
+    // each symbol does over the sorted values.
+    if ((long)s->n * 40 < (long)nv * Table_rows) return 0;
+    if (have == Member_version) return 1;
+    out->clear();
+    const uint64_t *cls = class_rows(want);
+    thread_local static std::vector<uint64_t> pos, neg;
+    pos.resize(words);
+    neg.resize(words);
+    for (int w = 0; w < words; w++) {
+        pos[w] = Member[w] & cls[w];
+        neg[w] = Member[w] & ~cls[w];
+    }
+    for (int j = 0; j < nv; j++) {
+        int64_t p = 0, n = 0;
+        count_both(pos.data(), neg.data(), &v.bits[(size_t)j * words], words, &p, &n);
+        if (p + n > 0) out->push_back(symbol_count_t{v.syms[j], (float)p, (float)n});
+    }
+    return 1;
+}
+
+// Rule counts from bitmaps
+
+// Whether data is one that counts of its rows give: every example has a row of the table of
+// its own and weight 1; then its rows are in Data_rows.
+static int data_rows_ready(DATA *data) {
+    int n = vmax(data);
+    if (Data_rows_space == data->space && Data_rows_n == n && Data_rows_moves == Example_changes &&
+        Data_rows_table == table_serial())
+        return Data_rows_ok;
+    Data_rows_space = data->space;
+    Data_rows_n = n;
+    Data_rows_moves = Example_changes;
+    Data_rows_table = table_serial();
+    Data_rows.assign(row_words(), 0);
+    const example_t *ex = vbase<example_t>(data);
+    Data_rows_ok = 1;
+    for (int i = 0; i < n && Data_rows_ok; i++) {
+        int r = ex[i].row;
+        if (r < 0 || r >= Table_rows || ex[i].wt != 1.0f) {
+            Data_rows_ok = 0;
+            break;
+        }
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        Data_rows_ok = !(Data_rows[r >> 6] & bit);
+        Data_rows[r >> 6] |= bit;
+    }
+    return Data_rows_ok;
+}
+
+// The bits set in a & d & c, in a & d & ~c, in ~a & d & c, over words words, added to the sums.
+static inline __attribute__((always_inline)) void count_three(const uint64_t *a, const uint64_t *d,
+                                                              const uint64_t *c, int words,
+                                                              int64_t *in_c, int64_t *out_c,
+                                                              int64_t *c_not_a) {
+    for (int w = 0; w < words; w++) {
+        uint64_t ad = a[w] & d[w];
+        *in_c += __builtin_popcountll(ad & c[w]);
+        *out_c += __builtin_popcountll(ad & ~c[w]);
+        *c_not_a += __builtin_popcountll(~a[w] & d[w] & c[w]);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void
+count_three_popcnt(const uint64_t *a, const uint64_t *d, const uint64_t *c, int words,
+                   int64_t *in_c, int64_t *out_c, int64_t *c_not_a) {
+    count_three(a, d, c, words, in_c, out_c, c_not_a);
+}
+#endif
+
+int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
+                        int64_t *uncov, int64_t *fp, int64_t *fn) {
+    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    follow_class_order();
+    int k = class_index(cl);
+    if (k < 0 || !data_rows_ready(data)) return 0;
+    const uint64_t *c = class_rows(k), *d = Data_rows.data();
+    int words = row_words();
+    int64_t tp = 0, tfp = 0, tfn = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt)
+        count_three_popcnt(form_rows, d, c, words, &tp, &tfp, &tfn);
+    else
+#endif
+        count_three(form_rows, d, c, words, &tp, &tfp, &tfn);
+    *cov = tp + tfp;
+    *fp = tfp;
+    *fn = tfn;
+    *uncov = vmax(data) - *cov;
+    return 1;
+}
+
+void prepare_searches(DATA *data, symbol_t *cl) {
+    if (!Keeping || n_fields() != Fields) return;
+    follow_class_order();
+    search_set(data);
+    if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
+    int k = class_index(cl);
+    if (k >= 0 && keys_fit()) class_rows(k);
+}
+
+// Row marks: while the learner keeps its table, a condition's marks hold one bit per row of
+// the table, set where the condition holds on the row's value. They are made in one pass over
+// the table's column, in row order, and kept for the run (the conditions used most recently,
+// as many as the larger of Mark_budget bytes and Mark_row_budget bytes per row hold, within 64
+// to N_marks); a form's marks are the conditions' ones joined. An example with a row in range
+// has that row's instance (the table's invariant), so its bit says whether the form covers it;
+// an example without one is matched on its instance. The checked build matches every example
+// on its instance as well.
+
+static const int N_marks = 512;
+static const size_t Mark_budget = (size_t)64 << 20;
+// Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
+// asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
+// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268),
+// while Mark_budget alone leaves room for 102 conditions on a table of 5,000,000 rows, and each
+// mark made again is a pass over the whole table.
+static const size_t Mark_row_budget = 48;
+struct row_marks_t {
+    gsym_t cond;          // the condition (operator, attribute and constant)
+    unsigned long serial; // the table the marks are of
+    unsigned used;        // when last asked for
+    uint64_t *bits;
+};
+static row_marks_t Marks[N_marks];
+static int Mark_words = 0; // words of every bits of Marks, and of Form_bits
+static int Mark_slots = 0; // the slots of Marks in use
+static uint64_t *Form_bits = nullptr;
+static unsigned Mark_clock = 0;
+
+static int same_condition(const gsym_t *a, const gsym_t *b) {
+    return a->op == b->op && a->attr_index == b->attr_index && a->value.nom == b->value.nom &&
+           memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
+}
+
+// Sets the bits of the rows on which the condition holds in the words from w0 up to w1, from
+// the table's column; the bits past the last row are clear. A word of 64 rows is made at a
+// time, with no test of the end but in the last one.
+template <int OP>
+static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits, int w0, int w1) {
+    int full = rows / 64;
+    for (int w = w0; w < w1 && w < full; w++) {
+        const aval_t *v = col + (size_t)w * 64;
+        uint64_t word = 0;
+        for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
+        bits[w] = word;
+    }
+    if (w1 <= full) return;
+    uint64_t word = 0;
+    for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
+    bits[full] = word;
+}
+
+// The marks of one condition, made in parts side by side (parts_for), each part words of its
+// own, so that they are the same on any number of threads.
+struct mark_pass_t {
+    test_t c;
+    int op;
+    const aval_t *col;
+    int rows, parts;
+    uint64_t *bits;
+};
+
+static void mark_part(void *ctx, int t) {
+    const mark_pass_t &m = *static_cast<const mark_pass_t *>(ctx);
+    long words = m.rows / 64 + 1;
+    int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
+    by_operator(m.op, [&](auto op) {
+        mark_rows<decltype(op)::value>(m.c, m.col, m.rows, m.bits, w0, w1);
+        return 0;
+    });
+}
+
+static void make_mark_room(int words) {
+    if (words <= Mark_words) return;
+    for (row_marks_t &m : Marks) {
+        safe_free(m.bits);
+        m = row_marks_t{};
+    }
+    safe_free(Form_bits);
+    Mark_words = words;
+    size_t budget = (size_t)words * 64 * Mark_row_budget;
+    if (budget < Mark_budget) budget = Mark_budget;
+    size_t fit = budget / ((size_t)words * sizeof(uint64_t));
+    Mark_slots = fit < 64 ? 64 : fit > (size_t)N_marks ? N_marks : (int)fit;
+    Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
+}
+
+// The marks of condition g, or null when no table is kept or g names no attribute of it.
+// made: set when they had to be made.
+static const uint64_t *condition_rows(const gsym_t *g, int *made) {
+    const aval_t *col = table_column(g->attr_index);
+    if (!col) return nullptr;
+    int rows = table_rows(), words = rows / 64 + 1;
+    make_mark_room(words);
+    unsigned long serial = table_serial();
+    row_marks_t *slot = &Marks[0];
+    for (int k = 0; k < Mark_slots; k++) {
+        row_marks_t &m = Marks[k];
+        if (m.bits && m.serial == serial && same_condition(&m.cond, g)) {
+            m.used = ++Mark_clock;
+            return m.bits;
+        }
+        if (m.used < slot->used) slot = &m;
+    }
+    if (!slot->bits) // every slot has room for Mark_words words, whatever the present table
+        slot->bits = static_cast<uint64_t *>(safe_calloc((size_t)Mark_words, sizeof(uint64_t)));
+    slot->cond = *g;
+    slot->serial = serial;
+    slot->used = ++Mark_clock;
+    mark_pass_t pass = {test_of(g), g->op, col, rows, parts_for(rows), slot->bits};
+    run_side_by_side(pass.parts, mark_part, &pass);
+    *made = 1;
+    return slot->bits;
+}
+
+// Whether a form's marks were all made before, without making any.
+static int rows_ready(const gsym_t *g, int len) {
+    unsigned long serial = table_serial();
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        int found = 0;
+        for (int s = 0; s < Mark_slots && !found; s++) {
+            const row_marks_t &m = Marks[s];
+            found = m.bits && m.serial == serial && same_condition(&m.cond, &g[k]);
+        }
+        if (!found) return 0;
+    }
+    return 1;
+}
+
+// The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
+// table is kept, a condition names no attribute of it, or the marks would cost more than the
+// columns: a pass over the whole table for each condition not marked yet pays only for a
+// dataset of at least an eighth of the table.
+const uint64_t *form_rows(vec_t *form, int n) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    int len = vmax(form), rows = table_rows();
+    if (rows == 0 || ((long)n * 8 < rows && !rows_ready(g, len))) return nullptr;
+    int words = rows / 64 + 1, first = 1, made = 0;
+    for (int k = 0; k < len; k++) {
+        if (g[k].nonterm) continue;
+        const uint64_t *b = condition_rows(&g[k], &made);
+        if (!b) return nullptr;
+        if (first)
+            memcpy(Form_bits, b, (size_t)words * sizeof(uint64_t));
+        else
+            for (int w = 0; w < words; w++) Form_bits[w] &= b[w];
+        first = 0;
+    }
+    if (first) return nullptr; // no condition: the callers cover every example themselves
+    return Form_bits;
+}
+
+// The first rule that covers each row of the learner's table, from the rules' row marks:
+// Row_rules.taken marks the rows some rule covers and Row_rules.rule[r] is the first such rule for
+// a marked row r (other entries are stale); Row_rules.replaced marks the rows of the replacing
+// form, whose examples then need no look-up in Row_rules.rule, a table of a word per row read at
+// random. All have room for Row_room / 64 + 1 words of rows.
+row_rules_t Row_rules = {nullptr, nullptr, nullptr};
+static int Row_room = 0;
+
+static void make_row_room(int rows) {
+    if (rows <= Row_room) return;
+    safe_free(Row_rules.taken);
+    safe_free(Row_rules.replaced);
+    safe_free(Row_rules.rule);
+    Row_room = rows;
+    size_t words = (size_t)rows / 64 + 1;
+    Row_rules.taken = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
+    Row_rules.replaced = static_cast<uint64_t *>(safe_calloc(words, sizeof(uint64_t)));
+    Row_rules.rule = static_cast<int *>(safe_calloc(words * 64, sizeof(int)));
+}
+
+static int has_condition(vec_t *form) {
+    const gsym_t *g = vbase<gsym_t>(form);
+    for (int k = 0, len = vmax(form); k < len; k++)
+        if (!g[k].nonterm) return 1;
+    return 0;
+}
+
+// Gives k (a rule, or Replaced) the rows form covers that no earlier one has taken; 0 when
+// form has no row marks for a pass over n examples. The replacing form, taken first, takes
+// its rows in Row_rules.replaced alone.
+static int take_rows(vec_t *form, int n, int words, int k) {
+    const uint64_t *bits = form_rows(form, n);
+    if (!bits) return 0;
+    if (k == Replaced) {
+        memcpy(Row_rules.taken, bits, (size_t)words * sizeof(uint64_t));
+        memcpy(Row_rules.replaced, bits, (size_t)words * sizeof(uint64_t));
+        return 1;
+    }
+    for (int w = 0; w < words; w++) {
+        uint64_t fresh = bits[w] & ~Row_rules.taken[w];
+        if (!fresh) continue;
+        Row_rules.taken[w] |= fresh;
+        for (; fresh; fresh &= fresh - 1) Row_rules.rule[w * 64 + __builtin_ctzll(fresh)] = k;
+    }
+    return 1;
+}
+
+// Fills Row_rules.taken and Row_rules.rule for the replacing form (if given, as Replaced) and then
+// the rules from from on, in order, a word of rows at a time: the rows a form covers that no
+// earlier one has taken are its own. Returns the first of them without conditions, which takes
+// every row left (-1 when there is none), or No_rows when some form has no row marks for a pass
+// over n examples.
+int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
+    int rows = table_rows();
+    if (rows == 0) return No_rows;
+    make_row_room(rows);
+    int words = rows / 64 + 1;
+    memset(Row_rules.taken, 0, (size_t)words * sizeof(uint64_t));
+    memset(Row_rules.replaced, 0, (size_t)words * sizeof(uint64_t));
+    if (replace) {
+        if (!has_condition(replace)) return Replaced;
+        if (!take_rows(replace, n, words, Replaced)) return No_rows;
+    }
+    rule_t *r = vbase<rule_t>(rules);
+    for (int k = from, nr = vmax(rules); k < nr; k++) {
+        if (!has_condition(r[k].antec)) return k;
+        if (!take_rows(r[k].antec, n, words, k)) return No_rows;
+    }
+    return -1;
+}
+
+// Counts of a decision list a word of rows at a time
+
+static inline int64_t bits_of(uint64_t w) {
+    return __builtin_popcountll(w);
+}
+
+// Gives the rows of bits (every row when bits is null) in d that taken does not hold to a form
+// whose class has the rows c, adding them to *pos where c holds and to *neg elsewhere, and to
+// taken.
+static void take_counted(const uint64_t *bits, const uint64_t *d, const uint64_t *c,
+                         uint64_t *taken, int words, int64_t *pos, int64_t *neg) {
+    int64_t p = 0, n = 0;
+    for (int w = 0; w < words; w++) {
+        uint64_t fresh = (bits ? bits[w] : ~(uint64_t)0) & d[w] & ~taken[w];
+        p += bits_of(fresh & c[w]);
+        n += bits_of(fresh & ~c[w]);
+        taken[w] |= fresh;
+    }
+    *pos += p;
+    *neg += n;
+}
+
+int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, symbol_t *cl, DATA *data,
+                           ruleset_counts_t *out) {
+    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    follow_class_order();
+    rule_t *r = vbase<rule_t>(rules);
+    int nr = vmax(rules), kcl = class_index(cl);
+    if (kcl < 0) return 0;
+    for (int k = from; k < nr; k++)
+        if (class_index(r[k].conseq) < 0) return 0;
+    if (!data_rows_ready(data)) return 0;
+    int n = vmax(data), words = row_words();
+    make_row_room(Table_rows);
+    uint64_t *taken = Row_rules.taken;
+    memset(taken, 0, (size_t)words * sizeof(uint64_t));
+    const uint64_t *d = Data_rows.data(), *ccl = class_rows(kcl);
+    ruleset_counts_t &c = *out;
+    c.cov = c.fp = c.uncov = c.fn = 0;
+    c.pos.assign(nr > from ? nr - from : 0, 0);
+    c.neg.assign(c.pos.size(), 0);
+    if (replace) {
+        const uint64_t *bits = has_condition(replace) ? form_rows(replace, n) : nullptr;
+        if (!bits && has_condition(replace)) return 0;
+        int64_t p = 0;
+        take_counted(bits, d, ccl, taken, words, &p, &c.fp);
+        c.cov = p + c.fp;
+    }
+    for (int k = from; k < nr; k++) {
+        const uint64_t *bits = has_condition(r[k].antec) ? form_rows(r[k].antec, n) : nullptr;
+        if (!bits && has_condition(r[k].antec)) return 0;
+        int64_t &p = c.pos[k - from], &q = c.neg[k - from];
+        take_counted(bits, d, class_rows(class_index(r[k].conseq)), taken, words, &p, &q);
+        c.cov += p + q;
+        c.fp += q;
+        if (!bits) break; // a rule without conditions takes every row left
+    }
+    for (int w = 0; w < words; w++) {
+        uint64_t left = d[w] & ~taken[w];
+        c.uncov += bits_of(left);
+        c.fn += bits_of(left & ccl[w]);
+    }
+    return 1;
+}

@@ -1,0 +1,42 @@
+// The sorted orders of the run's table: each attribute's values in sorted order, and those of
+// the searches' dataset picked out of them, for the threshold and symbol searches.
+#ifndef MDB_SORTED_H
+#define MDB_SORTED_H
+
+#include <stdint.h>
+#include "mdb.h"
+
+// One example of a sorted column: its number of the attribute (for a symbolic attribute the
+// index of its value symbol) and its key: its row in the table (the high 24 bits) and the index
+// of its class plus one (the low 8 bits; 0 for a label that is no class). Its weight is that of
+// its row: 1 when Sorted_weights is null, else Sorted_weights[row].
+struct sorted_entry_t {
+    float val;
+    uint32_t key;
+};
+extern const float *Sorted_weights;
+
+inline int entry_row(const sorted_entry_t &e) {
+    return (int)(e.key >> 8);
+}
+inline int entry_lab(const sorted_entry_t &e) {
+    return (int)(e.key & 255) - 1;
+}
+inline float entry_wt(const sorted_entry_t &e) {
+    return Sorted_weights ? Sorted_weights[e.key >> 8] : 1.0f;
+}
+
+// The examples of data that have a number for attribute a, ordered by that number (for a
+// symbolic attribute: those with a value symbol, grouped by it in the order of the symbols'
+// indexes), the order within equal numbers unspecified; *n gets their number. Null unless sums
+// over them give the same result in any order of equal numbers: every example of data has its
+// row in the table and a whole weight of at least 0, the weights add up to at most 2^24, and
+// no value of a in the table is a NaN, a set or a symbol that is no value. Zeros of both signs
+// are one value: the negative ones come first.
+// Data is taken as a search's dataset (as data_column with searching set). *version gets a
+// number that changes whenever the entries of a change, and is never that of other entries.
+const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
+// The value symbol of an entry of sorted_column for symbolic attribute a.
+symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
+
+#endif
