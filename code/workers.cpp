@@ -1,8 +1,9 @@
 // The worker threads that run the independent parts of one piece of work side by side. The
 // workers are started when first needed (again after a fork, whose child has none), take the
-// parts of a piece in turn from a shared counter and wait for the next piece between pieces.
-// A piece is posted by one thread at a time (the one outside any task); a task that asks for a
-// piece of its own runs it in order on its thread, so that no worker ever waits for another.
+// parts of a piece in turn from a shared counter and wait for the next piece between pieces; a
+// piece wakes only as many as it has parts beyond the caller's first. A piece is posted by one
+// thread at a time (the one outside any task); a task that asks for a piece of its own runs it in
+// order on its thread, so that no worker ever waits for another.
 #include <sched.h>
 #include <unistd.h>
 #include <atomic>
@@ -36,8 +37,8 @@ static piece_t Piece;
 struct pool_t {
     std::mutex m;
     std::condition_variable start, finished;
-    unsigned long round = 0; // pieces posted
-    int busy = 0;            // workers still on the current piece
+    int seats = 0; // workers still to join the current piece
+    int busy = 0;  // workers still on the current piece
     int workers = 0;
     pid_t pid = 0;
 };
@@ -53,12 +54,11 @@ static void take_tasks() {
 }
 
 static void worker(pool_t *pool) {
-    unsigned long seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(pool->m);
-            pool->start.wait(lock, [&] { return pool->round != seen; });
-            seen = pool->round;
+            pool->start.wait(lock, [&] { return pool->seats > 0; });
+            pool->seats--;
         }
         take_tasks();
         std::lock_guard<std::mutex> lock(pool->m);
@@ -122,12 +122,16 @@ void run_side_by_side(int n, void (*task)(void *ctx, int t), void *ctx) {
         take_tasks();
         return;
     }
+    // Only as many workers as there are tasks besides the caller's first are woken.
+    int join = n - 1 < pool->workers ? n - 1 : pool->workers;
     {
         std::lock_guard<std::mutex> lock(pool->m);
-        pool->busy = pool->workers;
-        pool->round++;
+        pool->busy = pool->seats = join;
     }
-    pool->start.notify_all();
+    if (join == pool->workers)
+        pool->start.notify_all();
+    else
+        for (int k = 0; k < join; k++) pool->start.notify_one();
     take_tasks();
     std::unique_lock<std::mutex> lock(pool->m);
     pool->finished.wait(lock, [&] { return pool->busy == 0; });
