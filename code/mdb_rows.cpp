@@ -150,6 +150,51 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 
 // Rule counts from bitmaps
 
+// The rows of a dataset's examples, in parts side by side: part t sets the rows of its
+// examples in a bitmap of its own (the first in Data_rows), and clears ok[t] at an example
+// without a row of its own or with a weight other than 1; then the bitmaps are joined into
+// Data_rows a range of words at a time, a row set in two of them clearing ok[t] too.
+struct data_rows_pass_t {
+    const example_t *ex;
+    int n, parts, words;
+    std::vector<uint64_t> more; // the bitmaps of parts 1 on, words words each
+    std::vector<char> ok;
+};
+static data_rows_pass_t Rows_pass;
+
+static uint64_t *part_rows(data_rows_pass_t &p, int t) {
+    return t == 0 ? Data_rows.data() : &p.more[(size_t)(t - 1) * p.words];
+}
+
+static void rows_of_part(void *ctx, int t) {
+    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+    uint64_t *d = part_rows(p, t);
+    for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
+         i++) {
+        int r = p.ex[i].row;
+        if (r < 0 || r >= Table_rows || p.ex[i].wt != 1.0f) {
+            p.ok[t] = 0;
+            return;
+        }
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        if (d[r >> 6] & bit) p.ok[t] = 0;
+        d[r >> 6] |= bit;
+    }
+}
+
+static void join_rows(void *ctx, int t) {
+    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+    uint64_t *d = Data_rows.data(), twice = 0;
+    for (long w = part_start(p.words, p.parts, t), end = part_start(p.words, p.parts, t + 1);
+         w < end; w++)
+        for (int k = 1; k < p.parts; k++) {
+            uint64_t b = part_rows(p, k)[w];
+            twice |= d[w] & b;
+            d[w] |= b;
+        }
+    if (twice) p.ok[t] = 0;
+}
+
 // Whether data is one that counts of its rows give: every example has a row of the table of
 // its own and weight 1; then its rows are in Data_rows.
 static int data_rows_ready(DATA *data) {
@@ -161,18 +206,22 @@ static int data_rows_ready(DATA *data) {
     Data_rows_n = n;
     Data_rows_moves = Example_changes;
     Data_rows_table = table_serial();
-    Data_rows.assign(row_words(), 0);
-    const example_t *ex = vbase<example_t>(data);
+    data_rows_pass_t &p = Rows_pass;
+    p.words = row_words();
+    Data_rows.assign(p.words, 0);
+    p.ex = vbase<example_t>(data);
+    p.n = n;
+    // A part's bitmap costs a pass over the table's words: parts only for a dataset of at least
+    // a sixteenth of the table.
+    p.parts = (long)n * 16 >= Table_rows ? parts_for(n) : 1;
+    p.more.assign((size_t)(p.parts - 1) * p.words, 0);
+    p.ok.assign(p.parts, 1);
+    run_side_by_side(p.parts, rows_of_part, &p);
     Data_rows_ok = 1;
-    for (int i = 0; i < n && Data_rows_ok; i++) {
-        int r = ex[i].row;
-        if (r < 0 || r >= Table_rows || ex[i].wt != 1.0f) {
-            Data_rows_ok = 0;
-            break;
-        }
-        uint64_t bit = (uint64_t)1 << (r & 63);
-        Data_rows_ok = !(Data_rows[r >> 6] & bit);
-        Data_rows[r >> 6] |= bit;
+    for (char ok : p.ok) Data_rows_ok &= ok;
+    if (Data_rows_ok && p.parts > 1) {
+        run_side_by_side(p.parts, join_rows, &p);
+        for (char ok : p.ok) Data_rows_ok &= ok;
     }
     return Data_rows_ok;
 }
