@@ -7,7 +7,6 @@
 #include <vector>
 #include "fit_threads.h"
 #include "desref.h"
-#include "mdb_cols.h"
 #include "mdb_rows.h"
 #include "mdb_names.h"
 #include "trace.h"

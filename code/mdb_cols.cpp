@@ -25,11 +25,11 @@
 // the members, and tells the other two when the table is made or released or the classes
 // change their order.
 #include <assert.h>
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
 #include "mdb_cols.h"
+#include "exact.h"
 #include "mdb_names.h"
 #include "mdb_table.h"
 #include "memory.h"
@@ -113,7 +113,7 @@ static void make_table(DATA *data) {
         row_key_t k = {ex[i].inst, ex[i].lab.nom, -1}; // class: follow_class_order
         Table_key[i] = k;
         Table_wt[i] = ex[i].wt;
-        unit &= ex[i].wt == 1.0f;
+        unit &= unit_weight(ex[i].wt);
         for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
     }
     sorted_made(unit);
@@ -151,13 +151,14 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
-// Whether every example of the searches' sequence can take part in the sorted numbers; the
-// rows of the sequence become the members. Weights that are not whole, or add up to more than
-// 2^24, make the sums of every threshold search depend on the library sort's order of equal
-// numbers, so each search fills and sorts its pairs afresh (and the symbol search counts in
-// data order): on the rich benchmark problem at 100,000 examples with weights of a tenth to
-// seven tenths, about 1.0 s of CPU per rule learned against 0.19 s with whole weights.
-// Many different numbers or many classes (up to 254) cost nothing extra here.
+// Whether every example of the searches' sequence can take part in the sorted numbers (its own
+// row, and weights that keep every sum exact: exact.h); the rows of the sequence become the
+// members. Weights that are not whole, or add up to more than 2^24, make the sums of every
+// threshold search depend on the library sort's order of equal numbers, so each search fills and
+// sorts its pairs afresh (and the symbol search counts in data order): on the rich benchmark
+// problem at 100,000 examples with weights of a tenth to seven tenths, about 1.0 s of CPU per rule
+// learned against 0.19 s with whole weights. Many different numbers or many classes (up to 254)
+// cost nothing extra here.
 static int note_search_rows(column_set_t *s, DATA *data) {
     Stamp++;
     Removals = 0;
@@ -168,11 +169,11 @@ static int note_search_rows(column_set_t *s, DATA *data) {
     for (int i = 0; i < s->n; i++) {
         int r = s->row[i];
         float wt = ex[i].wt;
-        if (r < 0 || is_member(r) || !(wt >= 0) || wt != truncf(wt)) return 0;
-        magnitude += wt;
+        if (r < 0 || is_member(r) || !whole_nonneg_weight(wt)) return 0;
+        magnitude += weight_magnitude(wt);
         Member[r >> 6] |= (uint64_t)1 << (r & 63);
     }
-    return magnitude <= 16777216.0;
+    return exact_magnitude(magnitude);
 }
 
 #ifdef CHECK_COLUMNS
@@ -321,7 +322,7 @@ void columns_followed(unsigned sets, DATA *data) {
 
 // Whether every row and class index fits in the key of a sorted entry. A table of 2^24 rows
 // or more, or more than 254 classes, sends every search to the sort in data order, which
-// costs what a NaN in every attribute costs (see plain_number in mdb_sorted).
+// costs what a NaN in every attribute costs (see order_key in mdb_sorted).
 int keys_fit() {
     return Table_rows < (1 << 24) && n_classes() <= 254;
 }

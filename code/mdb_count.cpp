@@ -11,6 +11,7 @@
 #include <vector>
 #include "mdb_count.h"
 #include "concept.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
@@ -455,7 +456,7 @@ static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *
     int m = cover(form, data, marks, pass, cl, &others);
     if (m < 0) {
         sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
-    } else if (others >= 0 && m <= (1 << 24)) {
+    } else if (others >= 0 && exact_magnitude((double)m)) {
         // Each covered example adds 1 to whole numbers within 2^24: exact in any order.
         cov = (ex_count_t)m;
         fp = (ex_count_t)others;
@@ -502,7 +503,7 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
 
 // Whether x plus any count up to n is exact in single precision, one added at a time.
 static int whole_below_limit(ex_count_t x, int n) {
-    return x >= 0 && x == (ex_count_t)(int64_t)x && (double)x + n <= (double)(1 << 24);
+    return whole_nonneg_weight(x) && exact_magnitude((double)x + n);
 }
 
 // The rules before index stand for the examples already removed and count by their stored

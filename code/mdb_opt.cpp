@@ -1,13 +1,17 @@
 // Threshold search for order tests, symbol search for equality and set tests, and the
-// per-value statistics of one attribute that the symbol search and wordsift read. Every table
+// per-value statistics of one attribute that the symbol search and wordsift read. Each search
+// first tries the orders the fast layer keeps (mdb_kept), then fills its pairs or statistics
+// in data order, the reference whose results the kept searches give. Every table
 // and cache of the searches belongs to the thread that uses it (the searches of one refinement
 // step may run on several threads, one attribute on one thread), but for the one-time
 // warnings, which only the calling thread gives.
+#include <assert.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <vector>
 #include "mdb_opt.h"
+#include "exact.h"
 #include "value.h"
 #include "vector.h"
 #include "memory.h"
@@ -17,16 +21,8 @@
 #include "gram.h"
 #include "mdb_names.h"
 #include "mdb_cols.h"
-#include "mdb_rows.h"
-#include "mdb_sorted.h"
+#include "mdb_kept.h"
 #include "radix.h"
-
-// One example of the threshold search: its value, its weight and whether it is of the class.
-struct pair_t {
-    float val;
-    float wt;
-    int lab;
-};
 
 // Per-value statistics, indexed by the value symbol's index; Table_size entries each.
 thread_local static int Table_size = 0;
@@ -40,14 +36,6 @@ thread_local static ex_count_t Allp = 0, Alln = 0;
 
 // Each search warns once about a condition on an attribute of the wrong kind.
 static int Threshold_warned = 0, Symbol_warned = 0;
-
-// The class and weight of a pair, as of an entry of a sorted column: the sweep serves both.
-static inline int entry_lab(const pair_t &p) {
-    return p.lab;
-}
-static inline float entry_wt(const pair_t &p) {
-    return p.wt;
-}
 
 static int pair_cmp(const void *a, const void *b) {
     float x = static_cast<const pair_t *>(a)->val;
@@ -102,10 +90,8 @@ static void make_pair_room(int n) {
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
 // returns their number. *nonneg is set when no weight is negative (nor a NaN). *any_order is set
 // when the sweep over the sorted pairs gives the same result whatever the order of pairs with equal
-// values, but for the sign of a zero threshold (see zero_as_sorted): every weight is a whole number
-// and their magnitudes add up to at most 2^24, so every partial sum of weights is exact in single
-// precision and independent of the order of addition; and no value is a NaN, which compares equal
-// to every value.
+// values, but for the sign of a zero threshold (see zero_as_sorted): the weights keep every partial
+// sum exact and every value is a sortable number (exact.h).
 static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_count_t *num_neg,
                       int *any_order, int *nonneg) {
     make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
@@ -123,14 +109,14 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
             pos += pr.wt;
         else
             neg += pr.wt;
-        whole &= pr.wt == truncf(pr.wt);
+        whole &= whole_weight(pr.wt);
         positive &= pr.wt >= 0;
-        magnitude += fabs((double)pr.wt);
-        plain &= !isnan(pr.val);
+        magnitude += weight_magnitude(pr.wt);
+        plain &= sortable_number(pr.val);
     }
     *num_pos = pos;
     *num_neg = neg;
-    *any_order = whole && plain && magnitude <= 16777216.0;
+    *any_order = whole && plain && exact_magnitude(magnitude);
     *nonneg = positive;
     return np;
 }
@@ -160,30 +146,6 @@ static int sort_pairs(pair_t *pr, int np, int any_order) {
     Last_np = np;
     Last_radix = radix;
     return radix;
-}
-
-// Whether the zeros among n records sorted by value with the counting sort (which puts every
-// negative zero before every positive one) are of both signs.
-template <class P>
-static int mixed_zeros(const P *pr, int np) {
-    int lo = 0, hi = np; // the first record of a value of at least 0 (a zero of either sign)
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (pr[mid].val < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo == np || pr[lo].val != 0 || !signbit(pr[lo].val)) return 0;
-    hi = np; // the first record above 0
-    for (int l = lo; l < hi;) {
-        int mid = l + (hi - l) / 2;
-        if (pr[mid].val <= 0)
-            l = mid + 1;
-        else
-            hi = mid;
-    }
-    return !signbit(pr[hi - 1].val);
 }
 
 // Where the library sort puts the zeros of attribute a in data (those of both signs): whether
@@ -227,265 +189,43 @@ static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data)
     return (last ? Zero_signs.last_neg : Zero_signs.first_neg) ? -0.0f : 0.0f;
 }
 
-// One candidate threshold of a sweep: the value, the counts of the examples the condition
-// would cover, and a bound on the gain of those counts.
-struct candidate_t {
-    float th;
-    ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
-    double bound;
-};
-thread_local static candidate_t *Cands = nullptr;
-thread_local static int Cand_room = 0;
-thread_local static std::vector<double> Block_bounds; // scratch of value_bar
-
-static candidate_t *candidate_room(int n) {
-    if (n > Cand_room) {
-        safe_free(Cands);
-        Cand_room = n > 0 ? n : 1;
-        Cands = static_cast<candidate_t *>(safe_calloc((size_t)Cand_room, sizeof(candidate_t)));
-    }
-    return Cands;
-}
-
-// The counts of each candidate of a sweep over n records sorted by value (val, wt and lab
-// fields; a record is of the class when its lab is want), in sweep order, into c; returns the
-// number of candidates. With trace, each candidate's line is printed with its value.
-template <class P>
-static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
-                      candidate_t *c, double old_info, ex_count_t oldp, ex_count_t oldn) {
-    ex_count_t ltp = 0, ltn = 0, eqp = 0, eqn = 0, gtp = num_pos, gtn = num_neg;
-    int nc = 0;
-    for (int j = 0; j < np;) {
-        float th = pr[j].val;
-        ltp += eqp;
-        ltn += eqn;
-        eqp = eqn = 0;
-        // The pair at j always joins eq, so a NaN value (equal to nothing) is a candidate
-        // of its own instead of stalling the scan. Each record adds its weight to its side and
-        // 0 to the other, without a branch on its label: no sum here is ever a negative zero
-        // (each starts at +0 or at such a sum), so adding or taking away +0 changes none.
-        do {
-            int positive = entry_lab(pr[j]) == want;
-            float w = entry_wt(pr[j]);
-            float wp = positive ? w : 0.0f, wn = positive ? 0.0f : w;
-            eqp += wp;
-            gtp -= wp;
-            eqn += wn;
-            gtn -= wn;
-            j++;
-        } while (j < np && pr[j].val == th);
-        candidate_t &k = c[nc++];
-        k.th = th;
-        k.p[0] = ltp + eqp;
-        k.n[0] = ltn + eqn;
-        k.p[1] = gtp + eqp;
-        k.n[1] = gtn + eqn;
-        TRACE(DBG1,
-              printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
-                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
-    }
-    return nc;
-}
-
-// The candidates of a sweep over the entries of a sorted column, whose weights are whole
-// numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
-// order): as candidates gives them, without a branch on an entry. Each entry adds to running
-// sums and writes the candidate of its value, which the next entry overwrites unless the value
-// ends there; the sums of >= come last, from the totals (*num_pos, *num_neg). c has room for
-// np + 1 candidates; returns how many.
-static int whole_candidates(const sorted_entry_t *se, int np, int want, candidate_t *c,
-                            ex_count_t *num_pos, ex_count_t *num_neg) {
-    ex_count_t p = 0, n = 0, before_p = 0, before_n = 0; // before_: sums before the value
-    int nc = 0;
-    for (int j = 0; j < np; j++) {
-        int positive = entry_lab(se[j]) == want;
-        float w = entry_wt(se[j]);
-        p += positive ? w : 0.0f;
-        n += positive ? 0.0f : w;
-        candidate_t &k = c[nc];
-        k.th = se[j].val;
-        k.p[0] = p;
-        k.n[0] = n;
-        k.p[1] = before_p;
-        k.n[1] = before_n;
-        int ends = j + 1 == np || se[j + 1].val != se[j].val;
-        nc += ends;
-        before_p = ends ? p : before_p;
-        before_n = ends ? n : before_n;
-    }
-    for (int j = 0; j < nc; j++) {
-        c[j].p[1] = p - c[j].p[1];
-        c[j].n[1] = n - c[j].n[1];
-    }
-    *num_pos = p;
-    *num_neg = n;
-    return nc;
-}
-
-// The candidates of a sweep in blocks of Block: the search bounds a whole block before it
-// bounds its candidates.
-static const int Block = 64;
-
-// The bound of the candidates from j0 to j1 (not included) for the test ge, from their largest
-// p and smallest n.
-static double bound_of_block(const candidate_t *c, int j0, int j1, int ge, double old_info) {
-    ex_count_t pmax = c[j0].p[ge], nmin = c[j0].n[ge];
-    for (int j = j0 + 1; j < j1; j++) {
-        pmax = c[j].p[ge] > pmax ? c[j].p[ge] : pmax;
-        nmin = c[j].n[ge] < nmin ? c[j].n[ge] : nmin;
-    }
-    return block_bound(old_info, pmax, nmin);
-}
-
-// The bar a candidate's bound must reach to be valued: the value of the candidate with the
-// largest bound in the block with the largest bound (whole blocks when exact), or in all.
-// Leaves each candidate's bound in the blocks whose bound reaches the bar; block_ok[b] says
-// whether block b does.
-static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_info, ex_count_t oldp,
-                        ex_count_t oldn, std::vector<char> &block_ok) {
-    int nb = (nc + Block - 1) / Block;
-    std::vector<double> &bb = Block_bounds;
-    bb.assign(nb, INFINITY);
-    int top_block = 0;
-    if (exact)
-        for (int b = 0; b < nb; b++) {
-            bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
-            if (bb[b] > bb[top_block]) top_block = b;
-        }
-    int lo = exact ? top_block * Block : 0, hi = exact && top_block + 1 < nb ? lo + Block : nc;
-    int top = lo;
-    for (int j = lo; j < hi; j++) {
-        c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
-        if (c[j].bound > c[top].bound) top = j;
-    }
-    double bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
-    block_ok.assign(nb, 0);
-    for (int b = 0; b < nb; b++) {
-        if (!(bb[b] >= bar)) continue;
-        block_ok[b] = 1;
-        if (exact && b != top_block)
-            for (int j = b * Block, e = b + 1 < nb ? j + Block : nc; j < e; j++)
-                c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
-    }
-    return bar;
-}
-
-// Whether the last threshold found is a value of the data (else 0, when no candidate was
-// chosen or every weight is 0).
-thread_local static int Th_of_data = 0;
-
-// The best of the nc candidates of a sweep for the test >= (ge) or <=: the best threshold (the
-// last of the best), its counts in pos and neg. nonneg: no weight is negative; exact: the
-// counts are whole numbers summed exactly.
-static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exact, double old_info,
-                            ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    // With the information gain and no negative weights, a candidate whose bound is below the
-    // value of another cannot be chosen, so only the others are valued.
-    thread_local static std::vector<char> block_ok;
-    int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
-    double bar = -INFINITY;
-    if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
-    double best_val = -INFINITY;
-    float best_th = 0;
-    Th_of_data = 0;
-    for (int j = 0; j < nc; j++) {
-        if (bounded && (!block_ok[j / Block] || c[j].bound < bar)) continue; // cannot be chosen
-        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
-        if (val >= best_val) {
-            Th_of_data = 1;
-            best_th = c[j].th;
-            best_val = val;
-            *pos = c[j].p[ge];
-            *neg = c[j].n[ge];
-        }
-    }
-    TRACE(DBG1,
-          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
-    return best_th;
-}
-
-// What Cands holds: the candidates of the sorted numbers of attribute Cands_attr at version
-// Cands_version for the class of index Cands_want (Cands_attr -1: none such), set only when
-// some of them are negatives. The searches of <= and >= on one attribute follow each other and
-// share them.
-thread_local static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
-thread_local static unsigned long Cands_version = 0;
-thread_local static int Cands_exact = 0;
-
-// The sweep of the threshold search over n records sorted by value, of which num_pos and
-// num_neg weigh the positives and negatives; nonneg and exact as for best_candidate.
-template <class P>
-static float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
-                   int nonneg, int exact, double old_info, ex_count_t oldp, ex_count_t oldn,
-                   ex_count_t *pos, ex_count_t *neg) {
-    if (num_neg == 0) {
-        *pos = num_pos;
-        *neg = 0;
-        Th_of_data = num_pos != 0;
-        if (num_pos == 0) return 0;
-        return ge ? pr[0].val : pr[np - 1].val;
-    }
-    Cands_attr = -1;
-    candidate_t *c = candidate_room(np);
-    Cands_n = candidates(pr, np, want, ge, num_pos, num_neg, c, old_info, oldp, oldn);
-    return best_candidate(c, Cands_n, ge, nonneg, exact, old_info, oldp, oldn, pos, neg);
-}
-
-// The threshold search over the sorted numbers that the columns keep for data, when they do:
-// the weights of the positives and negatives are summed in sorted order, which gives the sums
-// of data order since every partial sum is exact. 0 when they are not kept.
-static int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
-                        ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th) {
-    int want = class_index(cl);
-    if (want < 0) return 0;
-    int np;
-    unsigned long version;
-    const sorted_entry_t *se = sorted_column(data, a, &np, &version);
-    if (!se) return 0;
-    int mixed = mixed_zeros(se, np);
-    if (mixed && Trace_level >= DBG1) return 0; // every candidate's value is traced
-    if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1) {
-        *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
-        if (mixed && Th_of_data) *th = zero_as_sorted(*th, 0, a, cl, data);
-        return 1;
-    }
+// The threshold search over pairs filled in data order and sorted, by the counting sort when
+// fast and the order of equal values cannot matter (*sorted_fast then set), else by the library
+// sort: with fast clear, the reference that every other path of the search agrees with.
+static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, double old_info,
+                                     ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
+                                     ex_count_t *neg, int fast, int *sorted_fast) {
     ex_count_t num_pos, num_neg;
-    int nc = -1;
-    if (Trace_level < DBG1) {
-        nc = whole_candidates(se, np, want, candidate_room(np + 1), &num_pos, &num_neg);
-    } else {
-        num_pos = num_neg = 0;
-        for (int k = 0; k < np; k++) {
-            if (entry_lab(se[k]) == want)
-                num_pos += entry_wt(se[k]);
-            else
-                num_neg += entry_wt(se[k]);
-        }
-    }
-    // Whole weights of at least 0 summing to less than 2^24 - 1: every count, and a count plus
-    // 1 inside information, is a whole number held exactly.
-    int exact = (double)num_pos + (double)num_neg < 16777215.0;
-    Cands_attr = -1;
-    if (num_neg == 0) {
-        *pos = num_pos;
-        *neg = 0;
-        *th = num_pos == 0 ? 0 : ge ? se[0].val : se[np - 1].val;
-        if (mixed && num_pos != 0) *th = zero_as_sorted(*th, !ge, a, cl, data);
-        return 1;
-    }
-    if (nc >= 0) {
-        Cands_n = nc;
-        *th = best_candidate(Cands, nc, ge, 1, exact, old_info, oldp, oldn, pos, neg);
-    } else {
-        *th = sweep(se, np, want, ge, num_pos, num_neg, 1, exact, old_info, oldp, oldn, pos, neg);
-    }
-    if (mixed && Th_of_data) *th = zero_as_sorted(*th, 0, a, cl, data);
-    Cands_exact = exact;
-    Cands_attr = a;
-    Cands_version = version;
-    Cands_want = want;
-    return 1;
+    int any_order, nonneg;
+    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
+    // A traced search prints every candidate's value: in the library sort's order.
+    int radix = sort_pairs(Pairs, np, fast && any_order && Trace_level < DBG1);
+    int mixed = radix && mixed_zeros(Pairs, np);
+    float th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
+    // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
+    int last = num_neg == 0 && !ge;
+    *sorted_fast = radix;
+    return mixed && threshold_of_data() ? zero_as_sorted(th, last, a, cl, data) : th;
 }
+
+#ifdef CHECK_COLUMNS
+static int same_bits(float x, float y) {
+    return memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The checked build: a threshold that a fast path found, with its counts, is the one of the
+// reference search, bit for bit. Not while candidates are traced, which would print them twice.
+static void check_threshold(int a, int ge, symbol_t *cl, DATA *data, double old_info,
+                            ex_count_t oldp, ex_count_t oldn, float th, ex_count_t p,
+                            ex_count_t n) {
+    if (Trace_level >= DBG1) return;
+    ex_count_t ref_p = 0, ref_n = 0;
+    int sorted_fast;
+    float ref = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, &ref_p, &ref_n, 0,
+                                        &sorted_fast);
+    assert(same_bits(th, ref) && same_bits(p, ref_p) && same_bits(n, ref_n));
+}
+#endif
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
@@ -499,18 +239,15 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         return 0;
     }
     float th;
-    if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th))
-        return th;
-    ex_count_t num_pos, num_neg;
-    int any_order, nonneg;
-    int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-    // A traced search prints every candidate's value: in the library sort's order.
-    int radix = sort_pairs(Pairs, np, any_order && Trace_level < DBG1);
-    int mixed = radix && mixed_zeros(Pairs, np);
-    th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
-    // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
-    int last = num_neg == 0 && !ge;
-    return mixed && Th_of_data ? zero_as_sorted(th, last, a, cl, data) : th;
+    int zero, fast = 1;
+    if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th, &zero))
+        th = zero >= 0 ? zero_as_sorted(th, zero, a, cl, data) : th;
+    else
+        th = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, pos, neg, 1, &fast);
+#ifdef CHECK_COLUMNS
+    if (fast) check_threshold(a, ge, cl, data, old_info, oldp, oldn, th, *pos, *neg);
+#endif
+    return th;
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered
@@ -664,68 +401,6 @@ static symbol_t *first_in_data(int a, DATA *data, const std::vector<symbol_t *> 
 // they do (and no candidate is traced): each symbol's weights summed within its group, which
 // gives the sums of data order since every partial sum is exact; of equal best scores, the
 // symbol first in data wins, as in the search in data order. 0 when they are not kept.
-// The weights of each value symbol's examples of the class (p) and of others (n); and what
-// Groups holds: the groups of the values of attribute Groups_attr (counted from bitmaps when
-// Groups_bits) at version Groups_version for the class of index Groups_want (-1: none such),
-// with the sums over all of them. The searches of = and != on one attribute share them.
-struct group_t {
-    symbol_t *sym;
-    ex_count_t p, n;
-};
-thread_local static std::vector<group_t> Groups;
-thread_local static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
-thread_local static unsigned long Groups_version = 0;
-thread_local static ex_count_t Groups_pos = 0, Groups_neg = 0;
-
-// Sums the entries of each group, each record adding its weight to its side and 0 to the other
-// (the sums start at +0, so adding +0 changes none).
-static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
-    Groups.clear();
-    for (int j = 0; j < ne;) {
-        group_t g = {sorted_symbol(a, &se[j]), 0, 0};
-        float v = se[j].val;
-        for (; j < ne && se[j].val == v; j++) {
-            int positive = entry_lab(se[j]) == want;
-            float w = entry_wt(se[j]);
-            g.p += positive ? w : 0.0f;
-            g.n += positive ? 0.0f : w;
-        }
-        Groups.push_back(g);
-    }
-}
-
-// The groups of the values of attribute a among the examples of data, from bitmaps or from the
-// sorted values; 0 when the columns keep neither.
-static int find_groups(int a, DATA *data, int want) {
-    thread_local static std::vector<symbol_count_t> counts;
-    unsigned long version;
-    int same = a == Groups_attr && want == Groups_want; // then Groups_version may still hold
-    int bits = symbol_counts(data, a, want, same && Groups_bits ? Groups_version : 0, &counts,
-                             &version),
-        ne = 0;
-    const sorted_entry_t *se = nullptr;
-    if (!bits && !(se = sorted_column(data, a, &ne, &version))) return 0;
-    if (same && version == Groups_version && bits == Groups_bits) return 1;
-    if (bits) {
-        Groups.clear();
-        for (const symbol_count_t &c : counts) Groups.push_back(group_t{c.sym, c.p, c.n});
-    } else {
-        make_groups(a, se, ne, want);
-    }
-    // The sums of all add the groups' sums, the same as summing the entries since every
-    // partial sum is exact.
-    Groups_pos = Groups_neg = 0;
-    for (const group_t &g : Groups) {
-        Groups_pos += g.p;
-        Groups_neg += g.n;
-    }
-    Groups_attr = a;
-    Groups_version = version;
-    Groups_want = want;
-    Groups_bits = bits;
-    return 1;
-}
-
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
                               ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg,
                               symbol_t **best) {
@@ -733,11 +408,13 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     int a = gsym->attr_index, want = class_index(cl);
     if (want < 0 || Trace_level >= DBUG || !Fast_searches || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
+    groups_view_t groups = found_groups();
     tied.clear();
     double best_val = -INFINITY;
-    for (const group_t &g : Groups) {
-        ex_count_t p = negated ? Groups_pos - g.p : g.p;
-        ex_count_t n = negated ? Groups_neg - g.n : g.n;
+    for (int j = 0; j < groups.n; j++) {
+        const group_t &g = groups.groups[j];
+        ex_count_t p = negated ? groups.pos - g.p : g.p;
+        ex_count_t n = negated ? groups.neg - g.n : g.n;
         double val = Value_function(nullptr, old_info, oldp, oldn, p, n);
         if (val > best_val || (val == best_val && !tied.empty())) {
             if (val > best_val) tied.clear();
@@ -750,25 +427,22 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
     *best = nullptr;
     if (tied.empty()) return 1;
     *best = tied.size() == 1 ? tied[0] : first_in_data(a, data, tied);
-    for (const group_t &g : Groups) // the counts of the symbol chosen
+    for (int j = 0; j < groups.n; j++) { // the counts of the symbol chosen
+        const group_t &g = groups.groups[j];
         if (g.sym == *best) {
-            *pos = negated ? Groups_pos - g.p : g.p;
-            *neg = negated ? Groups_neg - g.n : g.n;
+            *pos = negated ? groups.pos - g.p : g.p;
+            *neg = negated ? groups.neg - g.n : g.n;
         }
+    }
     return 1;
 }
 
-symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
-                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
-    int a = gsym->attr_index;
-    *pos = *neg = 0;
-    if (a < 0 || a >= n_fields() || continuous_field(a)) {
-        warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
-        return nullptr;
-    }
-    symbol_t *found;
-    if (best_symbol_sorted(gsym, cl, data, old_info, oldp, oldn, pos, neg, &found)) return found;
-    compute_field_stats(cl, a, data);
+// The symbol search over the per-value statistics counted in data order, the reference that
+// the search over the kept groups agrees with: of equal best scores, the value met first.
+static symbol_t *symbol_in_data_order(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
+                                      ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
+                                      ex_count_t *neg) {
+    compute_field_stats(cl, gsym->attr_index, data);
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     double best_val = -INFINITY;
     symbol_t *best = nullptr;
@@ -795,6 +469,27 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
     return best;
 }
 
+symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
+                      ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
+    int a = gsym->attr_index;
+    *pos = *neg = 0;
+    if (a < 0 || a >= n_fields() || continuous_field(a)) {
+        warn_once(&Symbol_warned, "value test on attribute %s, which is continuous: no value", a);
+        return nullptr;
+    }
+    symbol_t *found;
+    if (!best_symbol_sorted(gsym, cl, data, old_info, oldp, oldn, pos, neg, &found))
+        return symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, pos, neg);
+#ifdef CHECK_COLUMNS
+    // The checked build: the symbol and counts of the kept groups are those of the reference
+    // search, bit for bit (the kept groups are never used while candidates are traced).
+    ex_count_t ref_p = 0, ref_n = 0;
+    symbol_t *ref = symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, &ref_p, &ref_n);
+    assert(found == ref && same_bits(*pos, ref_p) && same_bits(*neg, ref_n));
+#endif
+    return found;
+}
+
 void reset_field_stats() {
     keep_field_columns(nullptr);
     free_pairs();
@@ -803,13 +498,7 @@ void reset_field_stats() {
     safe_free(Lastx);
     safe_free(Visited_symbol);
     safe_free(Visited_index);
-    safe_free(Cands);
-    Cands = nullptr;
-    Cand_room = 0;
-    Cands_attr = -1;
-    Groups_attr = -1;
-    Groups.clear();
-    Groups.shrink_to_fit();
+    reset_kept_searches();
     Nump = Numn = nullptr;
     Lastx = Visited_index = nullptr;
     Visited_symbol = nullptr;

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <vector>
 #include "mdb_rows.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
@@ -119,7 +120,8 @@ static void count_both(const uint64_t *pos, const uint64_t *neg, const uint64_t 
 
 int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<symbol_count_t> *out,
                   unsigned long *version) {
-    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields || Sorted_weights) return 0;
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return 0;
+    if (!exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     if (!keys_fit() || want < 0) return 0;
     follow_class_order();
     column_set_t *s = search_set(data);
@@ -172,7 +174,7 @@ static void rows_of_part(void *ctx, int t) {
     for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
          i++) {
         int r = p.ex[i].row;
-        if (r < 0 || r >= Table_rows || p.ex[i].wt != 1.0f) {
+        if (r < 0 || r >= Table_rows || !unit_weight(p.ex[i].wt)) {
             p.ok[t] = 0;
             return;
         }
@@ -249,7 +251,7 @@ count_three_popcnt(const uint64_t *a, const uint64_t *d, const uint64_t *c, int 
 
 int rule_counts_by_rows(const uint64_t *form_rows, DATA *data, symbol_t *cl, int64_t *cov,
                         int64_t *uncov, int64_t *fp, int64_t *fn) {
-    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    if (!Keeping || !exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     follow_class_order();
     int k = class_index(cl);
     if (k < 0 || !data_rows_ready(data)) return 0;
@@ -527,7 +529,7 @@ static void take_counted(const uint64_t *bits, const uint64_t *d, const uint64_t
 
 int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, symbol_t *cl, DATA *data,
                            ruleset_counts_t *out) {
-    if (!Keeping || Sorted_weights || Table_rows >= (1 << 24)) return 0;
+    if (!Keeping || !exact_bit_counts(!Sorted_weights, Table_rows)) return 0;
     follow_class_order();
     rule_t *r = vbase<rule_t>(rules);
     int nr = vmax(rules), kcl = class_index(cl);

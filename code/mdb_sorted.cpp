@@ -8,11 +8,11 @@
 // record; an order made with another order of the classes is dropped (follow_class_order).
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
 // values), so that a search over them gives what the search in data order gives.
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <atomic>
 #include "mdb_sorted.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_names.h"
 #include "mdb_table.h"
@@ -83,16 +83,12 @@ void sorted_classes_changed() {
     }
 }
 
-// A NaN compares equal to every number, so no sort by value places it as the library sort
-// does: every search on an attribute that holds one sorts its pairs afresh with the library
-// sort, which made learning the rich benchmark problem at 100,000 examples 4.7 times slower
-// when every attribute went that way (as those with negative zeros did before). A negative
-// zero is a number like any other here: the threshold search gives a zero threshold the sign
-// the library sort would (zero_as_sorted in mdb_opt), at the cost of a partial sort of the
-// attribute's pairs for a search whose best threshold is a zero of both signs.
-static int plain_number(float v) {
-    return !isnan(v);
-}
+// A NaN is no sortable_number (exact.h): every search on an attribute that holds one sorts its
+// pairs afresh with the library sort, which made learning the rich benchmark problem at 100,000
+// examples 4.7 times slower when every attribute went that way (as those with negative zeros did
+// before). A negative zero is a number like any other here: the threshold search gives a zero
+// threshold the sign the library sort would (zero_as_sorted in mdb_opt), at the cost of a partial
+// sort of the attribute's pairs for a search whose best threshold is a zero of both signs.
 
 // The sort key of a value of attribute a in the table's order of a: the number, or the index
 // of the value symbol (exact in single precision); 0 for a value that takes no part (a missing
@@ -101,7 +97,7 @@ static int plain_number(float v) {
 static int order_key(const aval_t &v, float *key, int *plain) {
     if (v.kind == CONTINUOUS) {
         *key = (float)v.u.num;
-        *plain &= plain_number(*key);
+        *plain &= sortable_number(*key);
         return 1;
     }
     if (v.kind == SYMBOL) {

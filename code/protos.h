@@ -19,6 +19,7 @@
 #include "mdb_declared.h"
 #include "mdb_load.h"
 #include "mdb_util.h"
+#include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_sorted.h"
 #include "mdb_rows.h"

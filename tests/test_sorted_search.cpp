@@ -221,4 +221,32 @@ TEST_F(SortedSearch, TiedSymbolsGoToTheFirstInData) {
     expect_same_searches(d);
 }
 
+// The checked build runs the search in data order beside every fast search and stops on a
+// difference. Weights changed behind the kept table's back (which the learner never does) make
+// the kept searches count the table's weights of 1 and the reference the examples' 2.
+TEST_F(SortedSearch, CheckedBuildStopsWhenAFastSearchDiffers) {
+#ifndef CHECK_COLUMNS
+    GTEST_SKIP() << "a check of the checked build (CHECK_COLUMNS)";
+#else
+    DATA *d = noisy_data(3000, [](int) { return 1.0f; });
+    keep_field_columns(d);
+    searches(d); // the searches' set recorded with every weight 1, and the checks silent
+    for (int i = 0; i < vmax(d); i++) at(d, i).wt = 2;
+    for (operator_t op : {OPLE, OPEQ}) {
+        SCOPED_TRACE(op == OPLE ? "threshold" : "symbol");
+        gsym_t g = cond(op == OPLE ? 0 : 1, op, nullptr);
+        ex_count_t p, n;
+        double old = information(2000, 4000);
+        EXPECT_DEATH(
+            {
+                if (op == OPLE)
+                    best_threshold(&g, cls("a"), d, old, 2000, 4000, &p, &n);
+                else
+                    best_symbol(&g, cls("a"), d, old, 2000, 4000, &p, &n);
+            },
+            op == OPLE ? "same_bits\\(th, ref\\)" : "found == ref");
+    }
+#endif
+}
+
 } // namespace
