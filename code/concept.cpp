@@ -1,6 +1,6 @@
 // Concepts: the hypothesis-file reader and writer, the readable listing, size and release;
-// classification under both strategies and the recount of a concept on a dataset; the
-// confusion matrix.
+// classification under both strategies, the recount of a concept and of a ruleset with one rule
+// replaced on a dataset, and the error rate; the confusion matrix.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +13,7 @@
 #include "error.h"
 #include "memory.h"
 #include "mdb_count.h"
+#include "exact.h"
 #include "mdb_names.h"
 #include "mdb_util.h"
 #include "class_weights.h"
@@ -183,13 +184,6 @@ static symbol_t *default_class(const concept_t *c) {
     return c->def ? c->def->nom : nullptr;
 }
 
-int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
-    rule_t *r = vbase<rule_t>(rules);
-    for (int k = from < 0 ? 0 : from, nr = vmax(rules); k < nr; k++)
-        if ((!cl || r[k].conseq == cl) && form_covers(r[k].antec, inst)) return k;
-    return -1;
-}
-
 // The running best starts at -1.0 and only a strictly greater confidence replaces it, so the
 // earliest of equally confident rules wins.
 int best_covering_rule(vec_t *rules, vec_t *inst, symbol_t *cl) {
@@ -306,6 +300,93 @@ void count_concept(concept_t *hyp, DATA *data) {
         set_default(hyp, last_class());
         hyp->nposx = hyp->nnegx = 0;
     }
+}
+
+// Whether x plus any count up to n is exact in single precision, one added at a time.
+static int whole_below_limit(ex_count_t x, int n) {
+    return whole_nonneg_weight(x) && exact_magnitude((double)x + n);
+}
+
+// The rules before index stand for the examples already removed and count by their stored
+// counts; the rules after it are recounted on data, first covering rule first: the replacing
+// form is judged against cl, every later rule against its own class.
+void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
+                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
+                            ex_count_t *pfn) {
+    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+    rule_t *r = vbase<rule_t>(rules);
+    int nr = vmax(rules);
+    int first_after = index < 0 ? 0 : index + 1;
+    for (int k = 0; k < index && k < nr; k++) {
+        ex_count_t both = r[k].nposx + r[k].nnegx;
+        cov += both;
+        fp += r[k].nnegx;
+    }
+    for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
+    // From the bitmaps when every example counts 1: each sum then adds 1 per example to a whole
+    // number, exactly while it stays within 2^24, so that it is its start plus a count.
+    static ruleset_counts_t bc;
+    int m = vmax(data);
+    int by_bits = whole_below_limit(cov, m) && whole_below_limit(fp, m) &&
+                  ruleset_counts_by_rows(replace, rules, first_after, cl, data, &bc);
+    ex_count_t bcov = by_bits ? cov + (ex_count_t)bc.cov : 0;
+    ex_count_t bfp = by_bits ? fp + (ex_count_t)bc.fp : 0;
+#ifndef CHECK_COLUMNS // the checked build counts every example below as well
+    if (by_bits) {
+        for (int k = first_after; k < nr; k++) {
+            r[k].nposx = (ex_count_t)bc.pos[k - first_after];
+            r[k].nnegx = (ex_count_t)bc.neg[k - first_after];
+        }
+        *pcov = bcov;
+        *puncov = (ex_count_t)bc.uncov;
+        *pfp = bfp;
+        *pfn = (ex_count_t)bc.fn;
+        return;
+    }
+#endif
+    first_forms_t pass = start_first_forms(replace, rules, first_after, data);
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0; i < m; i++) {
+        ex_count_t wt = ex[i].wt;
+        symbol_t *lab = ex[i].lab.nom;
+        int k = first_form(&pass, ex, i);
+        if (k == COVERED_BY_REPLACEMENT) {
+            cov += wt;
+            if (lab != cl) fp += wt;
+        } else if (k >= 0) {
+            cov += wt;
+            if (lab == r[k].conseq) {
+                r[k].nposx += wt;
+            } else {
+                fp += wt;
+                r[k].nnegx += wt;
+            }
+        } else {
+            uncov += wt;
+            if (lab == cl) fn += wt;
+        }
+    }
+#ifdef CHECK_COLUMNS
+    for (int k = first_after; by_bits && k < nr; k++)
+        assert(r[k].nposx == (ex_count_t)bc.pos[k - first_after] &&
+               r[k].nnegx == (ex_count_t)bc.neg[k - first_after]);
+    assert(!by_bits ||
+           (cov == bcov && fp == bfp && uncov == (ex_count_t)bc.uncov && fn == (ex_count_t)bc.fn));
+#endif
+    *pcov = cov;
+    *puncov = uncov;
+    *pfp = fp;
+    *pfn = fn;
+}
+
+double error_rate(concept_t *c, DATA *data) {
+    double tot = 0, err = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        tot += ex[i].wt;
+        if (classify(c, ex[i].inst) != ex[i].lab.nom) err += ex[i].wt;
+    }
+    return tot == 0 ? 0 : err / tot;
 }
 
 // The confusion matrix

@@ -1,6 +1,6 @@
 // Concepts: the hypothesis-file reader and writers, sizes and release, classification
-// under both strategies (with the rule that decides an instance), the recount of a concept on
-// a dataset and its confusion matrix.
+// under both strategies (with the rule that decides an instance), the recount of a concept or
+// of a ruleset with one rule replaced on a dataset, the error rate and the confusion matrix.
 #ifndef CONCEPT_H
 #define CONCEPT_H
 
@@ -22,11 +22,10 @@ void release_concept(concept_t *c);
 
 // Which rule decides an instance. Each answers a position in the rule vector, or -1 when no
 // rule qualifies (the default rule decides); with cl non-null only rules of class cl qualify.
-// first_covering_rule: the first rule from position from on whose body covers inst (the
-// decision-list reading). best_covering_rule: the covering rule of highest confidence, the
-// Laplace estimate (p + 1) / (p + n + 2) of its counts; the earliest wins a tie.
-// deciding_rule: the one of the two that the concept's strategy names (FIRST or BEST).
-int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
+// The decision-list reading is first_covering_rule (mdb_count.h). best_covering_rule: the
+// covering rule of highest confidence, the Laplace estimate (p + 1) / (p + n + 2) of its
+// counts; the earliest wins a tie. deciding_rule: the one of the two that the concept's
+// strategy names (FIRST or BEST).
 int best_covering_rule(vec_t *rules, vec_t *inst, symbol_t *cl);
 int deciding_rule(concept_t *c, vec_t *inst, symbol_t *cl);
 
@@ -37,6 +36,15 @@ symbol_t *classify(concept_t *c, vec_t *inst);
 symbol_t *classify_counts(concept_t *c, vec_t *inst, ex_count_t *p, ex_count_t *n);
 int class_counts(concept_t *c, vec_t *inst, symbol_t *cl, ex_count_t *p, ex_count_t *n);
 void count_concept(concept_t *hyp, DATA *data);
+// The coverage counts of an ordered ruleset for class cl (a decision list: the first covering
+// rule decides) with the rule at position index replaced by the form replace, or dropped when
+// replace is null; index -1 without replace counts the whole ruleset. The rules before index
+// count by their stored counts (data holds only the examples they leave); every rule after it
+// gets the counts of the examples it decides in data. Sums in data order.
+void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
+                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn);
+// Weighted share of the examples of data whose predicted class is not their label; double sums.
+double error_rate(concept_t *c, DATA *data);
 
 // The confusion matrix of a concept on a dataset: row i (from 0) belongs to rule i, the last
 // row to the default rule; column j to the class at position j of Classes. Cells are counts of

@@ -151,14 +151,19 @@ double option_positive(int letter, const char *word) {
     fatal("option -%c needs a positive number, not '%s'", letter, word);
 }
 
-int option_word(int letter, const char *word, const char *const allowed[]) {
+std::string word_list(const char *const words[]) {
     int n = 0;
-    for (; allowed[n]; n++)
-        if (strcmp(word, allowed[n]) == 0) return n;
+    while (words[n]) n++;
     std::string list;
     for (int i = 0; i < n; i++)
-        list += (i == 0 ? "" : i == n - 1 ? " or " : ", ") + std::string(allowed[i]);
-    fatal("option -%c takes %s, not '%s'", letter, list.c_str(), word);
+        list += (i == 0 ? "" : i == n - 1 ? " or " : ", ") + std::string(words[i]);
+    return list;
+}
+
+int option_word(int letter, const char *word, const char *const allowed[]) {
+    for (int n = 0; allowed[n]; n++)
+        if (strcmp(word, allowed[n]) == 0) return n;
+    fatal("option -%c takes %s, not '%s'", letter, word_list(allowed).c_str(), word);
 }
 
 void option_trace_level(const char *word) {

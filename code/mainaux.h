@@ -5,6 +5,7 @@
 #define MAINAUX_H
 
 #include <stdio.h>
+#include <string>
 #include "mdb.h"
 
 extern const char *Program;
@@ -44,6 +45,8 @@ int whole_number(const char *word, int lo, int hi, int *v);
 double option_number(int letter, const char *word, double lo, double hi);
 double option_positive(int letter, const char *word);
 int option_word(int letter, const char *word, const char *const allowed[]);
+// The words of a list ended by a null entry as a help text or a refusal names them: "a, b or c".
+std::string word_list(const char *const words[]);
 // -v: the trace level, a whole number from 0 (quiet) to 4 (every candidate).
 void option_trace_level(const char *word);
 

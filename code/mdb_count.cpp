@@ -10,7 +10,6 @@
 #include <string.h>
 #include <vector>
 #include "mdb_count.h"
-#include "concept.h"
 #include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
@@ -501,113 +500,42 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
     count_covered(form, cl, data, Covered, pass, pos, neg);
 }
 
-// Whether x plus any count up to n is exact in single precision, one added at a time.
-static int whole_below_limit(ex_count_t x, int n) {
-    return whole_nonneg_weight(x) && exact_magnitude((double)x + n);
-}
-
-// The rules before index stand for the examples already removed and count by their stored
-// counts; the rules after it are recounted on data, first covering rule first.
-void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
-                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp,
-                            ex_count_t *pfn) {
-    ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
+int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl) {
     rule_t *r = vbase<rule_t>(rules);
-    int nr = vmax(rules);
-    int first_after = index < 0 ? 0 : index + 1;
-    for (int k = 0; k < index && k < nr; k++) {
-        ex_count_t both = r[k].nposx + r[k].nnegx;
-        cov += both;
-        fp += r[k].nnegx;
-    }
-    for (int k = first_after; k < nr; k++) r[k].nposx = r[k].nnegx = 0;
-    example_t *ex = vbase<example_t>(data);
-    int m = vmax(data), found = 0;
-    // From the bitmaps when every example counts 1: each sum then adds 1 per example to a whole
-    // number, exactly while it stays within 2^24, so that it is its start plus a count.
-    static ruleset_counts_t bc;
-    ex_count_t bcov = 0, bfp = 0;
-    int by_bits = whole_below_limit(cov, m) && whole_below_limit(fp, m) &&
-                  ruleset_counts_by_rows(replace, rules, first_after, cl, data, &bc);
-    if (by_bits) {
-        bcov = cov + (ex_count_t)bc.cov;
-        bfp = fp + (ex_count_t)bc.fp;
-#ifndef CHECK_COLUMNS // the checked build counts every example below as well
-        for (int k = first_after; k < nr; k++) {
-            r[k].nposx = (ex_count_t)bc.pos[k - first_after];
-            r[k].nnegx = (ex_count_t)bc.neg[k - first_after];
-        }
-        *pcov = bcov;
-        *puncov = (ex_count_t)bc.uncov;
-        *pfp = bfp;
-        *pfn = (ex_count_t)bc.fn;
-        return;
-#endif
-    }
-    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    int rest = first_rules_by_rows(replace, rules, first_after, m);
-    int by_rows = rest != No_rows, rows = table_rows();
-    const unsigned char *covered =
-        !by_rows && replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered
-                                                                                     : nullptr;
-    int by_columns = !by_rows && (!replace || covered) &&
-                     first_rules_by_columns(rules, first_after, data, found, covered);
-    for (int i = 0; i < m; i++) {
-        if (!by_rows && !by_columns)
-            fetch_ahead(ex, i, m,
-                        replace            ? replace
-                        : first_after < nr ? r[first_after].antec
-                                           : nullptr);
-        ex_count_t wt = ex[i].wt;
-        symbol_t *lab = ex[i].lab.nom;
-        int k;
-        if (by_rows)
-            k = first_rule_by_row(&ex[i], rest, rows, replace, rules, first_after);
-        else if (replace && (covered ? covered[i] : form_covers(replace, ex[i].inst)))
-            k = Replaced;
-        else
-            k = by_columns ? First_rule[i]
-                           : first_covering_rule(rules, first_after, ex[i].inst, nullptr);
-        if (k == Replaced) {
-            cov += wt;
-            if (lab != cl) fp += wt;
-            continue;
-        }
-        if (k >= 0) {
-            cov += wt;
-            if (lab == r[k].conseq) {
-                r[k].nposx += wt;
-            } else {
-                fp += wt;
-                r[k].nnegx += wt;
-            }
-        } else {
-            uncov += wt;
-            if (lab == cl) fn += wt;
-        }
-    }
-#ifdef CHECK_COLUMNS
-    for (int k = first_after; by_bits && k < nr; k++)
-        assert(r[k].nposx == (ex_count_t)bc.pos[k - first_after] &&
-               r[k].nnegx == (ex_count_t)bc.neg[k - first_after]);
-    assert(!by_bits ||
-           (cov == bcov && fp == bfp && uncov == (ex_count_t)bc.uncov && fn == (ex_count_t)bc.fn));
-#endif
-    *pcov = cov;
-    *puncov = uncov;
-    *pfp = fp;
-    *pfn = fn;
+    for (int k = from < 0 ? 0 : from, nr = vmax(rules); k < nr; k++)
+        if ((!cl || r[k].conseq == cl) && form_covers(r[k].antec, inst)) return k;
+    return -1;
 }
 
-// Error rate
+// From the row marks of every form when they have them, else from the columns when every form
+// has its columns, else instance by instance; the rules after the first that covers an example
+// are not tried on it.
+first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data) {
+    first_forms_t f = {replace, rules, from, data, No_rows, table_rows(), 0, nullptr};
+    make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    int found = 0;
+    f.rest = first_rules_by_rows(replace, rules, from, vmax(data));
+    if (f.rest != No_rows) return f;
+    f.covered =
+        replace && cover_by_columns(replace, data, Covered, &found) >= 0 ? Covered : nullptr;
+    f.by_columns =
+        (!replace || f.covered) && first_rules_by_columns(rules, from, data, found, f.covered);
+    return f;
+}
 
-// Weighted share of the examples whose predicted class is not their label; double sums.
-double error_rate(concept_t *c, DATA *data) {
-    double tot = 0, err = 0;
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, m = vmax(data); i < m; i++) {
-        tot += ex[i].wt;
-        if (classify(c, ex[i].inst) != ex[i].lab.nom) err += ex[i].wt;
+int first_form_matched(const first_forms_t *f, int i) {
+    const example_t *ex = vbase<example_t>(f->data);
+    vec_t *replace = f->replace;
+    if (f->rest != No_rows)
+        return first_rule_by_row(&ex[i], f->rest, f->rows, replace, f->rules, f->from);
+    if (!f->by_columns) {
+        int nr = vmax(f->rules);
+        fetch_ahead(ex, i, vmax(f->data),
+                    replace        ? replace
+                    : f->from < nr ? vbase<rule_t>(f->rules)[f->from].antec
+                                   : nullptr);
     }
-    return tot == 0 ? 0 : err / tot;
+    if (replace && (f->covered ? f->covered[i] : form_covers(replace, ex[i].inst))) return Replaced;
+    return f->by_columns ? First_rule[i]
+                         : first_covering_rule(f->rules, f->from, ex[i].inst, nullptr);
 }

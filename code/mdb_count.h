@@ -1,10 +1,11 @@
-// Matching of forms against examples and the weighted coverage counts built on it;
-// the error rate of a concept.
+// Matching of forms against examples and the weighted coverage counts built on it; the first
+// body of a decision list that covers each example, for the recount of a ruleset.
 #ifndef MDB_COUNT_H
 #define MDB_COUNT_H
 
 #include "mdb.h"
 #include "mdb_holds.h"
+#include "mdb_rows.h"
 
 int form_covers(vec_t *sform, vec_t *inst);
 void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_count_t *puncov,
@@ -18,8 +19,33 @@ void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept);
 void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
                             unsigned char *marks);
 void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n);
-void count_replaced_ruleset(vec_t *replace, int index, symbol_t *cl, vec_t *rules, DATA *data,
-                            ex_count_t *pcov, ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn);
-double error_rate(concept_t *c, DATA *data);
+// The first rule from position from on (of class cl, when cl is not null) whose body covers
+// inst, -1 for none: the decision-list reading of a rule vector.
+int first_covering_rule(vec_t *rules, int from, vec_t *inst, symbol_t *cl);
+// What covers each example of data first, when the form replace (if given) is tried before the
+// rules from position from on: COVERED_BY_REPLACEMENT, the position of the first rule whose
+// body covers the example, or -1 for none. start_first_forms makes the pass ready (from the
+// rules' row marks, else from the columns, else instance by instance) and first_form answers
+// for example i of data, ex being data's examples, until the next counting call: inline where
+// the row marks answer, so that the caller's sums take the answers in the same loop.
+const int COVERED_BY_REPLACEMENT = Replaced;
+struct first_forms_t {
+    vec_t *replace, *rules;
+    int from;
+    DATA *data;
+    int rest, rows; // the row marks' answer for a row no form takes (No_rows: no row marks)
+    int by_columns; // the rules' answers are in the columns' pass
+    const unsigned char *covered; // the examples replace covers, from the columns (or null)
+};
+first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
+// first_form where the row marks do not answer (or are checked against the instances).
+int first_form_matched(const first_forms_t *f, int i);
+inline int first_form(const first_forms_t *f, const example_t *ex, int i) {
+#ifndef CHECK_COLUMNS
+    int r = ex[i].row;
+    if (f->rest != No_rows && r >= 0 && r < f->rows) return first_rule_of_row(r, f->rest);
+#endif
+    return first_form_matched(f, i);
+}
 
 #endif

@@ -41,6 +41,17 @@ static candidate_t *candidate_room(int n) {
 // The counts of each candidate of a sweep over n records sorted by value (val, wt and lab
 // fields; a record is of the class when its lab is want), in sweep order, into c; returns the
 // number of candidates. With trace, each candidate's line is printed with its value.
+// The zero a traced threshold search prints for a zero threshold: the first zero of the pairs
+// sorted by the library sort, which the sweeps over other orders of the zeros take as well.
+thread_local static float Traced_zero = 0;
+static inline float traced(float th) {
+    return th == 0 ? Traced_zero : th;
+}
+
+void set_traced_zero(float zero) {
+    Traced_zero = zero;
+}
+
 template <class P>
 static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
                       candidate_t *c, double old_info, ex_count_t oldp, ex_count_t oldn) {
@@ -71,9 +82,9 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
         k.n[0] = ltn + eqn;
         k.p[1] = gtp + eqp;
         k.n[1] = gtn + eqn;
-        TRACE(DBG1,
-              printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", th, ltp, ltn, eqp, eqn,
-                     gtp, gtn, Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
+        TRACE(DBG1, printf("// threshold %g: lt=%g/%g,eq=%g/%g,gt=%g/%g,val=%g\n", traced(th), ltp,
+                           ltn, eqp, eqn, gtp, gtn,
+                           Value_function(nullptr, old_info, oldp, oldn, k.p[ge], k.n[ge])));
     }
     return nc;
 }
@@ -194,8 +205,8 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
             *neg = c[j].n[ge];
         }
     }
-    TRACE(DBG1,
-          printf("// threshold is %g [val=%g, %d/%d]\n", best_th, best_val, (int)*pos, (int)*neg));
+    TRACE(DBG1, printf("// threshold is %g [val=%g, %d/%d]\n",
+                       Th_of_data ? traced(best_th) : best_th, best_val, (int)*pos, (int)*neg));
     return best_th;
 }
 
@@ -239,7 +250,6 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
     if (!se) return 0;
     int mixed = mixed_zeros(se, np);
-    if (mixed && Trace_level >= DBG1) return 0; // every candidate's value is traced
     if (a == Cands_attr && version == Cands_version && want == Cands_want && Trace_level < DBG1) {
         *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
         if (mixed && Th_of_data) *zero = 0;

@@ -84,6 +84,10 @@ struct groups_view_t {
 };
 groups_view_t found_groups();
 
+// The zero that this thread's traced threshold searches print for a zero threshold (the sign
+// the library sort gives it), set before a traced search.
+void set_traced_zero(float zero);
+
 // Releases the candidates and groups of this thread.
 void reset_kept_searches();
 

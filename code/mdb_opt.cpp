@@ -198,10 +198,11 @@ static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, do
     ex_count_t num_pos, num_neg;
     int any_order, nonneg;
     int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-    // A traced search prints every candidate's value: in the library sort's order.
-    int radix = sort_pairs(Pairs, np, fast && any_order && Trace_level < DBG1);
+    int radix = sort_pairs(Pairs, np, fast && any_order);
     int mixed = radix && mixed_zeros(Pairs, np);
-    float th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg, 0, old_info, oldp, oldn, pos, neg);
+    // The gain bounds are a fast path too: without the fast paths every candidate is valued.
+    float th = sweep(Pairs, np, 1, ge, num_pos, num_neg, nonneg && Fast_searches, 0, old_info, oldp,
+                     oldn, pos, neg);
     // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
     int last = num_neg == 0 && !ge;
     *sorted_fast = radix;
@@ -238,6 +239,7 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
                   "order test on attribute %s, which is not continuous: no threshold", a);
         return 0;
     }
+    if (Trace_level >= DBG1) set_traced_zero(zero_as_sorted(0.0f, 0, a, cl, data));
     float th;
     int zero, fast = 1;
     if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th, &zero))
@@ -377,11 +379,16 @@ double neg_symbol_gain(symbol_t *s, double old_info) {
     return (double)p * (old_info - information(p, n));
 }
 
-// One candidate of the symbol search: its score and the counts of the examples that have it.
+// One candidate of the symbol search: its score and the counts of the examples that have it
+// (pp of the class, pn of others).
+static void print_symbol_line(symbol_t *s, int negated, double val, ex_count_t pp, ex_count_t pn) {
+    printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+}
+
 static void print_symbol_value(symbol_t *s, int negated, double val) {
     ex_count_t pp, pn;
     pos_field_stat(s, &pp, &pn);
-    printf("// %sval(%s)=%g (covers  %g/%g)\n", negated ? "n" : "p", s->name, val, pp, pn);
+    print_symbol_line(s, negated, val, pp, pn);
 }
 
 // Of several value symbols of attribute a with the best score, the one that comes first in
@@ -397,8 +404,33 @@ static symbol_t *first_in_data(int a, DATA *data, const std::vector<symbol_t *> 
     return tied[0];
 }
 
+// The candidate lines of the groups of attribute a, as the search in data order prints them:
+// in the order in which their values first occur in data.
+static void print_groups(int a, DATA *data, int negated, double old_info, ex_count_t oldp,
+                         ex_count_t oldn, const groups_view_t &groups) {
+    std::vector<int> group_of; // by a value symbol's index: its group plus 1, 0 once printed
+    for (int k = 0; k < groups.n; k++) {
+        int i = groups.groups[k].sym->index;
+        if (i >= (int)group_of.size()) group_of.resize((size_t)i + 1, 0);
+        group_of[(size_t)i] = k + 1;
+    }
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, m = vmax(data); i < m; i++) {
+        const aval_t *v = field_of(&ex[i], a);
+        if (!v || v->kind != SYMBOL) continue;
+        int s = v->u.nom->index;
+        if (s < 0 || s >= (int)group_of.size() || !group_of[(size_t)s]) continue;
+        const group_t &g = groups.groups[group_of[(size_t)s] - 1];
+        if (g.sym != v->u.nom) continue;
+        group_of[(size_t)s] = 0;
+        ex_count_t p = negated ? groups.pos - g.p : g.p, n = negated ? groups.neg - g.n : g.n;
+        print_symbol_line(g.sym, negated, Value_function(nullptr, old_info, oldp, oldn, p, n), g.p,
+                          g.n);
+    }
+}
+
 // The symbol search over the values that the columns keep grouped by symbol for data, when
-// they do (and no candidate is traced): each symbol's weights summed within its group, which
+// they do: each symbol's weights summed within its group, which
 // gives the sums of data order since every partial sum is exact; of equal best scores, the
 // symbol first in data wins, as in the search in data order. 0 when they are not kept.
 static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info,
@@ -406,9 +438,10 @@ static int best_symbol_sorted(gsym_t *gsym, symbol_t *cl, DATA *data, double old
                               symbol_t **best) {
     thread_local static std::vector<symbol_t *> tied; // the symbols of the best score so far
     int a = gsym->attr_index, want = class_index(cl);
-    if (want < 0 || Trace_level >= DBUG || !Fast_searches || !find_groups(a, data, want)) return 0;
+    if (want < 0 || !Fast_searches || !find_groups(a, data, want)) return 0;
     int negated = gsym->op == OPNEQ || gsym->op == OPOUT;
     groups_view_t groups = found_groups();
+    TRACE(DBUG, print_groups(a, data, negated, old_info, oldp, oldn, groups));
     tied.clear();
     double best_val = -INFINITY;
     for (int j = 0; j < groups.n; j++) {
@@ -482,7 +515,8 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
         return symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, pos, neg);
 #ifdef CHECK_COLUMNS
     // The checked build: the symbol and counts of the kept groups are those of the reference
-    // search, bit for bit (the kept groups are never used while candidates are traced).
+    // search, bit for bit. Not while candidates are traced, which would print them twice.
+    if (Trace_level >= DBUG) return found;
     ex_count_t ref_p = 0, ref_n = 0;
     symbol_t *ref = symbol_in_data_order(gsym, cl, data, old_info, oldp, oldn, &ref_p, &ref_n);
     assert(found == ref && same_bits(*pos, ref_p) && same_bits(*neg, ref_n));

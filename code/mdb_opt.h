@@ -5,9 +5,11 @@
 
 #include "mdb.h"
 
-// 1 (the default): the searches take the learner's kept columns, presorted numbers and counting
-// sorts where their results are those of the plain searches. 0: every search fills its pairs
-// or statistics in data order and sorts with the library sort, the reference for the others.
+// 1 (the default): the learner keeps its table of a run's values (column copies, row marks of
+// conditions, row bitmaps, presorted numbers), and the searches take it, counting sorts and
+// gain bounds where their results are those of the plain searches. 0: no table is kept, every
+// pass goes through the instances, and every search fills its pairs or statistics in data
+// order, sorts with the library sort and values every candidate: the reference for the others.
 extern int Fast_searches;
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,

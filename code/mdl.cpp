@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "mdl.h"
+#include "concept.h"
 #include "extras.h"
 #include "fit.h"
 #include "gramaux.h"

@@ -11,6 +11,7 @@
 #include "memory.h"
 #include "error.h"
 #include "mdb_cols.h"
+#include "mdb_opt.h"
 #include "mdl.h"
 #include "fit.h"
 #include "add-redundancy.h"
@@ -152,7 +153,9 @@ concept_t *model1(DATA *data) {
 concept_t *model(DATA *data) {
     // Without a class there is no default rule to end the ruleset with.
     if (n_classes() == 0) fatal("no class to learn: no example has a class label");
-    keep_field_columns(data); // the instances of data stay as they are while it is learned from
+    // The instances of data stay as they are while it is learned from. Without the fast paths
+    // no table is kept: every pass goes through the instances.
+    keep_field_columns(Fast_searches ? data : nullptr);
     progress_begin();
     count_classes(data);
     reorder_classes(data);

@@ -1,9 +1,12 @@
-// The table of learner settings (name, address, default, whether the settings block shows it)
-// with its snapshots, its printer, the class-ordering words and the loss-ratio mapping, and the
-// run start that a fresh run goes back to. A setting that is not in the table is not restored:
-// every process-wide setting a run may change belongs in it.
+// The table of learner settings (name, address, default, whether the settings block shows it,
+// range, the learner program's option letter) with its snapshots, its printer, the
+// class-ordering words and the loss-ratio mapping, and the run start that a fresh run goes
+// back to. A setting that is not in the table is not restored: every process-wide setting a
+// run may change belongs in it.
 #include "settings.h"
 #include "mdb_opt.h"
+#include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <strings.h>
 #include "add-redundancy.h"
@@ -14,28 +17,51 @@
 #include "model.h"
 #include "value.h"
 
+// Every pass of -O draws new random splits, which later passes and classes see, so the passes
+// cannot stop once one changes nothing without changing results: their number is bounded
+// instead, each costing about a covering pass.
+static const int Max_optimizations = 1000;
+
 const setting_t Learner_settings[] = {
-    {"Class_ordering", nullptr, nullptr, &Class_ordering, nullptr, INCFREQ, true},
-    {"Optimizations", &Optimizations, nullptr, nullptr, nullptr, 2, true},
-    {"Simplify", &Simplify, nullptr, nullptr, nullptr, 1, true},
-    {"Max_decompression", nullptr, &Max_decompression, nullptr, nullptr, 64.0, true},
-    {"Min_coverage", &Min_coverage, nullptr, nullptr, nullptr, 1, true},
-    {"Max_sample", &Max_sample, nullptr, nullptr, nullptr, 0, true},
-    {"MDL_theory_factor", nullptr, &MDL_theory_factor, nullptr, nullptr, 1.0, true},
-    {"FP_cost", nullptr, &FP_cost, nullptr, nullptr, 1.0, true},
-    {"FN_cost", nullptr, &FN_cost, nullptr, nullptr, 1.0, true},
-    {"Eq_negations", &Eq_negations, nullptr, nullptr, nullptr, 0, true},
-    {"Set_negations", &Set_negations, nullptr, nullptr, nullptr, 0, true},
-    {"Add_redundancy", &Add_redundancy, nullptr, nullptr, nullptr, 0, true},
-    {"Force_independent_rules", &Force_independent_rules, nullptr, nullptr, nullptr, 0, false},
-    {"Fast_searches", &Fast_searches, nullptr, nullptr, nullptr, 1, false},
-    {"Value_function", nullptr, nullptr, nullptr, &Value_function, 0, false},
+    {"Class_ordering", nullptr, nullptr, &Class_ordering, nullptr, INCFREQ, true, 'a', OPTION_VALUE,
+     GIVEN, UNORDERED},
+    {"Optimizations", &Optimizations, nullptr, nullptr, nullptr, 2, true, 'O', OPTION_VALUE, 0,
+     Max_optimizations},
+    {"Simplify", &Simplify, nullptr, nullptr, nullptr, 1, true, 'S', OPTION_SWITCH, 0, 1},
+    {"Max_decompression", nullptr, &Max_decompression, nullptr, nullptr, 64.0, true, 'D',
+     OPTION_VALUE, 0, HUGE_VAL},
+    {"Min_coverage", &Min_coverage, nullptr, nullptr, nullptr, 1, true, 'F', OPTION_VALUE, 0,
+     INT_MAX},
+    {"Max_sample", &Max_sample, nullptr, nullptr, nullptr, 0, true, 'M', OPTION_VALUE, 0, INT_MAX},
+    {"MDL_theory_factor", nullptr, &MDL_theory_factor, nullptr, nullptr, 1.0, true, 'I',
+     OPTION_VALUE, 0, HUGE_VAL},
+    // The loss ratio l of -L gives 2 l / (1 + l) and 2 / (1 + l) (set_loss_ratio).
+    {"FP_cost", nullptr, &FP_cost, nullptr, nullptr, 1.0, true, 'L', OPTION_MAPPED, 0, 2},
+    {"FN_cost", nullptr, &FN_cost, nullptr, nullptr, 1.0, true, 'L', OPTION_MAPPED, 0, 2},
+    {"Eq_negations", &Eq_negations, nullptr, nullptr, nullptr, 0, true, '!', OPTION_MAPPED, 0, 1},
+    {"Set_negations", &Set_negations, nullptr, nullptr, nullptr, 0, true, '!', OPTION_MAPPED, 0, 1},
+    {"Add_redundancy", &Add_redundancy, nullptr, nullptr, nullptr, 0, true, 'A', OPTION_SWITCH, 0,
+     1},
+    // No option: set through the library (and the Python estimator) alone.
+    {"Force_independent_rules", &Force_independent_rules, nullptr, nullptr, nullptr, 0, false, 0,
+     NO_OPTION, 0, 1},
+    {"Fast_searches", &Fast_searches, nullptr, nullptr, nullptr, 1, false, 0, NO_OPTION, 0, 1},
+    {"Value_function", nullptr, nullptr, nullptr, &Value_function, 0, false, 0, NO_OPTION, 0, 0},
 };
 const int N_learner_settings = sizeof Learner_settings / sizeof Learner_settings[0];
 
 int setting_index(const char *name) {
     for (int i = 0; i < N_learner_settings; i++)
         if (!strcasecmp(Learner_settings[i].name, name)) return i;
+    return -1;
+}
+
+int option_setting(int letter) {
+    for (int i = 0; i < N_learner_settings; i++) {
+        const setting_t &t = Learner_settings[i];
+        if (letter && t.option == letter && (t.use == OPTION_VALUE || t.use == OPTION_SWITCH))
+            return i;
+    }
     return -1;
 }
 

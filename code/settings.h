@@ -11,8 +11,19 @@
 #include <vector>
 #include "mdb.h"
 
+// How the learner program's option sets an entry: not at all (the entry is the library's
+// alone); as the option's value (a number in the entry's range, a whole one for an int entry,
+// or a word of Class_ordering_words for the ordering); as a switch without a value, which
+// turns the entry from its default to the other end of its range; or through a mapping of the
+// program's own that sets other entries with it (-L both costs from the loss ratio, -! both
+// negations from its letters).
+enum option_use_t { NO_OPTION, OPTION_VALUE, OPTION_SWITCH, OPTION_MAPPED };
+
 // One learner setting: a number (int, double or class ordering) or the value function. The
 // printed entries are those the learner program shows in its settings block, in table order.
+// Its values lie in low..high (HUGE_VAL: no upper bound; the ordering's are those of
+// Class_orderings, the value function's none); option is the learner program's letter that
+// sets it (0 for none), as use says.
 struct setting_t {
     const char *name;
     int *int_value;
@@ -21,12 +32,18 @@ struct setting_t {
     value_f *function_value;
     double default_number;
     bool printed;
+    char option;
+    option_use_t use;
+    double low, high;
 };
 extern const setting_t Learner_settings[];
 extern const int N_learner_settings;
 
 // The index of the entry called name (as in the table, or in lower case), -1 for none.
 int setting_index(const char *name);
+// The index of the entry that the learner program's option letter sets as its value or as a
+// switch, -1 for none (a mapped option's letter, or a letter of no setting).
+int option_setting(int letter);
 
 // The words of the class orderings (the learner program's -a), nullptr-terminated, each
 // naming the ordering at its position in Class_orderings.

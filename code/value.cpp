@@ -175,13 +175,19 @@ double value(vec_t *form, symbol_t *cl, DATA *data, vec_t *oldform, double old_i
     int start, len;
     find_new_part(form, oldform, &start, &len);
     gsym_t *f = vbase<gsym_t>(form);
-    int one = Trace_level < DBUG ? single_wildcard(form, oldform, start, len) : -1;
+    int one = single_wildcard(form, oldform, start, len);
     if (one >= 0) {
         // One wildcard condition: its constant is chosen as set_wildcards chooses it, touching
-        // nothing but the searches (so that searches of one step may run side by side).
+        // nothing but the searches (so that searches of one step may run side by side), and
+        // traced as below.
         ex_count_t p, n;
+        TRACE(DBG1, printf("// wildcard values in "), print_form(form), printf("\n"));
         f[one].value = best_wildcard(&f[one], cl, data, old_info, oldp, oldn, &p, &n);
-        return Value_function(form, old_info, oldp, oldn, p, n);
+        TRACE(DBUG, printf("// wildcards set to "), print_form(form), printf("\n"));
+        double val = Value_function(form, old_info, oldp, oldn, p, n);
+        TRACE(DBUG, printf("// value of "), fprint_gsym(stdout, &f[one]),
+              printf(" = %g (%g/%g)\n", val, (double)p, (double)n));
+        return val;
     }
     if (!newform) newform = new_vec(gsym_t);
     shorten_vecn(gsym_t, newform, vmax(newform));

@@ -5,11 +5,11 @@
 // outside the setting's range, ends the run before anything is read or written.
 #include <errno.h>
 #include <limits.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <list>
 #include <string>
 #include <vector>
 #include "error.h"
@@ -38,6 +38,28 @@
 #include "fit_threads.h"
 
 const char *Program = "vintrel";
+
+// The help line of the option of the settings table with the given letter, from its entry:
+// "  -X#: what (default D)" for a number, "  -X order: what: the words (default W)" for the
+// class ordering, "  -X: what" for a switch. Made before main and kept for the process.
+static const char *setting_help(int letter, const char *what) {
+    static std::list<std::string> lines;
+    const setting_t &t = Learner_settings[option_setting(letter)];
+    std::string line = std::string("  -") + (char)letter;
+    if (t.use == OPTION_SWITCH) {
+        line += std::string(": ") + what;
+    } else if (t.order_value) {
+        line += std::string(" order: ") + what + ": " + word_list(Class_ordering_words) +
+                " (default " + class_ordering_name((order_t)t.default_number) + ")";
+    } else {
+        char value[40];
+        snprintf(value, sizeof value, " (default %g)", t.default_number);
+        line += std::string("#: ") + what + value;
+    }
+    lines.push_back(line);
+    return lines.back().c_str();
+}
+
 const char *Help_str[] = {
     "syntax: vintrel [options] stem",
     "   learn a ruleset from stem.names and stem.data",
@@ -47,16 +69,16 @@ const char *Help_str[] = {
     "  -v#: set trace level to #",
     "  -s: read data from stdin (default: from stem.data)",
     "  -g file: read the grammar from file (default: stem.gram, if there is one)",
-    "  -a order: class order: given, mdl, freq, decfreq or unordered (default freq)",
-    "  -O#: number of optimization passes (default 2)",
-    "  -S: no simplification: neither pruning nor optimization",
-    "  -D#: bits the description length may rise above its best (default 64)",
-    "  -F#: fewest positive examples a rule must cover (default 1)",
-    "  -M#: score candidates on a sample of # examples, 0 for all (default 0)",
-    "  -I#: factor on the description length of the rules (default 1)",
+    setting_help('a', "class order"),
+    setting_help('O', "number of optimization passes"),
+    setting_help('S', "no simplification: neither pruning nor optimization"),
+    setting_help('D', "bits the description length may rise above its best"),
+    setting_help('F', "fewest positive examples a rule must cover"),
+    setting_help('M', "score candidates on a sample of # examples, 0 for all"),
+    setting_help('I', "factor on the description length of the rules"),
     "  -L#: loss ratio: cost of a false positive over a false negative (default 1)",
     "  -! n|s|ns: also form negated conditions: != (n), !~ (s) or both",
-    "  -A: add redundant conditions to the rules",
+    setting_help('A', "add redundant conditions to the rules"),
     "  -R: randomize operation",
     "  -k#: #-fold cross-validation instead of stem.hyp (0: leave-one-out)",
     "  -j#: run the folds of -k in up to # processes (default 1)",
@@ -77,8 +99,22 @@ static void parse_negations(const char *text) {
     if (strchr(text, 's')) Set_negations = 1;
 }
 
-// The most optimization passes -O asks for: each costs about a covering pass.
-static const int Max_optimizations = 1000;
+// An option that sets one entry of the settings table, as its value (in the entry's range) or
+// as a switch; 0 for any other letter.
+static int set_by_table(int c, const char *word) {
+    int i = option_setting(c);
+    if (i < 0) return 0;
+    const setting_t &t = Learner_settings[i];
+    if (t.use == OPTION_SWITCH)
+        *t.int_value = (int)(t.default_number == t.low ? t.high : t.low);
+    else if (t.order_value)
+        *t.order_value = Class_orderings[option_word(c, word, Class_ordering_words)];
+    else if (t.int_value)
+        *t.int_value = option_int(c, word, (int)t.low, (int)t.high);
+    else
+        *t.double_value = option_number(c, word, t.low, t.high);
+    return 1;
+}
 
 // ---- the run ----
 
@@ -110,38 +146,11 @@ static void parse_options(int argc, char **argv, run_t *run) {
         case 'g':
             run->grammar_file = optarg;
             break;
-        case 'a':
-            Class_ordering = Class_orderings[option_word(c, optarg, Class_ordering_words)];
-            break;
-        case 'O':
-            // Every pass draws new random splits, which later passes and classes see, so the
-            // passes cannot stop once one changes nothing without changing results: the count
-            // is bounded instead.
-            Optimizations = option_int(c, optarg, 0, Max_optimizations);
-            break;
-        case 'S':
-            Simplify = 0;
-            break;
-        case 'D':
-            Max_decompression = option_number(c, optarg, 0, HUGE_VAL);
-            break;
-        case 'F':
-            Min_coverage = option_int(c, optarg, 0, INT_MAX);
-            break;
-        case 'M':
-            Max_sample = option_int(c, optarg, 0, INT_MAX);
-            break;
-        case 'I':
-            MDL_theory_factor = option_number(c, optarg, 0, HUGE_VAL);
-            break;
         case 'L':
             set_loss_ratio(option_positive(c, optarg));
             break;
         case '!':
             parse_negations(optarg);
-            break;
-        case 'A':
-            Add_redundancy = 1;
             break;
         case 'R':
             // The seed is drawn once, so that every fold of a cross-validation starts from it.
@@ -174,7 +183,7 @@ static void parse_options(int argc, char **argv, run_t *run) {
             run->boost = option_int(c, optarg, 1, 10000);
             break;
         default:
-            other_option(c);
+            if (!set_by_table(c, optarg)) other_option(c);
         }
     }
 }

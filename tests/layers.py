@@ -11,11 +11,8 @@ import os
 import re
 import sys
 
-# (including module, included module): why the use of a later layer stays.
-ALLOWED = {
-    ("mdb_count", "concept"): "the error rate and the recount of a decision list classify "
-                              "through concept beside the counting passes they share",
-}
+# (including module, included module): why the use of a later layer stays. None is left.
+ALLOWED = {}
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 

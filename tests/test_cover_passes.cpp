@@ -10,6 +10,7 @@
 #include <vector>
 #include "fixture.h"
 #include "mdb_cols.h"
+#include "concept.h"
 #include "mdb_count.h"
 #include "workers.h"
 

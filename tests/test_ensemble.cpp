@@ -59,6 +59,27 @@ TEST(SettingsTable, SnapshotRestoresEveryEntryAndTheDefaultsAreTheLibrarys) {
     expect_moved(false);
 }
 
+// The learner program parses each option of the table by its entry: every default lies in
+// its entry's range, a switch turns a 0..1 int entry over, and a letter that sets an entry
+// as its value or switch names that entry alone; the mapped letters and the others none.
+TEST(SettingsTable, RangesHoldTheDefaultsAndEachLetterSetsOneEntry) {
+    for (int i = 0; i < N_learner_settings; i++) {
+        const setting_t &s = Learner_settings[i];
+        SCOPED_TRACE(s.name);
+        EXPECT_LE(s.low, s.default_number);
+        EXPECT_LE(s.default_number, s.high);
+        EXPECT_EQ(s.option == 0, s.use == NO_OPTION);
+        if (s.use == OPTION_SWITCH) {
+            EXPECT_TRUE(s.int_value && s.low == 0 && s.high == 1);
+        }
+        if (s.use == OPTION_VALUE || s.use == OPTION_SWITCH) {
+            EXPECT_EQ(option_setting(s.option), i);
+        }
+    }
+    for (int letter : {(int)'L', (int)'!', (int)'k', 0})
+        EXPECT_EQ(option_setting(letter), -1) << (char)letter;
+}
+
 // A noisy problem of three classes over one number: a below 20, b from 20 to 39, c above,
 // with every seventh label shifted to the next class.
 const char *Names3 = "a, b, c.\nx: continuous.\n";

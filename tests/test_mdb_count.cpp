@@ -7,6 +7,7 @@
 #include <vector>
 #include "fixture.h"
 #include "intern.h"
+#include "concept.h"
 #include "mdb_count.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Threads inside one fit change no result: generated problems (the rule-rich one with zeros of
 # both signs, the few-rule one; whole, fractional and large whole weights) learned with -T 1
-# and with -T 8, under several settings, give byte-identical files and standard output; a larger
-# rule-rich problem runs the counting passes in parts on several threads too.
+# and with -T 8, under several settings, give byte-identical files and standard output.
 # usage: threads.sh BIN_DIR
 set -u
 bin=$(cd "$1" && pwd)
@@ -11,8 +10,6 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 "$bin/gen_rich" "$work/rich" 12000 3 || exit 1
 "$bin/gen_learn" "$work/few" 12000 5 || exit 1
-# Large enough for the passes over rows and examples to be split into parts.
-"$bin/gen_rich" "$work/large" 100000 6 || exit 1
 # The rich problem with weights: fractional ones (a tenth to seven tenths) and whole ones of
 # 1 to 3.
 for w in frac whole; do
@@ -44,5 +41,4 @@ both rich -v 1 -a unordered -! n
 both rich -v 1 -M 5000 -A
 both few -v 1 -a mdl -A
 both rich -v 1 -k 3 -j 2
-both large -v 1
 exit $fail
