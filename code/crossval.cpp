@@ -20,6 +20,7 @@
 #include "crossval.h"
 #include "cancel.h"
 #include "error.h"
+#include "mdb_cols.h"
 #include "mdb_util.h"
 #include "memory.h"
 #include "time.h"
@@ -55,10 +56,12 @@ static int run_count(int folds, int n) {
     return folds;
 }
 
-// The tables and running totals of one cross-validation.
+// The tables and running totals of one cross-validation; shared: it made the learner's table
+// that its runs share.
 struct cv_totals_t {
     double *errs, *times;
     double err_tot, time_tot;
+    int shared;
 };
 
 static void print_run_banner(int i) {
@@ -98,8 +101,10 @@ static void print_summary(const cv_totals_t *t, int folds) {
     fflush(stdout);
 }
 
-// Everything before the first run: the run count, the trace line, the tables and the
-// arrangement of the dataset. Returns the run count, 0 when there is nothing to do.
+// Everything before the first run: the run count, the trace line, the tables, the arrangement
+// of the dataset and the learner's table of it, made once for every run (each trains on a part
+// of the arrangement, whose examples keep their rows), so that workers forked afterwards share
+// it instead of each making its own. Returns the run count, 0 when there is nothing to do.
 static int begin_runs(int folds, DATA *train_data, cv_totals_t *t) {
     int n = vmax(train_data);
     folds = run_count(folds, n);
@@ -109,10 +114,12 @@ static int begin_runs(int folds, DATA *train_data, cv_totals_t *t) {
     t->times = static_cast<double *>(safe_calloc((size_t)folds, sizeof(double)));
     t->err_tot = t->time_tot = 0;
     stratify_and_shuffle_data(train_data, folds);
+    t->shared = share_field_table(train_data);
     return folds;
 }
 
 static void end_runs(cv_totals_t *t, int folds) {
+    if (t->shared) share_field_table(nullptr);
     print_summary(t, folds);
     safe_free(t->errs);
     safe_free(t->times);

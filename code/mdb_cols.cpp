@@ -10,6 +10,11 @@
 // in range has the instance, label and weight of that row (the examples of the run's dataset
 // and the sample entries that keep their weight); others have row -1 and are read from their
 // instances. The checked build verifies it at every recording.
+// The table keeps each attribute in the narrowest cells that give its values back exactly
+// (mdb_table.h). A cross-validation makes one table for all its runs (share_field_table): each
+// run's dataset is a part of it whose examples keep their rows, and workers forked afterwards
+// share the table and its sorted orders as they stand; rows carry label codes that a small map
+// turns into class indexes, so that a run's own class order writes nothing to that storage.
 // A column set belongs to one sequence of instances, that of a dataset in its order; it serves
 // a dataset whose instances are that sequence. One set serves the searches of refinement
 // steps; two more serve the counting passes, the one used least recently being taken for a
@@ -25,6 +30,7 @@
 // the members, and tells the other two when the table is made or released or the classes
 // change their order.
 #include <assert.h>
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -45,10 +51,18 @@ static unsigned Clock = 0;
 int Keeping = 0;
 static column_set_t *Last_set = nullptr; // the set the last data_column call used
 
-aval_t **Table = nullptr;
+table_col_t *Table = nullptr;
 row_key_t *Table_key = nullptr;
 float *Table_wt = nullptr; // the weight of each row
 int Table_rows = 0;
+uint8_t *Row_code = nullptr;
+uint8_t Entry_class[256];
+int Codes_are_classes = 0;
+// Shared: the table was made for several runs, each on a part of its examples (share_field_table),
+// and outlives each of them.
+static int Shared = 0;
+// The distinct labels of the table's rows: a row's code is its label's place here.
+static std::vector<symbol_t *> Table_labels;
 
 uint64_t *Member = nullptr;
 unsigned long Member_version = 0;
@@ -56,7 +70,7 @@ unsigned Stamp = 0;
 int Search_plain = 0;
 unsigned long Removals = 0;
 
-// The classes in the order whose indexes the table's rows and orders hold.
+// The classes in the order that Entry_class follows.
 static std::vector<symbol_t *> Class_order;
 
 static void release_set(column_set_t *s) {
@@ -68,23 +82,33 @@ static void release_set(column_set_t *s) {
     memset(s, 0, sizeof *s);
 }
 
-static void release_table() {
-    for (int a = 0; a < Fields && Table; a++) safe_free(Table[a]);
-    sorted_released();
-    release(Table);
-    release(Table_key);
-    release(Table_wt);
-    release(Member);
-    Table_rows = 0;
+// Releases what one run on the table made: the column sets and the sorted numbers of the
+// searches' sequences.
+static void release_run() {
+    for (column_set_t &s : Sets) release_set(&s);
+    if (Table) sorted_run_ended();
     Search_plain = 0;
 }
 
-static void release_all() {
-    for (column_set_t &s : Sets) release_set(&s);
-    release_table();
+static void release_table() {
+    release_run();
+    for (int a = 0; a < Fields && Table; a++) {
+        safe_free(Table[a].whole);
+        safe_free(Table[a].cell);
+    }
+    sorted_released();
+    delete[] Table;
+    Table = nullptr;
+    release(Table_key);
+    release(Row_code);
+    release(Table_wt);
+    release(Member);
+    Table_rows = 0;
+    Table_labels.clear();
     Class_order.clear();
     rows_released();
     Fields = 0;
+    Shared = 0;
 }
 
 static inline aval_t value_of(const vec_t *inst, int a) {
@@ -96,37 +120,146 @@ static inline aval_t value_of(const vec_t *inst, int a) {
     return v;
 }
 
+// The code of label lab among the table's labels, which it joins when new; 255 (no room) past
+// the 255th label, which keys_fit refuses.
+static int label_code(symbol_t *lab) {
+    int n = (int)Table_labels.size();
+    for (int k = n - 1; k >= 0; k--)
+        if (Table_labels[k] == lab) return k;
+    if (n < 255) Table_labels.push_back(lab);
+    return n < 255 ? n : 255;
+}
+
+int row_class(int r) {
+    int code = Table_key[r].code;
+    return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
+}
+
+// The form of each attribute's column for the values of data, in one pass over the instances.
+static std::vector<cells_form_t> cells_forms(DATA *data) {
+    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++)
+        for (int a = 0; a < Fields; a++) {
+            aval_t v = value_of(ex[i].inst, a);
+            int k = kind_of(v);
+            if (k == MISSING_VALUE || k == NO_FIELD) continue;
+            double back = (double)(float)v.u.num;
+            numbers[a] &=
+                k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
+            symbols[a] &= k == SYMBOL;
+        }
+    std::vector<cells_form_t> form(Fields);
+    for (int a = 0; a < Fields; a++)
+        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
+    return form;
+}
+
+// The place of symbol sym in the symbols of column c, which it joins when new: found among a
+// few by a search, among many through the map.
+static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
+    size_t n = c->syms.size();
+    if (n <= 16) {
+        for (size_t k = 0; k < n; k++)
+            if (c->syms[k] == sym) return (uint32_t)k;
+        if (n == 16)
+            for (size_t k = 0; k < n; k++) c->place.emplace(c->syms[k], (uint32_t)k);
+    } else {
+        auto it = c->place.find(sym);
+        if (it != c->place.end()) return it->second;
+    }
+    if (n >= 16) c->place.emplace(sym, (uint32_t)n);
+    c->syms.push_back(sym);
+    return (uint32_t)n;
+}
+
+// Puts value v into row r of column c.
+static void put_cell(table_col_t *c, int r, const aval_t &v) {
+    int k = kind_of(v);
+    if (c->form == WHOLE_CELLS) {
+        c->whole[r] = v;
+    } else if (c->form == NUMBER_CELLS) {
+        float f = (float)v.u.num;
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        c->cell[r] = k == MISSING_VALUE ? Missing_number : k == NO_FIELD ? Absent_number : bits;
+    } else {
+        c->cell[r] = k == MISSING_VALUE ? Missing_symbol
+                     : k == NO_FIELD    ? Absent_symbol
+                                        : symbol_place(c, v.u.nom);
+    }
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
     int n = vmax(data);
     Fields = n_fields();
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
+    Row_code = zeroed<uint8_t>(n);
     Table_wt = zeroed<float>(n);
-    Table = zeroed<aval_t *>(Fields);
+    Table = new table_col_t[Fields > 0 ? Fields : 1]();
     Member = zeroed<uint64_t>(n / 64 + 1);
-    for (int a = 0; a < Fields; a++) Table[a] = zeroed<aval_t>(n);
+    std::vector<cells_form_t> form = cells_forms(data);
+    for (int a = 0; a < Fields; a++) {
+        Table[a].form = form[a];
+        if (form[a] == WHOLE_CELLS)
+            Table[a].whole = zeroed<aval_t>(n);
+        else
+            Table[a].cell = zeroed<uint32_t>(n);
+    }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
-        row_key_t k = {ex[i].inst, ex[i].lab.nom, -1}; // class: follow_class_order
+        row_key_t k = {ex[i].inst, ex[i].lab.nom, label_code(ex[i].lab.nom)};
         Table_key[i] = k;
+        Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
         Table_wt[i] = ex[i].wt;
         unit &= unit_weight(ex[i].wt);
-        for (int a = 0; a < Fields; a++) Table[a][i] = value_of(ex[i].inst, a);
+        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
     }
     sorted_made(unit);
 }
 
+// Whether every example of data has a row of the table with its instance, label and weight.
+static int table_holds(DATA *data) {
+    const example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++) {
+        int r = ex[i].row;
+        if (r < 0 || r >= Table_rows || ex[i].inst != Table_key[r].inst ||
+            ex[i].lab.nom != Table_key[r].lab || memcmp(&ex[i].wt, &Table_wt[r], sizeof(float)))
+            return 0;
+    }
+    return 1;
+}
+
 void keep_field_columns(DATA *data) {
-    release_all();
+    release_run();
     Last_set = nullptr;
-    Keeping = data != nullptr;
     Table_serial++;
     Stamp = 0;
     Removals = 0;
+    Keeping = data != nullptr;
+    if (Shared && (!data || (n_fields() == Fields && table_holds(data)))) return;
+    release_table();
     if (data) make_table(data);
+}
+
+int share_field_table(DATA *data) {
+    if (!data) {
+        keep_field_columns(nullptr);
+        release_table();
+        return 0;
+    }
+    if (Shared && n_fields() == Fields && table_holds(data)) return 0;
+    keep_field_columns(data);
+    Keeping = 0;
+    Shared = 1;
+    follow_class_order();
+    for (int a = 0; a < Fields && keys_fit(); a++)
+        if (make_order(a) && Table[a].form == SYMBOL_CELLS) value_rows(a);
+    return 1;
 }
 
 static int compare_sequence(const column_set_t *s, DATA *data) {
@@ -216,10 +349,9 @@ static void record(column_set_t *s, DATA *data) {
 static void make_column(column_set_t *s, int a) {
     if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
     aval_t *col = s->col[a];
-    const aval_t *table = Table[a];
     const int *row = s->row;
     for (int i = 0, n = s->n; i < n; i++)
-        col[i] = row[i] >= 0 ? table[row[i]] : value_of(s->inst[i], a);
+        col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(s->inst[i], a);
     s->made[a] = 1;
 }
 
@@ -324,26 +456,48 @@ void columns_followed(unsigned sets, DATA *data) {
 // or more, or more than 254 classes, sends every search to the sort in data order, which
 // costs what a NaN in every attribute costs (see order_key in mdb_sorted).
 int keys_fit() {
-    return Table_rows < (1 << 24) && n_classes() <= 254;
+    return Table_rows < (1 << 24) && n_classes() <= 254 && Table_labels.size() < 255;
 }
 
-// Makes the class indexes of the table's rows those of the present order of the classes (the
-// learner orders them after the table is made), dropping the orders and bitmaps made with
-// others.
+// Gives the table's labels the codes of the present class order (Class_order), the labels that
+// are no class after the classes.
+static void recode_labels() {
+    std::vector<symbol_t *> labels = Class_order;
+    for (symbol_t *lab : Table_labels)
+        if (class_index(lab) < 0) labels.push_back(lab);
+    if (labels.size() >= 255) return; // keys_fit refuses the table's orders
+    Table_labels = labels;
+    for (int r = 0; r < Table_rows; r++) {
+        int code = class_index(Table_key[r].lab);
+        for (size_t k = Class_order.size(); code < 0 && k < labels.size(); k++)
+            if (labels[k] == Table_key[r].lab) code = (int)k;
+        Table_key[r].code = code;
+        Row_code[r] = (uint8_t)(code + 1);
+    }
+}
+
+// Makes Entry_class give the class indexes of the present order of the classes (the learner
+// orders them after the table is made), dropping the bitmaps and sorted numbers made with
+// another; a table that serves one run takes the order's codes, with its orders made afresh.
 void follow_class_order() {
     int same = (int)Class_order.size() == n_classes();
     for (int k = 0; same && k < n_classes(); k++) same = Class_order[k] == class_of_index(k);
     if (same) return;
     Class_order.clear();
     for (int k = 0; k < n_classes(); k++) Class_order.push_back(class_of_index(k));
-    for (int r = 0; r < Table_rows; r++) Table_key[r].cls = class_index(Table_key[r].lab);
+    if (!Shared) recode_labels();
+    memset(Entry_class, 0, sizeof Entry_class);
+    Codes_are_classes = 1;
+    for (size_t k = 0; k < Table_labels.size(); k++) {
+        Entry_class[k + 1] = (uint8_t)(class_index(Table_labels[k]) + 1);
+        Codes_are_classes &= Entry_class[k + 1] == k + 1;
+    }
     rows_classes_changed();
-    sorted_classes_changed();
+    sorted_classes_changed(Shared);
 }
 
-const aval_t *table_column(int a) {
-    if (!Keeping || a < 0 || a >= Fields || n_fields() != Fields) return nullptr;
-    return Table[a];
+int table_has(int a) {
+    return Keeping && a >= 0 && a < Fields && n_fields() == Fields;
 }
 
 int table_rows() {

@@ -15,7 +15,14 @@ const attr_kind_t NO_FIELD = (attr_kind_t)-1;
 // Columns are kept only while keeping is on: the learner turns it on for a run over one
 // dataset (copying its values into the table and giving each of its examples its row there),
 // whose instances stay alive and unchanged meanwhile; null turns it off and releases them.
+// A table already made by share_field_table serves a run on any dataset whose examples all
+// have their rows there; the end of that run keeps it.
 void keep_field_columns(DATA *data);
+// Makes the table of data, with the sorted order of each attribute, for several runs to come on
+// parts of data (the folds of a cross-validation, forked workers sharing it as it stands): the
+// examples of data get their rows now and keep them in every part. Returns 1 when it made the
+// table, 0 when the table shared already holds data. Null releases the table.
+int share_field_table(DATA *data);
 
 // The values of attribute a of the examples of data, in data order (NO_FIELD where an
 // instance has no such field); null when columns are not kept or a is no attribute of the
@@ -37,10 +44,10 @@ void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
 int has_data_columns(DATA *data);
 
-// The table's values of attribute a, one per row in row order (table_rows() of them), or null
-// when columns are not kept or a is no attribute of the schema. table_serial() tells the tables
-// of successive runs apart: what is computed from one table holds for it alone.
-const aval_t *table_column(int a);
+// Whether columns are kept and a is an attribute of the table. table_rows() counts the table's
+// rows; table_serial() tells the tables of successive runs apart: what is computed from one
+// table holds for it alone.
+int table_has(int a);
 int table_rows();
 unsigned long table_serial();
 

@@ -525,7 +525,7 @@ symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
 }
 
 void reset_field_stats() {
-    keep_field_columns(nullptr);
+    share_field_table(nullptr); // the table of a run, or of the runs of a cross-validation
     free_pairs();
     safe_free(Nump);
     safe_free(Numn);

@@ -23,11 +23,6 @@
 // (empty until made); per symbolic attribute, the rows of each of its value symbols, the
 // symbols in the order of their indexes (made when first asked for).
 static std::vector<std::vector<uint64_t>> Class_rows;
-struct value_rows_t {
-    int made;
-    std::vector<symbol_t *> syms;
-    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
-};
 static std::vector<value_rows_t> Value_rows;
 // The rows of the dataset rule_counts_by_rows counted last, matched as the column sets match a
 // dataset (storage, count and Example_changes, and the table); Data_rows_ok 0 when it cannot be
@@ -56,20 +51,19 @@ static const uint64_t *class_rows(int k) {
     if (b.empty()) {
         b.assign(row_words(), 0);
         for (int r = 0; r < Table_rows; r++)
-            if (Table_key[r].cls == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
+            if (row_class(r) == k) b[r >> 6] |= (uint64_t)1 << (r & 63);
     }
     return b.data();
 }
 
-// The bitmaps of the value symbols of attribute a, whose values are plain (make_order).
-static value_rows_t &value_rows(int a) {
+value_rows_t &value_rows(int a) {
     if ((int)Value_rows.size() < Fields) Value_rows.resize(Fields);
     value_rows_t &v = Value_rows[a];
     if (v.made) return v;
     v.made = 1;
     std::vector<int> slot; // by symbol index: its place among the symbols, -1 for none
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int k = x.u.nom->index;
         if ((int)slot.size() <= k) slot.resize(k + 1, -1);
@@ -80,7 +74,7 @@ static value_rows_t &value_rows(int a) {
         if (slot[k] >= 0) slot[k] = (int)v.syms.size(), v.syms.push_back(nullptr);
     v.bits.assign(v.syms.size() * words, 0);
     for (int r = 0; r < Table_rows; r++) {
-        const aval_t &x = Table[a][r];
+        const aval_t x = table_value(a, r);
         if (x.kind != SYMBOL) continue;
         int j = slot[x.u.nom->index];
         v.syms[j] = x.u.nom;
@@ -316,30 +310,52 @@ static int same_condition(const gsym_t *a, const gsym_t *b) {
 }
 
 // Sets the bits of the rows on which the condition holds in the words from w0 up to w1, from
-// the table's column; the bits past the last row are clear. A word of 64 rows is made at a
-// time, with no test of the end but in the last one.
-template <int OP>
-static void mark_rows(const test_t c, const aval_t *col, int rows, uint64_t *bits, int w0, int w1) {
+// the table's column (value(r) gives row r's value); the bits past the last row are clear. A
+// word of 64 rows is made at a time, with no test of the end but in the last one.
+template <int OP, typename V>
+static void mark_rows(const test_t c, V value, int rows, uint64_t *bits, int w0, int w1) {
     int full = rows / 64;
     for (int w = w0; w < w1 && w < full; w++) {
-        const aval_t *v = col + (size_t)w * 64;
         uint64_t word = 0;
-        for (int b = 0; b < 64; b++) word |= (uint64_t)holds<OP>(c, &v[b]) << b;
+        for (int b = 0; b < 64; b++) {
+            const aval_t v = value(w * 64 + b);
+            word |= (uint64_t)holds<OP>(c, &v) << b;
+        }
         bits[w] = word;
     }
     if (w1 <= full) return;
     uint64_t word = 0;
-    for (int r = full * 64; r < rows; r++) word |= (uint64_t)holds<OP>(c, &col[r]) << (r & 63);
+    for (int r = full * 64; r < rows; r++) {
+        const aval_t v = value(r);
+        word |= (uint64_t)holds<OP>(c, &v) << (r & 63);
+    }
     bits[full] = word;
+}
+
+// mark_rows over the column of attribute a in its form.
+template <int OP>
+static void mark_cells(const test_t c, int a, int rows, uint64_t *bits, int w0, int w1) {
+    const table_col_t &t = Table[a];
+    const uint32_t *cell = t.cell;
+    if (t.form == NUMBER_CELLS) {
+        mark_rows<OP>(
+            c, [&](int r) { return number_cell(cell[r]); }, rows, bits, w0, w1);
+    } else if (t.form == SYMBOL_CELLS) {
+        symbol_t *const *syms = t.syms.data();
+        mark_rows<OP>(
+            c, [&](int r) { return symbol_cell(syms, cell[r]); }, rows, bits, w0, w1);
+    } else {
+        const aval_t *whole = t.whole;
+        mark_rows<OP>(
+            c, [&](int r) { return whole[r]; }, rows, bits, w0, w1);
+    }
 }
 
 // The marks of one condition, made in parts side by side (parts_for), each part words of its
 // own, so that they are the same on any number of threads.
 struct mark_pass_t {
     test_t c;
-    int op;
-    const aval_t *col;
-    int rows, parts;
+    int op, a, rows, parts;
     uint64_t *bits;
 };
 
@@ -348,7 +364,7 @@ static void mark_part(void *ctx, int t) {
     long words = m.rows / 64 + 1;
     int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
     by_operator(m.op, [&](auto op) {
-        mark_rows<decltype(op)::value>(m.c, m.col, m.rows, m.bits, w0, w1);
+        mark_cells<decltype(op)::value>(m.c, m.a, m.rows, m.bits, w0, w1);
         return 0;
     });
 }
@@ -371,8 +387,7 @@ static void make_mark_room(int words) {
 // The marks of condition g, or null when no table is kept or g names no attribute of it.
 // made: set when they had to be made.
 static const uint64_t *condition_rows(const gsym_t *g, int *made) {
-    const aval_t *col = table_column(g->attr_index);
-    if (!col) return nullptr;
+    if (!table_has(g->attr_index)) return nullptr;
     int rows = table_rows(), words = rows / 64 + 1;
     make_mark_room(words);
     unsigned long serial = table_serial();
@@ -390,7 +405,7 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->cond = *g;
     slot->serial = serial;
     slot->used = ++Mark_clock;
-    mark_pass_t pass = {test_of(g), g->op, col, rows, parts_for(rows), slot->bits};
+    mark_pass_t pass = {test_of(g), g->op, g->attr_index, rows, parts_for(rows), slot->bits};
     run_side_by_side(pass.parts, mark_part, &pass);
     *made = 1;
     return slot->bits;

@@ -75,10 +75,23 @@ void sorted_released() {
     Scratch_room = 0;
 }
 
-void sorted_classes_changed() {
+void sorted_run_ended() {
+    for (int a = 0; a < Fields && Sorted; a++) {
+        release(Sorted[a]);
+        Sorted_n[a] = Sorted_room[a] = 0;
+        Sorted_stamp[a] = 0;
+        Sorted_removals[a] = 0;
+    }
+    release(Sort_scratch);
+    Scratch_room = 0;
+}
+
+void sorted_classes_changed(int keep_orders) {
     for (int a = 0; a < Fields; a++) {
-        release(Order[a]);
-        Order_state[a] = 0;
+        if (!keep_orders) {
+            release(Order[a]);
+            Order_state[a] = 0;
+        }
         Sorted_stamp[a] = 0;
     }
 }
@@ -115,21 +128,39 @@ static int order_key(const aval_t &v, float *key, int *plain) {
 // *plain as order_key leaves it.
 static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     float key;
-    if (!order_key(Table[a][r], &key, plain)) return 0;
-    *e = sorted_entry_t{key, (uint32_t)r << 8 | (uint32_t)(Table_key[r].cls + 1)};
+    if (!order_key(table_value(a, r), &key, plain)) return 0;
+    *e = sorted_entry_t{key, (uint32_t)r << 8 | Row_code[r]};
     return 1;
 }
 
-// The table's values of attribute a in sorted order; whether they are plain (order_key).
+// The table's values of attribute a in sorted order; whether they are plain (order_key). An
+// attribute of symbol cells keeps no order: its order is that of the symbols' indexes, each
+// symbol's rows in row order (as the stable sort leaves them), which the bitmaps of its value
+// symbols give (symbol_members); only whether its values are plain and their number are kept.
 int make_order(int a) {
     if (Order_state[a]) return Order_state[a] == 1;
-    sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
     int n = 0, plain = 1;
-    for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
-    sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
-    if (plain) radix_sort_by_val(o, scratch, n);
-    safe_free(scratch);
-    Order[a] = o;
+    const table_col_t &c = Table[a];
+    if (c.form == SYMBOL_CELLS) {
+        float key;
+        for (symbol_t *sym : c.syms) {
+            aval_t v = {};
+            v.kind = SYMBOL;
+            v.u.nom = sym;
+            order_key(v, &key, &plain);
+        }
+        for (int r = 0; r < Table_rows; r++) n += c.cell[r] < Absent_symbol;
+    } else {
+        sorted_entry_t *o = zeroed<sorted_entry_t>(Table_rows);
+        for (int r = 0; r < Table_rows && plain; r++) n += entry_of_row(a, r, &o[n], &plain);
+        sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
+        if (plain) radix_sort_by_val(o, scratch, n);
+        safe_free(scratch);
+        if (plain)
+            Order[a] = o;
+        else
+            safe_free(o);
+    }
     Order_n[a] = n;
     Order_state[a] = plain ? 1 : 2;
     return plain;
@@ -163,15 +194,44 @@ static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
 
 // The numbers of a of the searches' sequence s, sorted: picked out of the table's order of a,
 // or for a sequence much smaller than the table sorted afresh.
+// Turns the label codes in the keys of n entries into class indexes (Entry_class), unless every
+// code is its class index already.
+static void class_keys(sorted_entry_t *e, int n) {
+    for (int j = 0; j < n && !Codes_are_classes; j++)
+        e[j].key = (e[j].key & ~255u) | Entry_class[e[j].key & 255];
+}
+
+// The entries of the members for attribute a of symbol cells, in the order the table's order of
+// a would give them (make_order), with class indexes, into out; their number.
+static int symbol_members(int a, sorted_entry_t *out) {
+    value_rows_t &v = value_rows(a);
+    int words = row_words(), n = 0;
+    for (size_t j = 0; j < v.syms.size(); j++) {
+        float key = (float)v.syms[j]->index;
+        const uint64_t *b = &v.bits[j * words];
+        for (int w = 0; w < words; w++)
+            for (uint64_t m = Member[w] & b[w]; m; m &= m - 1) {
+                int r = w * 64 + __builtin_ctzll(m);
+                out[n++] = sorted_entry_t{key, (uint32_t)r << 8 | Entry_class[Row_code[r]]};
+            }
+    }
+    return n;
+}
+
 static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
-    if ((long)s->n * 8 >= Order_n[a]) {
-        Sorted_n[a] = members(Order[a], Order_n[a], out);
+    int n = 0, plain = 1;
+    if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
+        Sorted_n[a] = symbol_members(a, out);
         return;
     }
-    int n = 0, plain = 1;
-    for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
-    radix_sort_by_val(out, Sort_scratch, n);
+    if ((long)s->n * 8 >= Order_n[a]) {
+        n = members(Order[a], Order_n[a], out);
+    } else {
+        for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
+        radix_sort_by_val(out, Sort_scratch, n);
+    }
+    class_keys(out, n);
     Sorted_n[a] = n;
 }
 
@@ -198,5 +258,5 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 }
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
-    return Table[a][entry_row(*e)].u.nom;
+    return table_value(a, entry_row(*e)).u.nom;
 }

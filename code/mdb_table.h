@@ -5,16 +5,63 @@
 #ifndef MDB_TABLE_H
 #define MDB_TABLE_H
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
+#include <unordered_map>
+#include <vector>
 #include "mdb.h"
+#include "mdb_cols.h"
 #include "memory.h"
 
-// The example of each row of the table: its instance, label and class index (its weight is
-// in Table_wt).
+// The table's values of one attribute, one per row in row order, in the narrowest of three
+// forms that gives every value back exactly (table_value): whole values; for an attribute whose
+// values are numbers that single precision holds (no NaN) or missing, the bits of each float or
+// a mark (one of two NaNs no such number has); for an attribute whose values are symbols or
+// missing, the place of each symbol in syms or a mark. A missing value or an absent field comes
+// back with a zero field, which no reader of the table or of its column copies reads.
+enum cells_form_t { WHOLE_CELLS = 0, NUMBER_CELLS = 1, SYMBOL_CELLS = 2 };
+struct table_col_t {
+    cells_form_t form;
+    aval_t *whole;
+    uint32_t *cell;
+    std::vector<symbol_t *> syms;
+    std::unordered_map<symbol_t *, uint32_t> place; // of the symbols, once they are many
+};
+const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u;
+const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
+
+// The kind of a value read as an int: NO_FIELD lies outside the values of attr_kind_t.
+inline int kind_of(const aval_t &v) {
+    int k;
+    memcpy(&k, reinterpret_cast<const char *>(&v) + offsetof(aval_t, kind), sizeof k);
+    return k;
+}
+
+inline aval_t number_cell(uint32_t bits) {
+    aval_t v = {};
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    int number = bits != Missing_number && bits != Absent_number;
+    v.kind = number ? CONTINUOUS : bits == Missing_number ? MISSING_VALUE : NO_FIELD;
+    v.u.num = number ? (double)f : 0.0;
+    return v;
+}
+
+inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
+    aval_t v = {};
+    int symbol = code < Absent_symbol;
+    v.kind = symbol ? SYMBOL : code == Missing_symbol ? MISSING_VALUE : NO_FIELD;
+    v.u.nom = symbol ? syms[code] : nullptr;
+    return v;
+}
+
+// The example of each row of the table: its instance, label and the label's code (its place
+// among the table's labels; its weight is in Table_wt).
 struct row_key_t {
     vec_t *inst;
     symbol_t *lab;
-    int cls;
+    int code;
 };
 
 // The column copies of one sequence of instances, that of a dataset in its order.
@@ -32,9 +79,28 @@ struct column_set_t {
 // The table, while Keeping: Table_rows values per attribute (Fields of them), and the example
 // of each row and its weight.
 extern int Keeping, Fields, Table_rows;
-extern aval_t **Table;
+extern table_col_t *Table;
+
+// The value of row r of attribute a.
+inline aval_t table_value(int a, int r) {
+    const table_col_t &c = Table[a];
+    if (c.form == NUMBER_CELLS) return number_cell(c.cell[r]);
+    if (c.form == SYMBOL_CELLS) return symbol_cell(c.syms.data(), c.cell[r]);
+    return c.whole[r];
+}
 extern row_key_t *Table_key;
 extern float *Table_wt;
+// Each row's label code plus one, and the map of a code plus one to the label's present class
+// index plus one (0 for a label that is no class). A table that serves one run takes the
+// present class order for its codes whenever the order changes (so that the map is the
+// identity but for labels that are no class, and the orders are made afresh); a table shared by
+// the runs of a cross-validation keeps its codes and orders, and only the map follows.
+extern uint8_t *Row_code;
+extern uint8_t Entry_class[256];
+extern int Codes_are_classes; // Entry_class maps every code of the table to itself
+
+// The present class index of row r's label (-1 for none).
+int row_class(int r);
 
 // The rows of the searches' set's sequence, one bit per row. Search_plain: every example of the
 // sequence has its own row, the label and weight of its row, and a whole weight of at least 0,
@@ -78,13 +144,25 @@ column_set_t *search_set(DATA *data);
 // and whether they are plain (no NaN, set or symbol that is no value); the sorted orders'
 // room made for a new table (unit: every weight of it is 1) and released; the orders made with
 // the classes' former order dropped.
+// The orders' entries hold codes in their keys; the sorted numbers of a sequence, class
+// indexes. sorted_run_ended lets go of what a run made (the sorted numbers); with keep_orders
+// the orders stay when the classes change their order.
 int make_order(int a);
 void sorted_made(int unit);
 void sorted_released();
-void sorted_classes_changed();
+void sorted_run_ended();
+void sorted_classes_changed(int keep_orders);
 
-// Of mdb_rows: the bitmaps released, and those of the classes dropped.
+// Of mdb_rows: the bitmaps released, and those of the classes dropped; the bitmaps of the
+// value symbols of attribute a, whose values are plain (make_order), made when first asked
+// for: the symbols in the order of their indexes, each with the bitmap of its rows.
+struct value_rows_t {
+    int made;
+    std::vector<symbol_t *> syms;
+    std::vector<uint64_t> bits; // syms.size() bitmaps one after another
+};
 void rows_released();
 void rows_classes_changed();
+value_rows_t &value_rows(int a);
 
 #endif

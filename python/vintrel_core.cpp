@@ -405,6 +405,15 @@ static std::vector<data_column_t> to_columns(py::list cols, size_t n_rows) {
     return v;
 }
 
+// Lets go of the converted columns (and labels and weights) once a dataset holds their values,
+// so that a fit does not hold both copies while it learns.
+static void release_columns(std::vector<data_column_t> *cols, std::vector<int32_t> *labels,
+                            std::vector<float> *wts) {
+    std::vector<data_column_t>().swap(*cols);
+    if (labels) std::vector<int32_t>().swap(*labels);
+    if (wts) std::vector<float>().swap(*wts);
+}
+
 // ---- schema and ruleset from text ----
 
 // A read-only stream over a text handed over, closed with it.
@@ -539,6 +548,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         apply_settings(s);
         load_schema(names_text);
         DATA *data = ld_columns(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
+        release_columns(&cols, &labels, &wts); // the dataset holds the values now
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
         if (has_grammar) {
@@ -574,6 +584,7 @@ static void each_row(const std::string &names_text, const std::string &rules_tex
         load_schema(names_text);
         concept_t *c = load_ruleset(rules_text);
         DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
+        release_columns(&cols, nullptr, nullptr); // the dataset holds the values now
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         for (int i = 0; i < vmax(data); i++) {
             if (i % 4096 == 0) check_cancel();
@@ -608,6 +619,7 @@ void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
     run_call(&r, [&] {
         load_schema(names_text);
         DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
+        release_columns(&cols, nullptr, nullptr); // the dataset holds the values now
         if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
         job(data);
         free_dataset(data);
