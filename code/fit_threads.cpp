@@ -3,42 +3,20 @@
 // each group is scored on one thread, in pool order: the searches keep their tables per thread
 // and share only what prepare_searches made ready, so a search gives the same constant and
 // counts on any thread. The caller reduces the scores in pool order with its own tie rule,
-// so the step chooses what the serial loop would. Workers are started once, when first needed
-// (again after a fork, whose child has none), and wait for the next step between steps.
-#include <sched.h>
-#include <unistd.h>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
+// so the step chooses what the serial loop would. The groups run on the library's workers.
 #include <vector>
 #include "fit_threads.h"
 #include "desref.h"
-#include "error.h"
 #include "mdb_rows.h"
 #include "mdb_names.h"
 #include "trace.h"
 #include "value.h"
 #include "vector.h"
 
-int N_threads = 1;
-// Tests: starts beyond this many workers fail as if the system refused them (-1: no limit).
-int Thread_start_limit = -1;
-
-int available_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? (int)n : 1;
-}
-
 // One step's work: the candidates of each task (an attribute's, in pool order) and where
 // their scores go.
 struct step_t {
     std::vector<std::vector<int>> tasks;
-    int n_tasks = 0;
-    std::atomic<int> next{0};
     vec_t *ref = nullptr;
     symbol_t *cl = nullptr;
     DATA *data = nullptr;
@@ -48,62 +26,10 @@ struct step_t {
 };
 static step_t Step;
 
-struct pool_t {
-    std::mutex m;
-    std::condition_variable start, finished;
-    unsigned long round = 0; // steps posted
-    int busy = 0;            // workers still on the current step
-    int workers = 0;
-    pid_t pid = 0;
-};
-static pool_t *Pool = nullptr; // never released: workers wait on it until the process ends
-
-static void run_tasks() {
-    for (int t; (t = Step.next.fetch_add(1)) < Step.n_tasks;)
-        for (int i : Step.tasks[t])
-            Step.vals[i] =
-                value(refinement(i), Step.cl, Step.data, Step.ref, Step.info, Step.p, Step.n);
-}
-
-static void worker(pool_t *pool) {
-    unsigned long seen = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(pool->m);
-            pool->start.wait(lock, [&] { return pool->round != seen; });
-            seen = pool->round;
-        }
-        run_tasks();
-        std::lock_guard<std::mutex> lock(pool->m);
-        if (--pool->busy == 0) pool->finished.notify_one();
-    }
-}
-
-// The pool with up to want workers besides the calling thread; a worker that cannot be started
-// leaves the pool smaller, with a warning (once).
-static pool_t *pool_of(int want) {
-    if (Pool && Pool->pid != getpid()) Pool = nullptr; // a forked child: the workers are gone
-    if (!Pool) {
-        Pool = new pool_t;
-        Pool->pid = getpid();
-    }
-    static int warned = 0;
-    while (Pool->workers < want) {
-        try {
-            if (Thread_start_limit >= 0 && Pool->workers >= Thread_start_limit)
-                throw std::system_error(
-                    std::make_error_code(std::errc::resource_unavailable_try_again));
-            std::thread(worker, Pool).detach();
-            Pool->workers++;
-        } catch (const std::system_error &e) {
-            if (!warned)
-                warning("cannot start search thread %d of %d (%s): going on with %d",
-                        Pool->workers + 2, want + 1, e.what(), Pool->workers + 1);
-            warned = 1;
-            want = Pool->workers;
-        }
-    }
-    return Pool;
+static void score_task(void *, int t) {
+    for (int i : Step.tasks[t])
+        Step.vals[i] =
+            value(refinement(i), Step.cl, Step.data, Step.ref, Step.info, Step.p, Step.n);
 }
 
 // Whether the candidates' scoring may run on several threads: the value functions of the
@@ -155,20 +81,5 @@ void score_refinements(int n, vec_t *ref, symbol_t *cl, DATA *data, double info,
     }
     if (nt == 0) return;
     prepare_searches(data, cl);
-    Step.n_tasks = nt;
-    Step.next = 0;
-    pool_t *pool = nt > 1 ? pool_of(N_threads - 1) : nullptr;
-    if (!pool || pool->workers == 0) {
-        run_tasks();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(pool->m);
-        pool->busy = pool->workers;
-        pool->round++;
-    }
-    pool->start.notify_all();
-    run_tasks();
-    std::unique_lock<std::mutex> lock(pool->m);
-    pool->finished.wait(lock, [&] { return pool->busy == 0; });
+    run_side_by_side(nt, score_task, nullptr);
 }

@@ -3,14 +3,7 @@
 #define FIT_THREADS_H
 
 #include "mdb.h"
-
-// How many threads score the candidates of a refinement step: 1 (the default) scores them all
-// on the calling thread, in pool order; more lets the searches of different attributes run at
-// the same time. Every result is the same for every number.
-extern int N_threads;
-
-// The number of processors the process may run on (at least 1).
-int available_cores();
+#include "workers.h"
 
 // vals[i] = value(refinement(i), cl, data, ref, info, p, n) for each of the n candidates of
 // the refinement operator's pool, each candidate's wildcard constant written into it as

@@ -11,6 +11,7 @@
 #include "error.h"
 #include "memory.h"
 #include "quivsort.h"
+#include "workers.h"
 
 int Eq_negations = 0;
 int Set_negations = 0;
@@ -227,9 +228,44 @@ static int condition_terms(const gsym_t *g, DATA *data, std::vector<int> &distin
     return distinct[i];
 }
 
+// The different values of the numeric attributes that wildcard conditions of the grammar name,
+// counted side by side, an attribute on each thread, for a dataset that pays for it: each count
+// is a function of the attribute's values alone. Other attributes keep -1 in distinct.
+struct distinct_pass_t {
+    DATA *data;
+    std::vector<int> attrs;
+    std::vector<int> *distinct;
+};
+
+static void count_distinct(void *ctx, int t) {
+    distinct_pass_t &p = *static_cast<distinct_pass_t *>(ctx);
+    (*p.distinct)[p.attrs[t]] = n_different_field_values(p.attrs[t], p.data);
+}
+
+static void count_numbers_side_by_side(DATA *data, std::vector<int> &distinct) {
+    if (!data || vmax(data) < Part_items || !side_by_side_possible()) return;
+    distinct_pass_t pass = {data, {}, &distinct};
+    distinct.assign(n_fields(), -1);
+    for (int r = 0; r < vmax(Grammar); r++) {
+        vec_t *rhs = vref(grule_t, Grammar, r)->rhs;
+        for (int e = 0; e < vmax(rhs); e++) {
+            const gsym_t *g = vref(gsym_t, rhs, e);
+            int i = g->attr_index;
+            if (g->nonterm || !contains_wildcard(g) || i < 0 || i >= n_fields() ||
+                !continuous_field(i) || distinct[i] != -1)
+                continue;
+            distinct[i] = -2; // listed
+            pass.attrs.push_back(i);
+        }
+    }
+    for (int i : pass.attrs) distinct[i] = -1;
+    run_side_by_side((int)pass.attrs.size(), count_distinct, &pass);
+}
+
 static int count_eff_terms(DATA *data) {
     int n = N_suppressed_terms;
     std::vector<int> distinct;
+    count_numbers_side_by_side(data, distinct);
     for (int r = 0; r < vmax(Grammar); r++) {
         vec_t *rhs = vref(grule_t, Grammar, r)->rhs;
         for (int e = 0; e < vmax(rhs); e++) {

@@ -8,13 +8,16 @@
 #include <assert.h>
 #include <stdint.h>
 #include <string.h>
+#include <vector>
 #include "mdb_count.h"
 #include "exact.h"
 #include "mdb_cols.h"
 #include "mdb_holds.h"
 #include "mdb_names.h"
 #include "mdb_rows.h"
+#include "mdb_sorted.h"
 #include "memory.h"
+#include "workers.h"
 
 // One condition against the instance's value.
 static int condition_holds(const gsym_t *g, const aval_t *v) {
@@ -207,17 +210,67 @@ static inline int covers_by_row(const uint64_t *bits, int rows, vec_t *form, con
     return h;
 }
 
-// cover_by_columns from bits, the row marks of form.
-static int cover_by_rows(const uint64_t *bits, vec_t *form, DATA *data, unsigned char *covered) {
-    int n = vmax(data);
-    int rows = table_rows(), m = 0;
-    const example_t *ex = vbase<example_t>(data);
-    for (int i = 0; i < n; i++) {
-        int h = covers_by_row(bits, rows, form, &ex[i]);
-        covered[i] = (unsigned char)h;
+// The examples of a dataset that a form covers, from its row marks, in parts side by side
+// (parts_for): part t sets covered[i] for its examples and lists those covered, in order, from
+// its first example's place in Listed on (no part lists more than it has examples), and counts
+// them, those of them whose label is not cl, and those without a row in the table.
+struct row_cover_t {
+    const uint64_t *bits;
+    vec_t *form;
+    symbol_t *cl;
+    const example_t *ex;
+    int n, rows, parts;
+    unsigned char *covered;
+    std::vector<int> listed, others, unrowed; // per part
+};
+static row_cover_t Row_cover;
+
+static void cover_part(void *ctx, int t) {
+    row_cover_t &c = *static_cast<row_cover_t *>(ctx);
+    int i0 = (int)part_start(c.n, c.parts, t), i1 = (int)part_start(c.n, c.parts, t + 1), m = i0;
+    int others = 0, unrowed = 0;
+    for (int i = i0; i < i1; i++) {
+        int h = covers_by_row(c.bits, c.rows, c.form, &c.ex[i]);
+        c.covered[i] = (unsigned char)h;
         Listed[m] = i;
         m += h;
+        others += h & (c.ex[i].lab.nom != c.cl);
+        unrowed += h & (c.ex[i].row < 0 || c.ex[i].row >= c.rows);
     }
+    c.listed[t] = m - i0;
+    c.others[t] = others;
+    c.unrowed[t] = unrowed;
+}
+
+// cover_by_columns from bits, the row marks of form; *others: how many of the examples covered
+// are not of class cl when each of them has weight 1 (a row of a table whose weights are all 1),
+// else -1. The parts' lists are then moved down in order, each below its own place, to follow
+// one another.
+static int cover_by_rows(const uint64_t *bits, vec_t *form, DATA *data, unsigned char *covered,
+                         symbol_t *cl, long *others) {
+    row_cover_t &c = Row_cover;
+    int n = vmax(data);
+    c.bits = bits;
+    c.form = form;
+    c.cl = cl;
+    c.ex = vbase<example_t>(data);
+    c.n = n;
+    c.rows = table_rows();
+    c.parts = parts_for(n);
+    c.covered = covered;
+    c.listed.assign(c.parts, 0);
+    c.others.assign(c.parts, 0);
+    c.unrowed.assign(c.parts, 0);
+    run_side_by_side(c.parts, cover_part, &c);
+    int m = c.listed[0];
+    long other = c.others[0], unrowed = c.unrowed[0];
+    for (int t = 1; t < c.parts; t++) {
+        memmove(&Listed[m], &Listed[part_start(n, c.parts, t)], (size_t)c.listed[t] * sizeof(int));
+        m += c.listed[t];
+        other += c.others[t];
+        unrowed += c.unrowed[t];
+    }
+    *others = !Sorted_weights && unrowed == 0 ? other : -1;
     return m;
 }
 
@@ -368,9 +421,13 @@ static pass_t choose_pass(vec_t *form, DATA *data, int only_kept) {
 // Sets marks[i] to whether form covers example i of data, the way pass chose; returns how many
 // examples form covers, listed in Listed as by cover_by_columns, when it matched them from row
 // marks or columns, else -1.
-static int cover(vec_t *form, DATA *data, unsigned char *marks, pass_t pass) {
+static int cover(vec_t *form, DATA *data, unsigned char *marks, pass_t pass, symbol_t *cl = nullptr,
+                 long *others = nullptr) {
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
-    if (pass.way == BY_ROWS) return cover_by_rows(pass.bits, form, data, marks);
+    long ignored;
+    if (pass.way == BY_ROWS)
+        return cover_by_rows(pass.bits, form, data, marks, cl, others ? others : &ignored);
+    if (others) *others = -1;
     if (pass.way == BY_COLUMNS) {
         int found = 1; // choose_pass found the columns
         int m = cover_by_columns(form, data, marks, &found);
@@ -401,9 +458,24 @@ void count_rule(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pcov, ex_coun
 static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *marks, pass_t pass,
                           ex_count_t *pos, ex_count_t *neg) {
     ex_count_t cov = 0, fp = 0, uncov, fn;
-    int m = cover(form, data, marks, pass);
+    long others;
+    int m = cover(form, data, marks, pass, cl, &others);
     if (m < 0) {
         sum_rule(marks, cl, data, &cov, &uncov, &fp, &fn);
+    } else if (others >= 0 && exact_magnitude((double)m)) {
+        // Each covered example adds 1 to whole numbers within 2^24: exact in any order.
+        cov = (ex_count_t)m;
+        fp = (ex_count_t)others;
+#ifdef CHECK_COLUMNS
+        ex_count_t c = 0, f = 0;
+        const example_t *ex = vbase<example_t>(data);
+        for (int j = 0; j < m; j++) {
+            const example_t *e = &ex[m == vmax(data) ? j : Listed[j]];
+            c += e->wt;
+            f += only(e->lab.nom != cl, e->wt);
+        }
+        assert(c == cov && f == fp);
+#endif
     } else {
         const example_t *ex = vbase<example_t>(data);
         int all = m == vmax(data); // then not listed: example j is the j-th covered one

@@ -18,6 +18,7 @@
 #include "mdb_sorted.h"
 #include "mdb_table.h"
 #include "memory.h"
+#include "workers.h"
 
 // Bitmaps of the table's rows, a word per 64 rows: per class index, the rows of the class
 // (empty until made); per symbolic attribute, the rows of each of its value symbols, the
@@ -149,6 +150,51 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 
 // Rule counts from bitmaps
 
+// The rows of a dataset's examples, in parts side by side: part t sets the rows of its
+// examples in a bitmap of its own (the first in Data_rows), and clears ok[t] at an example
+// without a row of its own or with a weight other than 1; then the bitmaps are joined into
+// Data_rows a range of words at a time, a row set in two of them clearing ok[t] too.
+struct data_rows_pass_t {
+    const example_t *ex;
+    int n, parts, words;
+    std::vector<uint64_t> more; // the bitmaps of parts 1 on, words words each
+    std::vector<char> ok;
+};
+static data_rows_pass_t Rows_pass;
+
+static uint64_t *part_rows(data_rows_pass_t &p, int t) {
+    return t == 0 ? Data_rows.data() : &p.more[(size_t)(t - 1) * p.words];
+}
+
+static void rows_of_part(void *ctx, int t) {
+    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+    uint64_t *d = part_rows(p, t);
+    for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
+         i++) {
+        int r = p.ex[i].row;
+        if (r < 0 || r >= Table_rows || !unit_weight(p.ex[i].wt)) {
+            p.ok[t] = 0;
+            return;
+        }
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        if (d[r >> 6] & bit) p.ok[t] = 0;
+        d[r >> 6] |= bit;
+    }
+}
+
+static void join_rows(void *ctx, int t) {
+    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+    uint64_t *d = Data_rows.data(), twice = 0;
+    for (long w = part_start(p.words, p.parts, t), end = part_start(p.words, p.parts, t + 1);
+         w < end; w++)
+        for (int k = 1; k < p.parts; k++) {
+            uint64_t b = part_rows(p, k)[w];
+            twice |= d[w] & b;
+            d[w] |= b;
+        }
+    if (twice) p.ok[t] = 0;
+}
+
 // Whether data is one that counts of its rows give: every example has a row of the table of
 // its own and weight 1; then its rows are in Data_rows.
 static int data_rows_ready(DATA *data) {
@@ -160,18 +206,22 @@ static int data_rows_ready(DATA *data) {
     Data_rows_n = n;
     Data_rows_moves = Example_changes;
     Data_rows_table = table_serial();
-    Data_rows.assign(row_words(), 0);
-    const example_t *ex = vbase<example_t>(data);
+    data_rows_pass_t &p = Rows_pass;
+    p.words = row_words();
+    Data_rows.assign(p.words, 0);
+    p.ex = vbase<example_t>(data);
+    p.n = n;
+    // A part's bitmap costs a pass over the table's words: parts only for a dataset of at least
+    // a sixteenth of the table.
+    p.parts = (long)n * 16 >= Table_rows ? parts_for(n) : 1;
+    p.more.assign((size_t)(p.parts - 1) * p.words, 0);
+    p.ok.assign(p.parts, 1);
+    run_side_by_side(p.parts, rows_of_part, &p);
     Data_rows_ok = 1;
-    for (int i = 0; i < n && Data_rows_ok; i++) {
-        int r = ex[i].row;
-        if (r < 0 || r >= Table_rows || !unit_weight(ex[i].wt)) {
-            Data_rows_ok = 0;
-            break;
-        }
-        uint64_t bit = (uint64_t)1 << (r & 63);
-        Data_rows_ok = !(Data_rows[r >> 6] & bit);
-        Data_rows[r >> 6] |= bit;
+    for (char ok : p.ok) Data_rows_ok &= ok;
+    if (Data_rows_ok && p.parts > 1) {
+        run_side_by_side(p.parts, join_rows, &p);
+        for (char ok : p.ok) Data_rows_ok &= ok;
     }
     return Data_rows_ok;
 }
@@ -263,13 +313,13 @@ static int same_condition(const gsym_t *a, const gsym_t *b) {
            memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
 }
 
-// Sets the bits of the rows on which the condition holds, from the table's column (value(r)
-// gives row r's value); the bits past the last row are clear. A word of 64 rows is made at a
-// time, with no test of the end but in the last one.
+// Sets the bits of the rows on which the condition holds in the words from w0 up to w1, from
+// the table's column (value(r) gives row r's value); the bits past the last row are clear. A
+// word of 64 rows is made at a time, with no test of the end but in the last one.
 template <int OP, typename V>
-static void mark_rows(const test_t c, V value, int rows, uint64_t *bits) {
+static void mark_rows(const test_t c, V value, int rows, uint64_t *bits, int w0, int w1) {
     int full = rows / 64;
-    for (int w = 0; w < full; w++) {
+    for (int w = w0; w < w1 && w < full; w++) {
         uint64_t word = 0;
         for (int b = 0; b < 64; b++) {
             const aval_t v = value(w * 64 + b);
@@ -277,6 +327,7 @@ static void mark_rows(const test_t c, V value, int rows, uint64_t *bits) {
         }
         bits[w] = word;
     }
+    if (w1 <= full) return;
     uint64_t word = 0;
     for (int r = full * 64; r < rows; r++) {
         const aval_t v = value(r);
@@ -287,21 +338,39 @@ static void mark_rows(const test_t c, V value, int rows, uint64_t *bits) {
 
 // mark_rows over the column of attribute a in its form.
 template <int OP>
-static void mark_cells(const test_t c, int a, int rows, uint64_t *bits) {
+static void mark_cells(const test_t c, int a, int rows, uint64_t *bits, int w0, int w1) {
     const table_col_t &t = Table[a];
     const uint32_t *cell = t.cell;
     if (t.form == NUMBER_CELLS) {
         mark_rows<OP>(
-            c, [&](int r) { return number_cell(cell[r]); }, rows, bits);
+            c, [&](int r) { return number_cell(cell[r]); }, rows, bits, w0, w1);
     } else if (t.form == SYMBOL_CELLS) {
         symbol_t *const *syms = t.syms.data();
         mark_rows<OP>(
-            c, [&](int r) { return symbol_cell(syms, cell[r]); }, rows, bits);
+            c, [&](int r) { return symbol_cell(syms, cell[r]); }, rows, bits, w0, w1);
     } else {
         const aval_t *whole = t.whole;
         mark_rows<OP>(
-            c, [&](int r) { return whole[r]; }, rows, bits);
+            c, [&](int r) { return whole[r]; }, rows, bits, w0, w1);
     }
+}
+
+// The marks of one condition, made in parts side by side (parts_for), each part words of its
+// own, so that they are the same on any number of threads.
+struct mark_pass_t {
+    test_t c;
+    int op, a, rows, parts;
+    uint64_t *bits;
+};
+
+static void mark_part(void *ctx, int t) {
+    const mark_pass_t &m = *static_cast<const mark_pass_t *>(ctx);
+    long words = m.rows / 64 + 1;
+    int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
+    by_operator(m.op, [&](auto op) {
+        mark_cells<decltype(op)::value>(m.c, m.a, m.rows, m.bits, w0, w1);
+        return 0;
+    });
 }
 
 static void make_mark_room(int words) {
@@ -340,11 +409,8 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->cond = *g;
     slot->serial = serial;
     slot->used = ++Mark_clock;
-    test_t c = test_of(g);
-    by_operator(g->op, [&](auto op) {
-        mark_cells<decltype(op)::value>(c, g->attr_index, rows, slot->bits);
-        return 0;
-    });
+    mark_pass_t pass = {test_of(g), g->op, g->attr_index, rows, parts_for(rows), slot->bits};
+    run_side_by_side(pass.parts, mark_part, &pass);
     *made = 1;
     return slot->bits;
 }

@@ -12,6 +12,7 @@
 #include "mdb_cols.h"
 #include "concept.h"
 #include "mdb_count.h"
+#include "workers.h"
 
 namespace {
 
@@ -167,11 +168,18 @@ class CoverPasses : public testing::Test {
 // One round of the comparison below, with mixed weights or every weight 1.
 void counts_match_instance_matching(bool unit);
 
+// Also with the passes split into parts of 64 examples or rows on four threads.
 TEST_F(CoverPasses, ColumnsGiveTheCountsOfInstanceMatching) {
-    for (bool unit : {false, true}) {
-        SCOPED_TRACE(unit ? "weights 1" : "mixed weights");
-        counts_match_instance_matching(unit);
-    }
+    for (int threads : {1, 4})
+        for (bool unit : {false, true}) {
+            SCOPED_TRACE(std::string(unit ? "weights 1" : "mixed weights") + ", threads " +
+                         std::to_string(threads));
+            N_threads = threads;
+            Part_items = threads > 1 ? 64 : 32768;
+            counts_match_instance_matching(unit);
+        }
+    N_threads = 1;
+    Part_items = 32768;
 }
 
 void counts_match_instance_matching(bool unit) {

@@ -1,10 +1,12 @@
 // The learner's threads change no result: a seeded rule-rich problem with fractional weights
 // learned with one thread or several (also when threads cannot be started) gives the same
-// hypothesis text. (That the fast paths change none either is test_fast_paths.)
+// hypothesis text; so do the passes over rows and examples split into small parts on several
+// threads. (That the fast paths change none either is test_fast_paths.)
 #include <gtest/gtest.h>
 #include <string>
 #include "learn_problems.h"
 #include "fit_threads.h"
+#include "workers.h"
 
 extern int Thread_start_limit;
 
@@ -14,6 +16,7 @@ struct FitThreads : testing::Test {
     void TearDown() override {
         N_threads = 1;
         Thread_start_limit = -1;
+        Part_items = 32768;
         reset_library();
         set_trace_level(1);
     }
@@ -33,6 +36,23 @@ TEST_F(FitThreads, ThreadsLearnTheSameEvenWhenTheyCannotStart) {
     EXPECT_NE(err.find("warning: cannot start search thread 4 of 6"), std::string::npos) << err;
     EXPECT_EQ(learned(stem, [] { N_threads = 6; }), serial);
     remove_problem(stem);
+}
+
+// Parts of 256 examples or rows split every pass of these problems that runs in parts: the row
+// marks, the coverage from them, the rows of a dataset and the numbers' distinct values.
+TEST_F(FitThreads, PassesInSmallPartsLearnTheSame) {
+    for (int weights : {NO_WEIGHTS, WHOLE_WEIGHTS}) {
+        SCOPED_TRACE(weights_name(weights));
+        std::string stem = rich_problem(6000, 11, weights);
+        std::string serial = learned(stem, [] { N_threads = 1; });
+        EXPECT_EQ(learned(stem,
+                          [] {
+                              N_threads = 8;
+                              Part_items = 256;
+                          }),
+                  serial);
+        remove_problem(stem);
+    }
 }
 
 } // namespace

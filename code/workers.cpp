@@ -1,0 +1,138 @@
+// The worker threads that run the independent parts of one piece of work side by side. The
+// workers are started when first needed (again after a fork, whose child has none), take the
+// parts of a piece in turn from a shared counter and wait for the next piece between pieces; a
+// piece wakes only as many as it has parts beyond the caller's first. A piece is posted by one
+// thread at a time (the one outside any task); a task that asks for a piece of its own runs it in
+// order on its thread, so that no worker ever waits for another.
+#include <sched.h>
+#include <unistd.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include "workers.h"
+#include "error.h"
+
+int N_threads = 1;
+// Tests: starts beyond this many workers fail as if the system refused them (-1: no limit).
+int Thread_start_limit = -1;
+
+int available_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? (int)n : 1;
+}
+
+// The piece being run: its tasks and the next one to take.
+struct piece_t {
+    void (*task)(void *, int) = nullptr;
+    void *ctx = nullptr;
+    int n = 0;
+    std::atomic<int> next{0};
+};
+static piece_t Piece;
+
+struct pool_t {
+    std::mutex m;
+    std::condition_variable start, finished;
+    int seats = 0; // workers still to join the current piece
+    int busy = 0;  // workers still on the current piece
+    int workers = 0;
+    pid_t pid = 0;
+};
+static pool_t *Pool = nullptr; // never released: workers wait on it until the process ends
+
+// Set on a thread while it runs tasks of a piece.
+thread_local static int In_task = 0;
+
+static void take_tasks() {
+    In_task = 1;
+    for (int t; (t = Piece.next.fetch_add(1)) < Piece.n;) Piece.task(Piece.ctx, t);
+    In_task = 0;
+}
+
+static void worker(pool_t *pool) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(pool->m);
+            pool->start.wait(lock, [&] { return pool->seats > 0; });
+            pool->seats--;
+        }
+        take_tasks();
+        std::lock_guard<std::mutex> lock(pool->m);
+        if (--pool->busy == 0) pool->finished.notify_one();
+    }
+}
+
+// The pool with up to want workers besides the calling thread; a worker that cannot be started
+// leaves the pool smaller, with a warning (once).
+static pool_t *pool_of(int want) {
+    if (Pool && Pool->pid != getpid()) Pool = nullptr; // a forked child: the workers are gone
+    if (!Pool) {
+        Pool = new pool_t;
+        Pool->pid = getpid();
+    }
+    static int warned = 0;
+    while (Pool->workers < want) {
+        try {
+            if (Thread_start_limit >= 0 && Pool->workers >= Thread_start_limit)
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            std::thread(worker, Pool).detach();
+            Pool->workers++;
+        } catch (const std::system_error &e) {
+            if (!warned)
+                warning("cannot start search thread %d of %d (%s): going on with %d",
+                        Pool->workers + 2, want + 1, e.what(), Pool->workers + 1);
+            warned = 1;
+            want = Pool->workers;
+        }
+    }
+    return Pool;
+}
+
+// A part's work, a pass over this many examples or rows, is well above the cost of handing it to
+// a worker. Tests lower it to split small datasets.
+long Part_items = 32768;
+
+int parts_for(long n) {
+    if (!side_by_side_possible()) return 1;
+    long parts = n / Part_items, most = 4L * N_threads;
+    return parts < 1 ? 1 : parts > most ? (int)most : (int)parts;
+}
+
+int side_by_side_possible() {
+    return N_threads > 1 && !In_task;
+}
+
+void run_side_by_side(int n, void (*task)(void *ctx, int t), void *ctx) {
+    if (n <= 0) return;
+    if (n == 1 || !side_by_side_possible()) {
+        for (int t = 0; t < n; t++) task(ctx, t);
+        return;
+    }
+    pool_t *pool = pool_of(N_threads - 1);
+    Piece.task = task;
+    Piece.ctx = ctx;
+    Piece.n = n;
+    Piece.next = 0;
+    if (pool->workers == 0) {
+        take_tasks();
+        return;
+    }
+    // Only as many workers as there are tasks besides the caller's first are woken.
+    int join = n - 1 < pool->workers ? n - 1 : pool->workers;
+    {
+        std::lock_guard<std::mutex> lock(pool->m);
+        pool->busy = pool->seats = join;
+    }
+    if (join == pool->workers)
+        pool->start.notify_all();
+    else
+        for (int k = 0; k < join; k++) pool->start.notify_one();
+    take_tasks();
+    std::unique_lock<std::mutex> lock(pool->m);
+    pool->finished.wait(lock, [&] { return pool->busy == 0; });
+}
