@@ -18,7 +18,8 @@
 // A column set belongs to one sequence of instances, that of a dataset in its order; it serves
 // a dataset whose instances are that sequence. One set serves the searches of refinement
 // steps; two more serve the counting passes, the one used least recently being taken for a
-// new sequence. Each column is copied when first asked for. Removal from a dataset by
+// new sequence. Each column is copied when first asked for, in the table's cells of its
+// attribute when every example of the sequence has its row, else whole. Removal from a dataset by
 // swapping (the views' removal) is followed in the sets of its sequence, so a shrinking
 // dataset keeps its columns.
 // A set knows it still holds a dataset's sequence, without comparing it again, while the
@@ -74,7 +75,12 @@ unsigned long Removals = 0;
 static std::vector<symbol_t *> Class_order;
 
 static void release_set(column_set_t *s) {
-    for (int a = 0; a < Fields && s->col; a++) safe_free(s->col[a]);
+    for (int a = 0; a < Fields && s->col; a++) {
+        safe_free(s->whole[a]);
+        safe_free(s->cell[a]);
+    }
+    safe_free(s->whole);
+    safe_free(s->cell);
     safe_free(s->col);
     safe_free(s->made);
     safe_free(s->inst);
@@ -325,14 +331,18 @@ static void record(column_set_t *s, DATA *data) {
         s->room = room > 0 ? room : 1;
         s->inst = zeroed<vec_t *>(s->room);
         s->row = zeroed<int>(s->room);
-        s->col = zeroed<aval_t *>(Fields);
+        s->whole = zeroed<aval_t *>(Fields);
+        s->cell = zeroed<uint32_t *>(Fields);
+        s->col = zeroed<column_t>(Fields);
         s->made = zeroed<char>(Fields);
     }
     example_t *ex = vbase<example_t>(data);
+    s->narrow = 1;
     for (int i = 0; i < n; i++) {
         int r = ex[i].row;
         s->inst[i] = ex[i].inst;
         s->row[i] = r >= 0 && r < Table_rows ? r : -1;
+        s->narrow &= s->row[i] >= 0;
 #ifdef CHECK_COLUMNS
         assert(r < 0 || r >= Table_rows || same_example(&ex[i], r));
 #endif
@@ -344,14 +354,29 @@ static void record(column_set_t *s, DATA *data) {
     if (s == &Sets[0]) Search_plain = note_search_rows(s, data);
 }
 
-// Copies attribute a of the set's sequence from the table (from the instance for an example
-// without a row).
+// Copies attribute a of the set's sequence from the table: in the table's cells when every
+// example has its row, else whole (from the instance for an example without a row). The storage
+// of the other form is let go.
 static void make_column(column_set_t *s, int a) {
-    if (!s->col[a]) s->col[a] = zeroed<aval_t>(s->room);
-    aval_t *col = s->col[a];
     const int *row = s->row;
-    for (int i = 0, n = s->n; i < n; i++)
-        col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(s->inst[i], a);
+    int n = s->n;
+    const table_col_t &t = Table[a];
+    column_t c = {WHOLE_CELLS, nullptr, nullptr, nullptr};
+    if (s->narrow && t.form != WHOLE_CELLS) {
+        release(s->whole[a]);
+        if (!s->cell[a]) s->cell[a] = zeroed<uint32_t>(s->room);
+        uint32_t *cell = s->cell[a];
+        for (int i = 0; i < n; i++) cell[i] = t.cell[row[i]];
+        c = column_t{t.form, nullptr, cell, t.syms.data()};
+    } else {
+        release(s->cell[a]);
+        if (!s->whole[a]) s->whole[a] = zeroed<aval_t>(s->room);
+        aval_t *col = s->whole[a];
+        for (int i = 0; i < n; i++)
+            col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(s->inst[i], a);
+        c.whole = col;
+    }
+    s->col[a] = c;
     s->made[a] = 1;
 }
 
@@ -387,18 +412,18 @@ column_set_t *search_set(DATA *data) {
     return s;
 }
 
-const aval_t *data_column(DATA *data, int a, int searching) {
+const column_t *data_column(DATA *data, int a, int searching) {
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
     column_set_t *s = set_of(data, searching);
     note_use(s);
     if (!s->made[a]) make_column(s, a);
-    return s->col[a];
+    return &s->col[a];
 }
 
-const aval_t *same_data_column(int a) {
+const column_t *same_data_column(int a) {
     column_set_t *s = Last_set;
     if (!s->made[a]) make_column(s, a);
-    return s->col[a];
+    return &s->col[a];
 }
 
 int has_data_columns(DATA *data) {
@@ -436,8 +461,13 @@ void columns_remove(unsigned sets, const int *at, int k) {
         }
         for (int a = 0; a < Fields; a++) {
             if (!s->made[a]) continue;
-            aval_t *col = s->col[a];
-            for (int t = 0; t < k; t++) col[at[t]] = col[n0 - 1 - t];
+            if (s->col[a].whole) {
+                aval_t *col = s->whole[a];
+                for (int t = 0; t < k; t++) col[at[t]] = col[n0 - 1 - t];
+            } else {
+                uint32_t *cell = s->cell[a];
+                for (int t = 0; t < k; t++) cell[at[t]] = cell[n0 - 1 - t];
+            }
         }
         s->n = n0 - k;
     }

@@ -3,6 +3,8 @@
 #ifndef MDB_COLS_H
 #define MDB_COLS_H
 
+#include <stdint.h>
+#include <string.h>
 #include "mdb.h"
 
 // Counts every change to the order or content of example storage made by the dataset views'
@@ -11,6 +13,69 @@ extern unsigned long Example_changes;
 
 // The kind a column gives the value of an attribute that an instance does not have.
 const attr_kind_t NO_FIELD = (attr_kind_t)-1;
+
+// The cells of a column of values, in the narrowest of three forms that gives every value back
+// exactly: whole values; for an attribute whose values are numbers that single precision holds
+// (no NaN) or missing, the bits of each float or a mark (one of two NaNs no such number has); for
+// an attribute whose values are symbols or missing, the place of each symbol in a list of the
+// column's symbols or a mark. A missing value or an absent field comes back with a zero field,
+// which no reader of the columns reads.
+enum cells_form_t { WHOLE_CELLS = 0, NUMBER_CELLS = 1, SYMBOL_CELLS = 2 };
+const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u;
+const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
+
+inline aval_t number_cell(uint32_t bits) {
+    aval_t v = {};
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    int number = bits != Missing_number && bits != Absent_number;
+    v.kind = number ? CONTINUOUS : bits == Missing_number ? MISSING_VALUE : NO_FIELD;
+    v.u.num = number ? (double)f : 0.0;
+    return v;
+}
+
+inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
+    aval_t v = {};
+    int symbol = code < Absent_symbol;
+    v.kind = symbol ? SYMBOL : code == Missing_symbol ? MISSING_VALUE : NO_FIELD;
+    v.u.nom = symbol ? syms[code] : nullptr;
+    return v;
+}
+
+// A column as its readers take it: its form, and its whole values or its cells (with the
+// symbols their places index).
+struct column_t {
+    cells_form_t form;
+    const aval_t *whole;
+    const uint32_t *cell;
+    symbol_t *const *syms;
+};
+
+// Readers of the values of each form, by their place in the column.
+struct whole_reader {
+    const aval_t *whole;
+    aval_t operator()(int i) const { return whole[i]; }
+    const void *at(int i) const { return &whole[i]; }
+};
+struct number_reader {
+    const uint32_t *cell;
+    aval_t operator()(int i) const { return number_cell(cell[i]); }
+    const void *at(int i) const { return &cell[i]; }
+};
+struct symbol_reader {
+    const uint32_t *cell;
+    symbol_t *const *syms;
+    aval_t operator()(int i) const { return symbol_cell(syms, cell[i]); }
+    const void *at(int i) const { return &cell[i]; }
+};
+
+// Calls f with the reader of column c's form, so that the loops f runs are made once per form.
+template <typename F>
+inline auto by_form(const column_t &c, F f) {
+    if (c.form == NUMBER_CELLS) return f(number_reader{c.cell});
+    if (c.form == SYMBOL_CELLS) return f(symbol_reader{c.cell, c.syms});
+    return f(whole_reader{c.whole});
+}
 
 // Columns are kept only while keeping is on: the learner turns it on for a run over one
 // dataset (copying its values into the table and giving each of its examples its row there),
@@ -25,13 +90,14 @@ void keep_field_columns(DATA *data);
 int share_field_table(DATA *data);
 
 // The values of attribute a of the examples of data, in data order (NO_FIELD where an
-// instance has no such field); null when columns are not kept or a is no attribute of the
+// instance has no such field), in the table's cell form when every example of data has its
+// row there; null when columns are not kept or a is no attribute of the
 // schema. searching: the caller is one of the searches of a refinement step, which will ask
 // for every attribute of data; other callers (the counting passes) ask for a few.
-const aval_t *data_column(DATA *data, int a, int searching);
+const column_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
-const aval_t *same_data_column(int a);
+const column_t *same_data_column(int a);
 // The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
 // Follows k calls of swap_out_example(data, at[t]), t = 0 .. k-1 in turn, in the given sets of

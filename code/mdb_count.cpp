@@ -149,13 +149,15 @@ static int columns_ready(vec_t *form, DATA *data, int *found) {
     return 1;
 }
 
-// Checks one condition (its test c, its column col) on every one of the n examples: covered[i]
-// whether it holds on example i; the examples it holds on are listed in idx. Returns how many.
-template <int OP>
-static int check_all(const test_t c, const aval_t *col, int n, unsigned char *covered, int *idx) {
+// Checks one condition (its test c, its column read by col) on every one of the n examples:
+// covered[i] whether it holds on example i; the examples it holds on are listed in idx. Returns
+// how many.
+template <int OP, class R>
+static int check_all(const test_t c, const R col, int n, unsigned char *covered, int *idx) {
     int m = 0;
     for (int i = 0; i < n; i++) {
-        int h = holds<OP>(c, &col[i]);
+        aval_t v = col(i);
+        int h = holds<OP>(c, &v);
         covered[i] = (unsigned char)h;
         idx[m] = i;
         m += h;
@@ -165,15 +167,16 @@ static int check_all(const test_t c, const aval_t *col, int n, unsigned char *co
 
 // Checks one condition on the m examples listed in src, listing in dst (which may be src)
 // those it holds on. Returns how many.
-template <int OP>
-static int check_listed(const test_t c, const aval_t *col, const int *src, int m, int *dst) {
+template <int OP, class R>
+static int check_listed(const test_t c, const R col, const int *src, int m, int *dst) {
     int out = 0;
     for (int j = 0; j < m; j++) {
         // The listed values lie apart when few are listed: ask for a later one ahead.
-        if (j + Ahead < m) __builtin_prefetch(&col[src[j + Ahead]]);
+        if (j + Ahead < m) __builtin_prefetch(col.at(src[j + Ahead]));
         int i = src[j];
         dst[out] = i;
-        out += holds<OP>(c, &col[i]);
+        aval_t v = col(i);
+        out += holds<OP>(c, &v);
     }
     return out;
 }
@@ -183,10 +186,12 @@ static int check_listed(const test_t c, const aval_t *col, const int *src, int m
 static int check_form_listed(const gsym_t *g, int from, int len, const int *src, int m, int *dst) {
     for (int k = from; k < len && m > 0; k++) {
         if (g[k].nonterm) continue;
-        const aval_t *col = same_data_column(g[k].attr_index);
+        const column_t *col = same_data_column(g[k].attr_index);
         test_t c = test_of(&g[k]);
-        m = by_operator(g[k].op, [&](auto op) {
-            return check_listed<decltype(op)::value>(c, col, src, m, dst);
+        m = by_form(*col, [&](auto rd) {
+            return by_operator(g[k].op, [&](auto op) {
+                return check_listed<decltype(op)::value>(c, rd, src, m, dst);
+            });
         });
         src = dst;
     }
@@ -282,10 +287,12 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int
         memset(covered, 1, (size_t)n);
         return n;
     }
-    const aval_t *col = same_data_column(g[k].attr_index);
+    const column_t *col = same_data_column(g[k].attr_index);
     test_t c = test_of(&g[k]);
-    int m = by_operator(g[k].op, [&](auto op) {
-        return check_all<decltype(op)::value>(c, col, n, covered, Listed);
+    int m = by_form(*col, [&](auto rd) {
+        return by_operator(g[k].op, [&](auto op) {
+            return check_all<decltype(op)::value>(c, rd, n, covered, Listed);
+        });
     });
     int left = check_form_listed(g, k + 1, len, Listed, m, Listed);
     if (left < m) {

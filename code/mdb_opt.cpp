@@ -87,6 +87,27 @@ static void make_pair_room(int n) {
     Last_sorted = static_cast<pair_t *>(safe_calloc((size_t)n, sizeof(pair_t)));
 }
 
+// Calls f(i, v) for each of the n examples of ex that has a value v of attribute a (NO_FIELD
+// for a field its instance lacks), in order: from the dataset's column col when it is kept,
+// else from the instances.
+template <class F>
+static void for_values(const column_t *col, example_t *ex, int a, int n, F f) {
+    if (!col) {
+        for (int i = 0; i < n; i++) {
+            const aval_t *v = field_of(&ex[i], a);
+            if (v) f(i, v);
+        }
+        return;
+    }
+    by_form(*col, [&](auto rd) {
+        for (int i = 0; i < n; i++) {
+            aval_t v = rd(i);
+            f(i, &v);
+        }
+        return 0;
+    });
+}
+
 // Fills Pairs with the examples of data that have a number for attribute a, in data order;
 // returns their number. *nonneg is set when no weight is negative (nor a NaN). *any_order is set
 // when the sweep over the sorted pairs gives the same result whatever the order of pairs with equal
@@ -99,10 +120,9 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
     double magnitude = 0;
     int whole = 1, plain = 1, np = 0, positive = 1;
     example_t *ex = vbase<example_t>(data);
-    const aval_t *col = data_column(data, a, 1);
-    for (int i = 0, m = vmax(data); i < m; i++) {
-        const aval_t *v = col ? &col[i] : field_of(&ex[i], a);
-        if (!v || v->kind != CONTINUOUS) continue; // missing, or not a number at all
+    const column_t *col = data_column(data, a, 1);
+    for_values(col, ex, a, vmax(data), [&](int i, const aval_t *v) {
+        if (v->kind != CONTINUOUS) return; // missing, or not a number at all
         pair_t pr = {(float)v->u.num, ex[i].wt, ex[i].lab.nom == cl && cl};
         Pairs[np++] = pr;
         if (pr.lab)
@@ -113,7 +133,7 @@ static int fill_pairs(int a, symbol_t *cl, DATA *data, ex_count_t *num_pos, ex_c
         positive &= pr.wt >= 0;
         magnitude += weight_magnitude(pr.wt);
         plain &= sortable_number(pr.val);
-    }
+    });
     *num_pos = pos;
     *num_neg = neg;
     *any_order = whole && plain && exact_magnitude(magnitude);
@@ -313,10 +333,9 @@ void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
     N_visited = 0;
     example_t *ex = vbase<example_t>(data);
     int in_schema = attr_index >= 0 && attr_index < n_fields();
-    const aval_t *col = in_schema ? data_column(data, attr_index, 1) : nullptr;
-    for (int i = 0; i < vmax(data); i++) {
-        const aval_t *v = col ? &col[i] : field_of(&ex[i], attr_index);
-        if (!v || (v->kind != SYMBOL && v->kind != SET)) continue;
+    const column_t *col = in_schema ? data_column(data, attr_index, 1) : nullptr;
+    for_values(col, ex, attr_index, vmax(data), [&](int i, const aval_t *v) {
+        if (v->kind != SYMBOL && v->kind != SET) return;
         int positive = cl && ex[i].lab.nom == cl;
         ex_count_t wt = ex[i].wt;
         if (positive)
@@ -326,12 +345,12 @@ void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
         ex_count_t *cnt = positive ? Nump : Numn;
         if (v->kind == SYMBOL) {
             int k = entry_of(v->u.nom);
-            if (k < 0) continue;
+            if (k < 0) return;
             cnt[k] += wt;
             if (Lastx[k] == -1) visit(v->u.nom, k, i);
-            continue;
+            return;
         }
-        if (!v->u.set) continue;
+        if (!v->u.set) return;
         symbol_t **elt = vbase<symbol_t *>(v->u.set);
         for (int e = 0; e < vmax(v->u.set); e++) {
             symbol_t *s = elt[e];
@@ -344,7 +363,7 @@ void compute_field_stats(symbol_t *cl, int attr_index, DATA *data) {
             TRACE(DBG1, printf("// sym %d: stats for %s[%d] now %g/%g\n", i, s->name, s->index,
                                Nump[k], Numn[k]));
         }
-    }
+    });
 }
 
 int n_visited_symbols() {

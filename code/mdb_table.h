@@ -14,13 +14,8 @@
 #include "mdb_cols.h"
 #include "memory.h"
 
-// The table's values of one attribute, one per row in row order, in the narrowest of three
-// forms that gives every value back exactly (table_value): whole values; for an attribute whose
-// values are numbers that single precision holds (no NaN) or missing, the bits of each float or
-// a mark (one of two NaNs no such number has); for an attribute whose values are symbols or
-// missing, the place of each symbol in syms or a mark. A missing value or an absent field comes
-// back with a zero field, which no reader of the table or of its column copies reads.
-enum cells_form_t { WHOLE_CELLS = 0, NUMBER_CELLS = 1, SYMBOL_CELLS = 2 };
+// The table's values of one attribute, one per row in row order, in the narrowest of the three
+// cell forms (mdb_cols.h) that gives every value back exactly (table_value).
 struct table_col_t {
     cells_form_t form;
     aval_t *whole;
@@ -28,32 +23,12 @@ struct table_col_t {
     std::vector<symbol_t *> syms;
     std::unordered_map<symbol_t *, uint32_t> place; // of the symbols, once they are many
 };
-const uint32_t Missing_number = 0x7fc00001u, Absent_number = 0x7fc00002u;
-const uint32_t Missing_symbol = 0xffffffffu, Absent_symbol = 0xfffffffeu;
 
 // The kind of a value read as an int: NO_FIELD lies outside the values of attr_kind_t.
 inline int kind_of(const aval_t &v) {
     int k;
     memcpy(&k, reinterpret_cast<const char *>(&v) + offsetof(aval_t, kind), sizeof k);
     return k;
-}
-
-inline aval_t number_cell(uint32_t bits) {
-    aval_t v = {};
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    int number = bits != Missing_number && bits != Absent_number;
-    v.kind = number ? CONTINUOUS : bits == Missing_number ? MISSING_VALUE : NO_FIELD;
-    v.u.num = number ? (double)f : 0.0;
-    return v;
-}
-
-inline aval_t symbol_cell(symbol_t *const *syms, uint32_t code) {
-    aval_t v = {};
-    int symbol = code < Absent_symbol;
-    v.kind = symbol ? SYMBOL : code == Missing_symbol ? MISSING_VALUE : NO_FIELD;
-    v.u.nom = symbol ? syms[code] : nullptr;
-    return v;
 }
 
 // The example of each row of the table: its instance, label and the label's code (its place
@@ -69,8 +44,11 @@ struct column_set_t {
     vec_t **inst; // the sequence, n of room entries
     int *row;     // the row of each in the table, -1 for none
     int n, room;
-    aval_t **col;        // per attribute, room values; null until first made
+    aval_t **whole;      // per attribute, room whole values; null until first made
+    uint32_t **cell;     // per attribute, room cells in the table's form; null until made
+    column_t *col;       // per attribute, the column as its readers take it
     char *made;          // per attribute: the column holds the current sequence
+    int narrow;          // every example has its row: columns take the table's cell forms
     unsigned used;       // when last asked for, for the choice of the counting set to reuse
     const void *space;   // the storage of the dataset last matched
     unsigned long moves; // Example_changes when last matched
