@@ -87,14 +87,23 @@ std::string first_difference(const std::string &a, const std::string &b) {
     return "line " + std::to_string(line) + ":\n  " + line_at(a) + "\n  " + line_at(b);
 }
 
-// What learning stem prints at trace level, with set() applied to the settings.
+// What learning stem prints at trace level, with set() applied to the settings, less the lines
+// that report elapsed times (which differ from run to run).
 std::string trace_of(const std::string &stem, int level, void (*set)()) {
     testing::internal::CaptureStdout();
     learned(stem, [&] {
         set();
         set_trace_level(level);
     });
-    return testing::internal::GetCapturedStdout();
+    std::string all = testing::internal::GetCapturedStdout(), kept;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        end = end == std::string::npos ? all.size() : end + 1;
+        std::string line = all.substr(at, end - at);
+        if (line.find(" sec\n") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
 }
 
 // At the levels that print every candidate (each value of a symbol search, each threshold
