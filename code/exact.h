@@ -31,7 +31,7 @@ inline int whole_weight(float wt) {
 
 // A whole weight of at least 0 (a NaN is neither).
 inline int whole_nonneg_weight(float wt) {
-    return wt >= 0 && wt == truncf(wt);
+    return wt >= 0 && whole_weight(wt);
 }
 
 // The magnitude of a weight, summed in double precision (exact for whole weights up to 2^24).
