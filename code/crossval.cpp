@@ -12,14 +12,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 #include <unistd.h>
 #include <vector>
 #include "crossval.h"
 #include "cancel.h"
 #include "error.h"
+#include "jobs.h"
 #include "mdb_cols.h"
 #include "mdb_util.h"
 #include "memory.h"
@@ -269,11 +267,7 @@ static void become_worker(pid_t parent, const sigset_t *mask) {
     N_live = 0;
     Live = nullptr;
     restore_ending_actions();
-#ifdef __linux__
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
-#else
-    if (getppid() != parent) _exit(125);
-#endif
+    if (!end_with_parent(parent)) _exit(125);
     sigprocmask(SIG_SETMASK, mask, nullptr);
 }
 

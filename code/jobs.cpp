@@ -1,7 +1,8 @@
 // Tasks in worker processes: each worker writes its standard output, its standard error and
 // its result record (the number and the errors it counted) to three unnamed files of its own;
 // the parent starts the workers in task order, polls them and replays their files in order.
-// A task's result is used only from a worker that exited normally with a whole record.
+// A task's result is used only from a worker that exited normally with a whole record, and no
+// worker outlives the process that started it.
 #include "jobs.h"
 #include <errno.h>
 #include <signal.h>
@@ -9,6 +10,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 #include <vector>
 #include "error.h"
@@ -49,9 +53,13 @@ task_worker_t start(int i, task_f task, void *context, const char *what) {
     for (FILE *&f : w.files) f = task_file(what, i);
     fflush(stdout);
     fflush(stderr);
+    pid_t parent = getpid();
     w.pid = fork();
     if (w.pid < 0) fatal("can't start %s %d: %s", what, i + 1, strerror(errno));
-    if (w.pid == 0) work(i, task, context, w);
+    if (w.pid == 0) {
+        if (!end_with_parent(parent)) _exit(125);
+        work(i, task, context, w);
+    }
     return w;
 }
 
@@ -109,6 +117,15 @@ int poll_running(std::vector<task_worker_t> &w, std::vector<int> &status, int fr
 }
 
 } // namespace
+
+// The request is checked against the parent's pid afterwards: a parent that ended between the
+// fork and the request would not send the signal.
+bool end_with_parent(pid_t parent) {
+#ifdef __linux__
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+#endif
+    return getppid() == parent;
+}
 
 // Up to jobs workers run at any time, started in task order while fewer than 4 * jobs tasks
 // wait to be replayed (which bounds the files open at once).

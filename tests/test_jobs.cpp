@@ -1,10 +1,12 @@
 // Tasks in worker processes: the results, the output and the counted errors are those of the
 // same tasks run here, in task order whatever order the workers end in; a worker that dies is a
-// fatal error naming its task.
+// fatal error naming its task; no worker outlives the process that started it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 #include <string>
 #include <vector>
 #include "error.h"
@@ -59,6 +61,48 @@ TEST(JobsDeath, AWorkerThatDiesEndsTheRunNamingItsTask) {
     std::vector<double> r(4);
     EXPECT_EXIT(run_tasks(4, 2, dies_at_two, nullptr, r.data(), "test task"),
                 testing::ExitedWithCode(1), "fatal: test task 3 failed: killed by signal 9");
+}
+
+// Each task tells the test its pid through the pipe whose writing end is the context, then
+// waits far longer than the test does.
+double tells_and_waits(int, void *context) {
+    pid_t me = getpid();
+    if (write(*static_cast<int *>(context), &me, sizeof me) != sizeof me) _exit(3);
+    sleep(60);
+    return 0;
+}
+
+// Whether process pid has ended: gone, or a zombie waiting for its new parent to reap it.
+bool ended(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return true;
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TEST(Jobs, NoWorkerOutlivesTheProcessThatStartedIt) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        close(fds[0]);
+        std::vector<double> r(3);
+        run_tasks(3, 3, tells_and_waits, &fds[1], r.data(), "test task");
+        _exit(0);
+    }
+    close(fds[1]);
+    std::vector<pid_t> workers(3);
+    for (pid_t &w : workers) ASSERT_EQ(read(fds[0], &w, sizeof w), (ssize_t)sizeof w);
+    close(fds[0]);
+    ASSERT_EQ(kill(starter, SIGKILL), 0);
+    ASSERT_EQ(waitpid(starter, nullptr, 0), starter);
+    for (pid_t w : workers) {
+        for (int tries = 0; tries < 200 && !ended(w); tries++) usleep(10000);
+        EXPECT_TRUE(ended(w)) << "worker " << w << " outlived its parent";
+        kill(w, SIGKILL); // what a failed case left behind
+    }
 }
 
 } // namespace
