@@ -177,6 +177,48 @@ double ensemble_error_rate(const ensemble_t *e, DATA *data) {
     return tot == 0 ? 0 : err / tot;
 }
 
+std::vector<double> ensemble_matrix(const ensemble_t *e, DATA *data, int *left_out) {
+    int nc = n_classes();
+    std::vector<double> m((size_t)(nc * nc), 0.0);
+    *left_out = 0;
+    example_t *ex = vbase<example_t>(data);
+    for (int i = 0, n = vmax(data); i < n; i++) {
+        int col = class_index(ex[i].lab.nom);
+        if (col < 0) {
+            ++*left_out;
+            continue;
+        }
+        m[(size_t)(class_index(ensemble_classify(e, ex[i].inst, nullptr)) * nc + col)] += 1;
+    }
+    return m;
+}
+
+void fprint_ensemble_matrix(FILE *fp, const ensemble_t *e, const std::vector<double> &m) {
+    int nc = n_classes();
+    fprintf(fp, "Ensemble of %d rulesets:\n", (int)e->members.size());
+    for (size_t i = 0; i < e->members.size(); i++)
+        fprintf(fp, "%2d. weight %g, %d rules\n", (int)i + 1, e->members[i].weight,
+                vmax(e->members[i].c->rules));
+    fprintf(fp, "\n%-9.9s ", "predicted");
+    for (int j = 0; j < nc; j++) fprintf(fp, "%7.7s ", class_of_index(j)->name);
+    fprintf(fp, "%7.7s\n", "total");
+    double all = 0, right = 0;
+    for (int i = 0; i < nc; i++) {
+        fprintf(fp, "%-9.9s ", class_of_index(i)->name);
+        double total = 0;
+        for (int j = 0; j < nc; j++) {
+            fprintf(fp, "%7.0f ", m[(size_t)(i * nc + j)]);
+            total += m[(size_t)(i * nc + j)];
+        }
+        fprintf(fp, "%7.0f\n", total);
+        all += total;
+        right += m[(size_t)(i * nc + i)];
+    }
+    fprintf(fp, "Error rate is %g%% (%g of %g examples)\n",
+            all > 0 ? 100.0 * (all - right) / all : 0.0, all - right, all);
+    fflush(fp);
+}
+
 // ---- the ensemble file ----
 
 void fshow_ensemble(FILE *fp, const ensemble_t *e) {

@@ -53,4 +53,12 @@ symbol_t *ensemble_classify(const ensemble_t *e, vec_t *inst, std::vector<double
 // (0 for no weight), as error_rate is for one ruleset.
 double ensemble_error_rate(const ensemble_t *e, DATA *data);
 
+// The confusion matrix of the ensemble on data: n_classes() rows of predicted classes by as many
+// columns of true classes, in the order of Classes, each example counting 1 (m[row * nc + col]).
+// Examples whose label is no class are left out; *left_out gets their number.
+std::vector<double> ensemble_matrix(const ensemble_t *e, DATA *data, int *left_out);
+// To fp: the ensemble's members, then the matrix m of ensemble_matrix with each row's total and
+// the error rate.
+void fprint_ensemble_matrix(FILE *fp, const ensemble_t *e, const std::vector<double> &m);
+
 #endif

@@ -56,49 +56,13 @@ static void update_counts(concept_t *c, matrix_t *m) {
     if (c->def) matrix_row_counts(m, nr, c->def->nom, &c->nposx, &c->nnegx);
 }
 
-// The ensemble's members, then its confusion matrix: one row per predicted class and one column
-// per true class, in the order of Classes (every example counts 1), and its error rate.
-static void print_ensemble_matrix(const ensemble_t *e, const std::vector<double> &m, int nc) {
-    printf("Ensemble of %d rulesets:\n", (int)e->members.size());
-    for (size_t i = 0; i < e->members.size(); i++)
-        printf("%2d. weight %g, %d rules\n", (int)i + 1, e->members[i].weight,
-               vmax(e->members[i].c->rules));
-    printf("\n%-9.9s ", "predicted");
-    for (int j = 0; j < nc; j++) printf("%7.7s ", class_of_index(j)->name);
-    printf("%7.7s\n", "total");
-    double all = 0, right = 0;
-    for (int i = 0; i < nc; i++) {
-        printf("%-9.9s ", class_of_index(i)->name);
-        double total = 0;
-        for (int j = 0; j < nc; j++) {
-            printf("%7.0f ", m[(size_t)(i * nc + j)]);
-            total += m[(size_t)(i * nc + j)];
-        }
-        printf("%7.0f\n", total);
-        all += total;
-        right += m[(size_t)(i * nc + i)];
-    }
-    printf("Error rate is %g%% (%g of %g examples)\n", all > 0 ? 100.0 * (all - right) / all : 0.0,
-           all - right, all);
-    fflush(stdout);
-}
-
 static void evaluate_ensemble(const ensemble_t *e, DATA *data) {
-    int nc = n_classes(), left_out = 0;
-    std::vector<double> m((size_t)(nc * nc), 0.0);
-    example_t *ex = vbase<example_t>(data);
-    for (int i = 0, n = vmax(data); i < n; i++) {
-        int col = class_index(ex[i].lab.nom);
-        if (col < 0) {
-            left_out++;
-            continue;
-        }
-        m[(size_t)(class_index(ensemble_classify(e, ex[i].inst, nullptr)) * nc + col)] += 1;
-    }
+    int left_out;
+    std::vector<double> m = ensemble_matrix(e, data, &left_out);
     if (left_out)
         warning("%d test examples with a class that is not in the class list were not counted",
                 left_out);
-    TRACE(SUMM, print_ensemble_matrix(e, m, nc));
+    TRACE(SUMM, fprint_ensemble_matrix(stdout, e, m));
 }
 
 int main(int argc, char **argv) {
