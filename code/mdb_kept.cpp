@@ -89,39 +89,63 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
     return nc;
 }
 
+// One run of equal numbers of a sorted column: the number, and the weights of its entries and
+// of those before: in all (the high 32 bits of pt) and of the class (the low 32 bits).
+struct run_t {
+    uint64_t pt;
+    float val;
+};
+thread_local static run_t *Runs = nullptr;
+thread_local static int Run_room = 0;
+
+// The runs of the np entries of a sorted column for the class of index want, into run (room for
+// np); their number. Each entry adds its weight (1 when Unit) to the sums and writes the run of
+// its value, which the next entry writes over unless the value ends there, without a branch on
+// an entry. The weights are whole numbers of at least 0 adding up to at most 2^24, so integers
+// hold every sum exactly and each converts to the float that a sum in floats would be.
+template <int Unit>
+static int runs_of(const sorted_entry_t *se, int np, int want, run_t *run) {
+    uint32_t lab = (uint32_t)want + 1; // the low byte of the key of an entry of the class
+    uint64_t pt = 0;
+    int nr = 0;
+    for (int j = 0; j < np; j++) {
+        uint32_t w = Unit ? 1 : (uint32_t)entry_wt(se[j]);
+        pt += (uint64_t)w << 32 | ((se[j].key & 255) == lab ? w : 0);
+        run[nr].pt = pt;
+        run[nr].val = se[j].val;
+        nr += j + 1 == np || se[j + 1].val != se[j].val;
+    }
+    return nr;
+}
+
 // The candidates of a sweep over the entries of a sorted column, whose weights are whole
 // numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
-// order): as candidates gives them, without a branch on an entry. Each entry adds to running
-// sums and writes the candidate of its value, which the next entry overwrites unless the value
-// ends there; the sums of >= come last, from the totals (*num_pos, *num_neg). c has room for
-// np + 1 candidates; returns how many.
-static int whole_candidates(const sorted_entry_t *se, int np, int want, candidate_t *c,
-                            ex_count_t *num_pos, ex_count_t *num_neg) {
-    ex_count_t p = 0, n = 0, before_p = 0, before_n = 0; // before_: sums before the value
-    int nc = 0;
-    for (int j = 0; j < np; j++) {
-        int positive = entry_lab(se[j]) == want;
-        float w = entry_wt(se[j]);
-        p += positive ? w : 0.0f;
-        n += positive ? 0.0f : w;
-        candidate_t &k = c[nc];
-        k.th = se[j].val;
-        k.p[0] = p;
-        k.n[0] = n;
-        k.p[1] = before_p;
-        k.n[1] = before_n;
-        int ends = j + 1 == np || se[j + 1].val != se[j].val;
-        nc += ends;
-        before_p = ends ? p : before_p;
-        before_n = ends ? n : before_n;
+// order): as candidates gives them, from the runs of their values. The sums of >= are what the
+// runs before leave of the totals (*num_pos, *num_neg). Returns the number of candidates.
+static int whole_candidates(const sorted_entry_t *se, int np, int want, ex_count_t *num_pos,
+                            ex_count_t *num_neg) {
+    if (np > Run_room) {
+        safe_free(Runs);
+        Run_room = np;
+        Runs = static_cast<run_t *>(safe_calloc((size_t)np, sizeof(run_t)));
     }
-    for (int j = 0; j < nc; j++) {
-        c[j].p[1] = p - c[j].p[1];
-        c[j].n[1] = n - c[j].n[1];
+    int nr = Sorted_weights ? runs_of<0>(se, np, want, Runs) : runs_of<1>(se, np, want, Runs);
+    candidate_t *c = candidate_room(nr);
+    uint64_t total = nr ? Runs[nr - 1].pt : 0;
+    uint32_t pos = (uint32_t)total, neg = (uint32_t)(total >> 32) - pos, before_p = 0, before_n = 0;
+    for (int j = 0; j < nr; j++) {
+        uint32_t p = (uint32_t)Runs[j].pt, n = (uint32_t)(Runs[j].pt >> 32) - p;
+        c[j].th = Runs[j].val;
+        c[j].p[0] = (ex_count_t)p;
+        c[j].n[0] = (ex_count_t)n;
+        c[j].p[1] = (ex_count_t)(pos - before_p);
+        c[j].n[1] = (ex_count_t)(neg - before_n);
+        before_p = p;
+        before_n = n;
     }
-    *num_pos = p;
-    *num_neg = n;
-    return nc;
+    *num_pos = (ex_count_t)pos;
+    *num_neg = (ex_count_t)neg;
+    return nr;
 }
 
 // The candidates of a sweep in blocks of Block: the search bounds a whole block before it
@@ -258,7 +282,7 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     ex_count_t num_pos, num_neg;
     int nc = -1;
     if (Trace_level < DBG1) {
-        nc = whole_candidates(se, np, want, candidate_room(np + 1), &num_pos, &num_neg);
+        nc = whole_candidates(se, np, want, &num_pos, &num_neg);
     } else {
         num_pos = num_neg = 0;
         for (int k = 0; k < np; k++) {
@@ -356,6 +380,9 @@ void reset_kept_searches() {
     safe_free(Cands);
     Cands = nullptr;
     Cand_room = 0;
+    safe_free(Runs);
+    Runs = nullptr;
+    Run_room = 0;
     Cands_attr = -1;
     Groups_attr = -1;
     Groups.clear();
