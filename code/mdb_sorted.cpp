@@ -166,18 +166,25 @@ int make_order(int a) {
     return plain;
 }
 
+// Room for n sorted entries of a (those before are let go when there is too little).
 static sorted_entry_t *sorted_room(int a, int n) {
     if (n > Sorted_room[a]) {
         safe_free(Sorted[a]);
         Sorted[a] = zeroed<sorted_entry_t>(n);
         Sorted_room[a] = n;
     }
+    return Sorted[a];
+}
+
+// This thread's scratch space for a sort of n entries: only sequences sorted afresh take it,
+// so it is as large as the largest of those (an eighth of the table), not of every sequence.
+static sorted_entry_t *scratch_room(int n) {
     if (n > Scratch_room) {
         safe_free(Sort_scratch);
         Sort_scratch = zeroed<sorted_entry_t>(n);
         Scratch_room = n;
     }
-    return Sorted[a];
+    return Sort_scratch;
 }
 
 // The entries of from (m of them) whose rows are members, in order, into to; their number.
@@ -229,7 +236,7 @@ static void make_sorted(column_set_t *s, int a) {
         n = members(Order[a], Order_n[a], out);
     } else {
         for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
-        radix_sort_by_val(out, Sort_scratch, n);
+        radix_sort_by_val(out, scratch_room(n), n);
     }
     class_keys(out, n);
     Sorted_n[a] = n;
