@@ -18,16 +18,15 @@
 #include "trace.h"
 #include "value.h"
 
-// One candidate threshold of a sweep: the value, the counts of the examples the condition
-// would cover, and a bound on the gain of those counts.
+// One candidate threshold of a sweep: the value and the counts of the examples the condition
+// would cover.
 struct candidate_t {
     float th;
     ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
-    double bound;
 };
 thread_local static candidate_t *Cands = nullptr;
 thread_local static int Cand_room = 0;
-thread_local static std::vector<double> Block_bounds; // scratch of value_bar
+thread_local static std::vector<double> Block_bounds; // scratch of best_bounded
 
 static candidate_t *candidate_room(int n) {
     if (n > Cand_room) {
@@ -163,37 +162,57 @@ static double bound_of_block(const candidate_t *c, int j0, int j1, int ge, doubl
     return block_bound(old_info, pmax, nmin);
 }
 
-// The bar a candidate's bound must reach to be valued: the value of the candidate with the
-// largest bound in the block with the largest bound (whole blocks when exact), or in all.
-// Leaves each candidate's bound in the blocks whose bound reaches the bar; block_ok[b] says
-// whether block b does.
-static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_info, ex_count_t oldp,
-                        ex_count_t oldn, std::vector<char> &block_ok) {
-    int nb = (nc + Block - 1) / Block;
+// The best candidate found so far by best_candidate: of the largest value, the last in sweep
+// order (-1: none yet).
+struct best_t {
+    double val = -INFINITY;
+    int j = -1;
+};
+
+// Values candidate j into best, which it becomes when its value is the larger, or as large
+// and later.
+static inline void value_candidate(const candidate_t *c, int j, int ge, double old_info,
+                                   ex_count_t oldp, ex_count_t oldn, best_t *best) {
+    double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
+    if (val > best->val || (val == best->val && j > best->j)) {
+        best->val = val;
+        best->j = j;
+    }
+}
+
+// Values the candidates from j0 to j1 (not included) whose gain bound reaches the best value
+// so far: a candidate below it has a smaller value than the best one.
+static void value_bounded(const candidate_t *c, int j0, int j1, int ge, double old_info,
+                          ex_count_t oldp, ex_count_t oldn, best_t *best) {
+    for (int j = j0; j < j1; j++)
+        if (gain_bound(old_info, c[j].p[ge], c[j].n[ge]) >= best->val)
+            value_candidate(c, j, ge, old_info, oldp, oldn, best);
+}
+
+// The best of the candidates by their gain bounds: those of the block with the largest bound
+// first (whole blocks when exact), so that the best value found there lets the others be
+// passed over block by block, then candidate by candidate.
+static best_t best_bounded(const candidate_t *c, int nc, int ge, int exact, double old_info,
+                           ex_count_t oldp, ex_count_t oldn) {
+    best_t best;
+    if (!exact) {
+        value_bounded(c, 0, nc, ge, old_info, oldp, oldn, &best);
+        return best;
+    }
+    int nb = (nc + Block - 1) / Block, top = 0;
     std::vector<double> &bb = Block_bounds;
-    bb.assign(nb, INFINITY);
-    int top_block = 0;
-    if (exact)
-        for (int b = 0; b < nb; b++) {
-            bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
-            if (bb[b] > bb[top_block]) top_block = b;
-        }
-    int lo = exact ? top_block * Block : 0, hi = exact && top_block + 1 < nb ? lo + Block : nc;
-    int top = lo;
-    for (int j = lo; j < hi; j++) {
-        c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
-        if (c[j].bound > c[top].bound) top = j;
-    }
-    double bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
-    block_ok.assign(nb, 0);
+    bb.resize(nb);
     for (int b = 0; b < nb; b++) {
-        if (!(bb[b] >= bar)) continue;
-        block_ok[b] = 1;
-        if (exact && b != top_block)
-            for (int j = b * Block, e = b + 1 < nb ? j + Block : nc; j < e; j++)
-                c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
+        bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
+        if (bb[b] > bb[top]) top = b;
     }
-    return bar;
+    for (int k = -1; k < nb; k++) {
+        int b = k < 0 ? top : k;
+        if ((k >= 0 && b == top) || !(bb[b] >= best.val)) continue;
+        value_bounded(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info, oldp, oldn,
+                      &best);
+    }
+    return best;
 }
 
 // Whether the last threshold found is a value of the data (else 0, when no candidate was
@@ -211,23 +230,19 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
                             ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     // With the information gain and no negative weights, a candidate whose bound is below the
     // value of another cannot be chosen, so only the others are valued.
-    thread_local static std::vector<char> block_ok;
     int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
-    double bar = -INFINITY;
-    if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
-    double best_val = -INFINITY;
+    best_t best;
+    if (bounded)
+        best = best_bounded(c, nc, ge, exact, old_info, oldp, oldn);
+    else
+        for (int j = 0; j < nc; j++) value_candidate(c, j, ge, old_info, oldp, oldn, &best);
+    double best_val = best.val;
     float best_th = 0;
-    Th_of_data = 0;
-    for (int j = 0; j < nc; j++) {
-        if (bounded && (!block_ok[j / Block] || c[j].bound < bar)) continue; // cannot be chosen
-        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
-        if (val >= best_val) {
-            Th_of_data = 1;
-            best_th = c[j].th;
-            best_val = val;
-            *pos = c[j].p[ge];
-            *neg = c[j].n[ge];
-        }
+    Th_of_data = best.j >= 0;
+    if (best.j >= 0) {
+        best_th = c[best.j].th;
+        *pos = c[best.j].p[ge];
+        *neg = c[best.j].n[ge];
     }
     TRACE(DBG1, printf("// threshold is %g [val=%g, %d/%d]\n",
                        Th_of_data ? traced(best_th) : best_th, best_val, (int)*pos, (int)*neg));
