@@ -88,13 +88,7 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
     return nc;
 }
 
-// One run of equal numbers of a sorted column: the number, and the weights of its entries and
-// of those before: in all (the high 32 bits of pt) and of the class (the low 32 bits).
-struct run_t {
-    uint64_t pt;
-    float val;
-};
-thread_local static run_t *Runs = nullptr;
+thread_local static sorted_run_t *Runs = nullptr;
 thread_local static int Run_room = 0;
 
 // The runs of the np entries of a sorted column for the class of index want, into run (room for
@@ -103,7 +97,7 @@ thread_local static int Run_room = 0;
 // an entry. The weights are whole numbers of at least 0 adding up to at most 2^24, so integers
 // hold every sum exactly and each converts to the float that a sum in floats would be.
 template <int Unit>
-static int runs_of(const sorted_entry_t *se, int np, int want, run_t *run) {
+static int runs_of(const sorted_entry_t *se, int np, int want, sorted_run_t *run) {
     uint32_t lab = (uint32_t)want + 1; // the low byte of the key of an entry of the class
     uint64_t pt = 0;
     int nr = 0;
@@ -117,24 +111,18 @@ static int runs_of(const sorted_entry_t *se, int np, int want, run_t *run) {
     return nr;
 }
 
-// The candidates of a sweep over the entries of a sorted column, whose weights are whole
+// The candidates of a sweep over the nr runs of a sorted column, whose weights are whole
 // numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
-// order): as candidates gives them, from the runs of their values. The sums of >= are what the
-// runs before leave of the totals (*num_pos, *num_neg). Returns the number of candidates.
-static int whole_candidates(const sorted_entry_t *se, int np, int want, ex_count_t *num_pos,
-                            ex_count_t *num_neg) {
-    if (np > Run_room) {
-        safe_free(Runs);
-        Run_room = np;
-        Runs = static_cast<run_t *>(safe_calloc((size_t)np, sizeof(run_t)));
-    }
-    int nr = Sorted_weights ? runs_of<0>(se, np, want, Runs) : runs_of<1>(se, np, want, Runs);
+// order): as candidates gives them, into Cands. The sums of >= are what the runs before leave
+// of the totals (*num_pos, *num_neg).
+static void run_candidates(const sorted_run_t *run, int nr, ex_count_t *num_pos,
+                           ex_count_t *num_neg) {
     candidate_t *c = candidate_room(nr);
-    uint64_t total = nr ? Runs[nr - 1].pt : 0;
+    uint64_t total = nr ? run[nr - 1].pt : 0;
     uint32_t pos = (uint32_t)total, neg = (uint32_t)(total >> 32) - pos, before_p = 0, before_n = 0;
     for (int j = 0; j < nr; j++) {
-        uint32_t p = (uint32_t)Runs[j].pt, n = (uint32_t)(Runs[j].pt >> 32) - p;
-        c[j].th = Runs[j].val;
+        uint32_t p = (uint32_t)run[j].pt, n = (uint32_t)(run[j].pt >> 32) - p;
+        c[j].th = run[j].val;
         c[j].p[0] = (ex_count_t)p;
         c[j].n[0] = (ex_count_t)n;
         c[j].p[1] = (ex_count_t)(pos - before_p);
@@ -144,6 +132,19 @@ static int whole_candidates(const sorted_entry_t *se, int np, int want, ex_count
     }
     *num_pos = (ex_count_t)pos;
     *num_neg = (ex_count_t)neg;
+}
+
+// The candidates of a sweep over the np entries of a sorted column, from the runs of their
+// values, into Cands; their number.
+static int whole_candidates(const sorted_entry_t *se, int np, int want, ex_count_t *num_pos,
+                            ex_count_t *num_neg) {
+    if (np > Run_room) {
+        safe_free(Runs);
+        Run_room = np;
+        Runs = static_cast<sorted_run_t *>(safe_calloc((size_t)np, sizeof(sorted_run_t)));
+    }
+    int nr = Sorted_weights ? runs_of<0>(se, np, want, Runs) : runs_of<1>(se, np, want, Runs);
+    run_candidates(Runs, nr, num_pos, num_neg);
     return nr;
 }
 
@@ -255,7 +256,7 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
 // share them.
 thread_local static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
 thread_local static unsigned long Cands_version = 0;
-thread_local static int Cands_exact = 0;
+thread_local static int Cands_exact = 0, Cands_mixed = 0;
 
 template <class P>
 float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
@@ -279,11 +280,51 @@ template float sweep(const pair_t *, int, int, int, ex_count_t, ex_count_t, int,
 template float sweep(const sorted_entry_t *, int, int, int, ex_count_t, ex_count_t, int, int,
                      double, ex_count_t, ex_count_t, ex_count_t *, ex_count_t *);
 
+// The sweep over the runs of the table's order, where they take the place of the searches'
+// sorted copy (order_runs); as sweep_sorted, 0 where they do not.
+static int sweep_order_runs(int a, int ge, int want, DATA *data, double old_info, ex_count_t oldp,
+                            ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th,
+                            int *zero) {
+    sorted_runs_t r;
+    unsigned long have = a == Cands_attr && want == Cands_want ? Cands_version : 0;
+    int got = order_runs(data, a, want, have, &r);
+    if (!got) return 0;
+    if (got == 2) {
+        *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
+        if (Cands_mixed && Th_of_data) *zero = 0;
+        return 1;
+    }
+    ex_count_t num_pos, num_neg;
+    run_candidates(r.run, r.nr, &num_pos, &num_neg);
+    int exact = exact_counts(num_pos, num_neg);
+    Cands_attr = -1;
+    if (num_neg == 0) {
+        *pos = num_pos;
+        *neg = 0;
+        *th = num_pos == 0 ? 0 : ge ? r.run[0].val : r.run[r.nr - 1].val;
+        if (r.mixed && num_pos != 0) *zero = !ge;
+        return 1;
+    }
+    Cands_n = r.nr;
+    *th = best_candidate(Cands, Cands_n, ge, 1, exact, old_info, oldp, oldn, pos, neg);
+    if (r.mixed && Th_of_data) *zero = 0;
+    Cands_exact = exact;
+    Cands_mixed = r.mixed;
+    Cands_attr = a;
+    Cands_version = r.version;
+    Cands_want = want;
+    return 1;
+}
+
 int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                  ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th, int *zero) {
     *zero = -1;
     int want = class_index(cl);
     if (want < 0) return 0;
+    if (Trace_level < DBG1) {
+        int got = sweep_order_runs(a, ge, want, data, old_info, oldp, oldn, pos, neg, th, zero);
+        if (got) return got;
+    }
     int np;
     unsigned long version;
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
@@ -326,6 +367,7 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     }
     if (mixed && Th_of_data) *zero = 0;
     Cands_exact = exact;
+    Cands_mixed = mixed;
     Cands_attr = a;
     Cands_version = version;
     Cands_want = want;

@@ -27,29 +27,40 @@ const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is
 static sorted_entry_t **Order = nullptr;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
+// Per attribute whose numbers repeat (Run_length entries to a number or more): where each run
+// of equal numbers begins in its order, and where the last ends (Order_runs[a] + 1 places).
+static int **Order_starts = nullptr;
+static int *Order_runs = nullptr;
 
-// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
-// Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
-// removals.
+// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of them, for
+// the sequence recorded at Sorted_stamp[a] after Sorted_removals[a] removals; copied out into
+// Sorted[a] (of Sorted_room[a]) when Sorted_copied[a], else the members' entries among the
+// table's order, which order_runs counts.
 static sorted_entry_t **Sorted = nullptr;
 static int *Sorted_n = nullptr, *Sorted_room = nullptr;
+static char *Sorted_copied = nullptr;
 static unsigned *Sorted_stamp = nullptr;
 // Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
 // goes on across runs (and threads), so a version is never that of other numbers.
 static unsigned long *Sorted_version = nullptr;
 static std::atomic<unsigned long> Sorted_changes{0};
 static unsigned long *Sorted_removals = nullptr;
-// The scratch space of the sorts of each thread.
+// The scratch space of the sorts of each thread, and its runs of order_runs.
 thread_local static sorted_entry_t *Sort_scratch = nullptr;
 thread_local static int Scratch_room = 0;
+thread_local static sorted_run_t *Runs = nullptr;
+thread_local static int Run_room = 0;
 
 void sorted_made(int unit) {
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
+    Order_starts = zeroed<int *>(Fields);
+    Order_runs = zeroed<int>(Fields);
     Sorted = zeroed<sorted_entry_t *>(Fields);
     Sorted_n = zeroed<int>(Fields);
     Sorted_room = zeroed<int>(Fields);
+    Sorted_copied = zeroed<char>(Fields);
     Sorted_stamp = zeroed<unsigned>(Fields);
     Sorted_removals = zeroed<unsigned long>(Fields);
     Sorted_version = zeroed<unsigned long>(Fields);
@@ -59,37 +70,45 @@ void sorted_made(int unit) {
 void sorted_released() {
     for (int a = 0; a < Fields && Order; a++) {
         safe_free(Order[a]);
+        safe_free(Order_starts[a]);
         safe_free(Sorted[a]);
     }
     Sorted_weights = nullptr;
     release(Order);
     release(Order_n);
     release(Order_state);
+    release(Order_starts);
+    release(Order_runs);
     release(Sorted);
     release(Sort_scratch);
+    release(Runs);
     release(Sorted_n);
     release(Sorted_room);
+    release(Sorted_copied);
     release(Sorted_stamp);
     release(Sorted_removals);
     release(Sorted_version);
-    Scratch_room = 0;
+    Scratch_room = Run_room = 0;
 }
 
 void sorted_run_ended() {
     for (int a = 0; a < Fields && Sorted; a++) {
         release(Sorted[a]);
         Sorted_n[a] = Sorted_room[a] = 0;
+        Sorted_copied[a] = 0;
         Sorted_stamp[a] = 0;
         Sorted_removals[a] = 0;
     }
     release(Sort_scratch);
-    Scratch_room = 0;
+    release(Runs);
+    Scratch_room = Run_room = 0;
 }
 
 void sorted_classes_changed(int keep_orders) {
     for (int a = 0; a < Fields; a++) {
         if (!keep_orders) {
             release(Order[a]);
+            release(Order_starts[a]);
             Order_state[a] = 0;
         }
         Sorted_stamp[a] = 0;
@@ -133,6 +152,25 @@ static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     return 1;
 }
 
+// Entries of the table's order to a number, on average, from which order_runs counts the runs
+// over the order, a run at a time: the branch that ends a run costs about as much as a dozen
+// entries, so that over an order of numbers that seldom repeat the copies cost less.
+static const int Run_length = 16;
+
+// Where the runs of equal numbers begin in the order of a, kept when they are long enough.
+static void note_runs(int a) {
+    const sorted_entry_t *o = Order[a];
+    int n = Order_n[a], runs = 0;
+    for (int j = 0; j < n; j++) runs += j == 0 || o[j].val != o[j - 1].val;
+    Order_runs[a] = runs;
+    if ((long)runs * Run_length > n) return;
+    int *starts = zeroed<int>(runs + 1), k = 0;
+    for (int j = 0; j < n; j++)
+        if (j == 0 || o[j].val != o[j - 1].val) starts[k++] = j;
+    starts[runs] = n;
+    Order_starts[a] = starts;
+}
+
 // The table's values of attribute a in sorted order; whether they are plain (order_key). An
 // attribute of symbol cells keeps no order: its order is that of the symbols' indexes, each
 // symbol's rows in row order (as the stable sort leaves them), which the bitmaps of its value
@@ -156,10 +194,13 @@ int make_order(int a) {
         sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
         if (plain) radix_sort_by_val(o, scratch, n);
         safe_free(scratch);
-        if (plain)
+        if (plain) {
             Order[a] = o;
-        else
+            Order_n[a] = n;
+            note_runs(a);
+        } else {
             safe_free(o);
+        }
     }
     Order_n[a] = n;
     Order_state[a] = plain ? 1 : 2;
@@ -228,6 +269,7 @@ static int symbol_members(int a, sorted_entry_t *out) {
 static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
     int n = 0, plain = 1;
+    Sorted_copied[a] = 1;
     if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
         Sorted_n[a] = symbol_members(a, out);
         return;
@@ -242,6 +284,16 @@ static void make_sorted(column_set_t *s, int a) {
     Sorted_n[a] = n;
 }
 
+// Notes that the sorted numbers of a are those of the present sequence, n of them; their
+// version changes with a new sequence, or when examples with a number of a left (the members
+// only lose rows until the next sequence).
+static void sorted_now(int a, int n, int fresh) {
+    if (fresh || n != Sorted_n[a]) Sorted_version[a] = ++Sorted_changes;
+    Sorted_n[a] = n;
+    Sorted_stamp[a] = Stamp;
+    Sorted_removals[a] = Removals;
+}
+
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
     *n = 0;
     if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return nullptr;
@@ -251,14 +303,16 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
     if (!Search_plain || !make_order(a)) return nullptr;
     if (Sorted_stamp[a] != Stamp) {
         make_sorted(s, a);
-        Sorted_stamp[a] = Stamp;
-        Sorted_version[a] = ++Sorted_changes;
+        sorted_now(a, Sorted_n[a], 1);
+    } else if (!Sorted_copied[a]) { // the members' entries among the table's order, copied now
+        sorted_entry_t *out = sorted_room(a, s->n + 1);
+        int m = members(Order[a], Order_n[a], out);
+        class_keys(out, m);
+        Sorted_copied[a] = 1;
+        sorted_now(a, m, 0);
     } else if (Sorted_removals[a] != Removals) {
-        int before = Sorted_n[a];
-        Sorted_n[a] = members(Sorted[a], Sorted_n[a], Sorted[a]);
-        if (Sorted_n[a] != before) Sorted_version[a] = ++Sorted_changes;
+        sorted_now(a, members(Sorted[a], Sorted_n[a], Sorted[a]), 0);
     }
-    Sorted_removals[a] = Removals;
     *n = Sorted_n[a];
     *version = Sorted_version[a];
     return Sorted[a];
@@ -266,4 +320,98 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
     return table_value(a, entry_row(*e)).u.nom;
+}
+
+// Runs over the table's order
+
+// The runs of the members' entries among the nr runs of the order from (their starts in
+// starts), for the class whose code in the keys' low byte map takes to want: each entry adds
+// its weight (1 when Unit; 0 when its row is no member) to the sums of its run, without a
+// branch on an entry, and a run that no member has leaves no run. Every sum is a whole number
+// of at most 2^24 (the members' weights are), held exactly as an integer. *n gets the number
+// of members' entries.
+template <int Unit>
+static int runs_in_order(const sorted_entry_t *from, const int *starts, int nr, const uint8_t *map,
+                         uint32_t want, sorted_run_t *run, int *n) {
+    uint64_t pt = 0;
+    int out = 0, members = 0;
+    for (int g = 0; g < nr; g++) {
+        int in_run = 0;
+        for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
+            uint32_t key = from[k].key, r = key >> 8;
+            uint32_t in = (uint32_t)(Member[r >> 6] >> (r & 63)) & 1;
+            uint32_t w = Unit ? in : (uint32_t)(in ? Sorted_weights[r] : 0.0f);
+            pt += (uint64_t)w << 32 | (map[key & 255] == want ? w : 0);
+            in_run += (int)in;
+        }
+        run[out].pt = pt;
+        run[out].val = from[starts[g + 1] - 1].val;
+        out += in_run > 0;
+        members += in_run;
+    }
+    *n = members;
+    return out;
+}
+
+// The number that the search over the members' entries of run [s, e) of an order takes for
+// the run (that of its last member), and whether they are zeros of both signs: only a run of
+// zeros holds numbers of different bits, the negative zeros first.
+static float member_zeros(const sorted_entry_t *from, int s, int e, int *mixed) {
+    *mixed = 0;
+    if (!(from[s].val == 0) || signbit(from[s].val) == signbit(from[e - 1].val))
+        return from[e - 1].val;
+    int first = s, last = e - 1;
+    while (first < e && !is_member(entry_row(from[first]))) first++;
+    while (last >= s && !is_member(entry_row(from[last]))) last--;
+    if (first > last) return from[e - 1].val;
+    *mixed = signbit(from[first].val) && !signbit(from[last].val);
+    return from[last].val;
+}
+
+int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out) {
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return 0;
+    if (!keys_fit()) return 0;
+    follow_class_order();
+    column_set_t *s = search_set(data);
+    if (!Search_plain || !make_order(a) || !Order_starts[a]) return 0;
+    int fresh = Sorted_stamp[a] != Stamp;
+    if ((!fresh && Sorted_copied[a]) || (long)s->n * 4 <= Order_n[a]) return 0;
+    if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
+    int nr = Order_runs[a], n;
+    if (nr + 1 > Run_room) {
+        safe_free(Runs);
+        Run_room = nr + 1;
+        Runs = zeroed<sorted_run_t>(Run_room);
+    }
+    const sorted_entry_t *o = Order[a];
+    const int *starts = Order_starts[a];
+    uint32_t w = (uint32_t)want + 1;
+    out->nr = Sorted_weights ? runs_in_order<0>(o, starts, nr, Entry_class, w, Runs, &n)
+                             : runs_in_order<1>(o, starts, nr, Entry_class, w, Runs, &n);
+    out->run = Runs;
+    out->mixed = 0;
+    int lo = 0, hi = nr; // the run of zeros, if any: the first run of a number of at least 0
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (o[starts[mid]].val < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < nr && o[starts[lo]].val == 0) {
+        int k = 0; // its place among the runs left
+        for (int end = out->nr; k < end;) {
+            int mid = k + (end - k) / 2;
+            if (Runs[mid].val < 0)
+                k = mid + 1;
+            else
+                end = mid;
+        }
+        float val = member_zeros(o, starts[lo], starts[lo + 1], &out->mixed);
+        if (k < out->nr && Runs[k].val == 0) Runs[k].val = val;
+    }
+    Sorted_copied[a] = 0;
+    sorted_now(a, n, fresh);
+    out->version = Sorted_version[a];
+    return 1;
 }
