@@ -1,10 +1,12 @@
 // The sorted orders of the run's table (mdb_cols), for the threshold and symbol searches: per
 // attribute, the table's values in sorted order (numbers by value, symbols grouped by symbol,
-// each entry with its row and its row's class), made once for the run when first asked for;
-// and, per attribute, the values of the searches' sequence in that order, picked out of the
-// table's order by the members (the rows of the searches' set), or sorted afresh for a small
-// sequence, and only filtered when examples leave the sequence. Invariant: the entries kept for
-// an attribute are, in sorted order, those of the members' rows at the stamp and removals they
+// each entry with its row and its row's class), made once for the run when first asked for, as
+// entries, or as runs of one number each for numbers that repeat; and, per attribute, the
+// values of the searches' sequence in that order: counted run by run over the table's order
+// through the members (the rows of the searches' set) while the sequence is large, else picked
+// out of the table's order by the members into a copy, or sorted afresh for a small sequence,
+// and only filtered when examples leave the sequence. Invariant: the entries kept for an
+// attribute are, in sorted order, those of the members' rows at the stamp and removals they
 // record; an order made with another order of the classes is dropped (follow_class_order).
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
 // values), so that a search over them gives what the search in data order gives.
@@ -23,12 +25,16 @@ const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
-// when a number is a NaN (whose order among equal values could matter).
+// when a number is a NaN (whose order among equal values could matter). They are entries in
+// Order[a], or for an attribute whose numbers repeat (Run_length entries to a number or more)
+// runs of the same number (of the same bits: the negative zeros a run of their own): the keys
+// of the entries in Order_keys[a], and of each of the Order_runs[a] runs its number and where
+// it begins in the keys (and where the last ends: Order_runs[a] + 1 places).
 static sorted_entry_t **Order = nullptr;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
-// Per attribute whose numbers repeat (Run_length entries to a number or more): where each run
-// of equal numbers begins in its order, and where the last ends (Order_runs[a] + 1 places).
+static uint32_t **Order_keys = nullptr;
+static float **Order_vals = nullptr;
 static int **Order_starts = nullptr;
 static int *Order_runs = nullptr;
 
@@ -55,6 +61,8 @@ void sorted_made(int unit) {
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
+    Order_keys = zeroed<uint32_t *>(Fields);
+    Order_vals = zeroed<float *>(Fields);
     Order_starts = zeroed<int *>(Fields);
     Order_runs = zeroed<int>(Fields);
     Sorted = zeroed<sorted_entry_t *>(Fields);
@@ -70,6 +78,8 @@ void sorted_made(int unit) {
 void sorted_released() {
     for (int a = 0; a < Fields && Order; a++) {
         safe_free(Order[a]);
+        safe_free(Order_keys[a]);
+        safe_free(Order_vals[a]);
         safe_free(Order_starts[a]);
         safe_free(Sorted[a]);
     }
@@ -77,6 +87,8 @@ void sorted_released() {
     release(Order);
     release(Order_n);
     release(Order_state);
+    release(Order_keys);
+    release(Order_vals);
     release(Order_starts);
     release(Order_runs);
     release(Sorted);
@@ -108,6 +120,8 @@ void sorted_classes_changed(int keep_orders) {
     for (int a = 0; a < Fields; a++) {
         if (!keep_orders) {
             release(Order[a]);
+            release(Order_keys[a]);
+            release(Order_vals[a]);
             release(Order_starts[a]);
             Order_state[a] = 0;
         }
@@ -157,18 +171,35 @@ static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
 // entries, so that over an order of numbers that seldom repeat the copies cost less.
 static const int Run_length = 16;
 
-// Where the runs of equal numbers begin in the order of a, kept when they are long enough.
-static void note_runs(int a) {
-    const sorted_entry_t *o = Order[a];
-    int n = Order_n[a], runs = 0;
-    for (int j = 0; j < n; j++) runs += j == 0 || o[j].val != o[j - 1].val;
-    Order_runs[a] = runs;
-    if ((long)runs * Run_length > n) return;
+static inline int same_bits(float x, float y) {
+    return memcmp(&x, &y, sizeof x) == 0;
+}
+
+// Keeps the n sorted entries o as the order of a: as they are, or as runs when they are long
+// enough (o is then let go).
+static void keep_order(int a, sorted_entry_t *o, int n) {
+    int runs = 0;
+    for (int j = 0; j < n; j++) runs += j == 0 || !same_bits(o[j].val, o[j - 1].val);
+    if ((long)runs * Run_length > n) {
+        Order[a] = o;
+        return;
+    }
+    uint32_t *keys = zeroed<uint32_t>(n);
+    float *vals = zeroed<float>(runs);
     int *starts = zeroed<int>(runs + 1), k = 0;
-    for (int j = 0; j < n; j++)
-        if (j == 0 || o[j].val != o[j - 1].val) starts[k++] = j;
+    for (int j = 0; j < n; j++) {
+        if (j == 0 || !same_bits(o[j].val, o[j - 1].val)) {
+            vals[k] = o[j].val;
+            starts[k++] = j;
+        }
+        keys[j] = o[j].key;
+    }
     starts[runs] = n;
+    safe_free(o);
+    Order_keys[a] = keys;
+    Order_vals[a] = vals;
     Order_starts[a] = starts;
+    Order_runs[a] = runs;
 }
 
 // The table's values of attribute a in sorted order; whether they are plain (order_key). An
@@ -194,13 +225,10 @@ int make_order(int a) {
         sorted_entry_t *scratch = zeroed<sorted_entry_t>(n);
         if (plain) radix_sort_by_val(o, scratch, n);
         safe_free(scratch);
-        if (plain) {
-            Order[a] = o;
-            Order_n[a] = n;
-            note_runs(a);
-        } else {
+        if (plain)
+            keep_order(a, o, n);
+        else
             safe_free(o);
-        }
     }
     Order_n[a] = n;
     Order_state[a] = plain ? 1 : 2;
@@ -266,16 +294,33 @@ static int symbol_members(int a, sorted_entry_t *out) {
     return n;
 }
 
+// The members' entries of the table's order of numeric attribute a, in order, into out (room
+// for one more than there are members); their number.
+static int order_members(int a, sorted_entry_t *out) {
+    if (Order[a]) return members(Order[a], Order_n[a], out);
+    const uint32_t *keys = Order_keys[a];
+    const int *starts = Order_starts[a];
+    int n = 0;
+    for (int g = 0; g < Order_runs[a]; g++) {
+        float val = Order_vals[a][g];
+        for (int k = starts[g]; k < starts[g + 1]; k++) {
+            out[n] = sorted_entry_t{val, keys[k]}; // kept only when a member
+            n += is_member((int)(keys[k] >> 8));
+        }
+    }
+    return n;
+}
+
 static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
     int n = 0, plain = 1;
     Sorted_copied[a] = 1;
-    if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
+    if ((long)s->n * 8 >= Order_n[a] && !Order[a] && !Order_keys[a]) {
         Sorted_n[a] = symbol_members(a, out);
         return;
     }
     if ((long)s->n * 8 >= Order_n[a]) {
-        n = members(Order[a], Order_n[a], out);
+        n = order_members(a, out);
     } else {
         for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
         radix_sort_by_val(out, scratch_room(n), n);
@@ -306,7 +351,7 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
         sorted_now(a, Sorted_n[a], 1);
     } else if (!Sorted_copied[a]) { // the members' entries among the table's order, copied now
         sorted_entry_t *out = sorted_room(a, s->n + 1);
-        int m = members(Order[a], Order_n[a], out);
+        int m = order_members(a, out);
         class_keys(out, m);
         Sorted_copied[a] = 1;
         sorted_now(a, m, 0);
@@ -324,48 +369,42 @@ symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
 
 // Runs over the table's order
 
-// The runs of the members' entries among the nr runs of the order from (their starts in
-// starts), for the class whose code in the keys' low byte map takes to want: each entry adds
-// its weight (1 when Unit; 0 when its row is no member) to the sums of its run, without a
-// branch on an entry, and a run that no member has leaves no run. Every sum is a whole number
-// of at most 2^24 (the members' weights are), held exactly as an integer. *n gets the number
-// of members' entries.
+// The runs of the members' entries among the nr runs of keys of an order (their numbers in
+// vals, their starts in starts), for the class whose code in the keys' low byte map takes to
+// want: each entry adds its weight (1 when Unit; 0 when its row is no member) to the sums of
+// its run, without a branch on an entry; runs of equal numbers (the zeros of both signs) make
+// one, which takes the number of its last member, and one that no member has makes none.
+// Every sum is a whole number of at most 2^24 (the members' weights are), held exactly as an
+// integer. *n gets the number of members' entries; *mixed whether they hold zeros of both signs.
 template <int Unit>
-static int runs_in_order(const sorted_entry_t *from, const int *starts, int nr, const uint8_t *map,
-                         uint32_t want, sorted_run_t *run, int *n) {
+static int runs_in_order(const uint32_t *keys, const float *vals, const int *starts, int nr,
+                         const uint8_t *map, uint32_t want, sorted_run_t *run, int *n, int *mixed) {
     uint64_t pt = 0;
-    int out = 0, members = 0;
+    int out = 0, members = 0, open = 0, zeros = 0; // zeros: 1, a negative one; 2, a positive
     for (int g = 0; g < nr; g++) {
         int in_run = 0;
         for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
-            uint32_t key = from[k].key, r = key >> 8;
+            uint32_t key = keys[k], r = key >> 8;
             uint32_t in = (uint32_t)(Member[r >> 6] >> (r & 63)) & 1;
             uint32_t w = Unit ? in : (uint32_t)(in ? Sorted_weights[r] : 0.0f);
             pt += (uint64_t)w << 32 | (map[key & 255] == want ? w : 0);
             in_run += (int)in;
         }
-        run[out].pt = pt;
-        run[out].val = from[starts[g + 1] - 1].val;
-        out += in_run > 0;
+        float val = vals[g];
+        if (in_run) {
+            run[out] = sorted_run_t{pt, val};
+            open = 1;
+            if (val == 0) zeros |= signbit(val) ? 1 : 2;
+        }
+        if (open && (g + 1 == nr || vals[g + 1] != val)) {
+            out++;
+            open = 0;
+        }
         members += in_run;
     }
     *n = members;
+    *mixed = zeros == 3;
     return out;
-}
-
-// The number that the search over the members' entries of run [s, e) of an order takes for
-// the run (that of its last member), and whether they are zeros of both signs: only a run of
-// zeros holds numbers of different bits, the negative zeros first.
-static float member_zeros(const sorted_entry_t *from, int s, int e, int *mixed) {
-    *mixed = 0;
-    if (!(from[s].val == 0) || signbit(from[s].val) == signbit(from[e - 1].val))
-        return from[e - 1].val;
-    int first = s, last = e - 1;
-    while (first < e && !is_member(entry_row(from[first]))) first++;
-    while (last >= s && !is_member(entry_row(from[last]))) last--;
-    if (first > last) return from[e - 1].val;
-    *mixed = signbit(from[first].val) && !signbit(from[last].val);
-    return from[last].val;
 }
 
 int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out) {
@@ -373,7 +412,7 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
     if (!keys_fit()) return 0;
     follow_class_order();
     column_set_t *s = search_set(data);
-    if (!Search_plain || !make_order(a) || !Order_starts[a]) return 0;
+    if (!Search_plain || !make_order(a) || !Order_keys[a]) return 0;
     int fresh = Sorted_stamp[a] != Stamp;
     if ((!fresh && Sorted_copied[a]) || (long)s->n * 4 <= Order_n[a]) return 0;
     if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
@@ -383,33 +422,14 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
         Run_room = nr + 1;
         Runs = zeroed<sorted_run_t>(Run_room);
     }
-    const sorted_entry_t *o = Order[a];
+    const uint32_t *keys = Order_keys[a];
+    const float *vals = Order_vals[a];
     const int *starts = Order_starts[a];
     uint32_t w = (uint32_t)want + 1;
-    out->nr = Sorted_weights ? runs_in_order<0>(o, starts, nr, Entry_class, w, Runs, &n)
-                             : runs_in_order<1>(o, starts, nr, Entry_class, w, Runs, &n);
+    out->nr = Sorted_weights
+                  ? runs_in_order<0>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed)
+                  : runs_in_order<1>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed);
     out->run = Runs;
-    out->mixed = 0;
-    int lo = 0, hi = nr; // the run of zeros, if any: the first run of a number of at least 0
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (o[starts[mid]].val < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < nr && o[starts[lo]].val == 0) {
-        int k = 0; // its place among the runs left
-        for (int end = out->nr; k < end;) {
-            int mid = k + (end - k) / 2;
-            if (Runs[mid].val < 0)
-                k = mid + 1;
-            else
-                end = mid;
-        }
-        float val = member_zeros(o, starts[lo], starts[lo + 1], &out->mixed);
-        if (k < out->nr && Runs[k].val == 0) Runs[k].val = val;
-    }
     Sorted_copied[a] = 0;
     sorted_now(a, n, fresh);
     out->version = Sorted_version[a];
