@@ -382,19 +382,23 @@ thread_local static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
 thread_local static unsigned long Groups_version = 0;
 thread_local static ex_count_t Groups_pos = 0, Groups_neg = 0;
 
-// Sums the entries of each group, each record adding its weight to its side and 0 to the other
-// (the sums start at +0, so adding +0 changes none).
+// Sums the entries of each group: the weights are whole numbers of at least 0 adding up to at
+// most 2^24, so integers hold every sum exactly and each converts to the float that a sum in
+// floats would be; each entry adds its weight to the class's sum or 0, without a branch.
 static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
     Groups.clear();
+    uint32_t lab = (uint32_t)want + 1; // the low byte of the key of an entry of the class
     for (int j = 0; j < ne;) {
         group_t g = {sorted_symbol(a, &se[j]), 0, 0};
         float v = se[j].val;
+        uint32_t p = 0, t = 0;
         for (; j < ne && se[j].val == v; j++) {
-            int positive = entry_lab(se[j]) == want;
-            float w = entry_wt(se[j]);
-            g.p += positive ? w : 0.0f;
-            g.n += positive ? 0.0f : w;
+            uint32_t w = Sorted_weights ? (uint32_t)entry_wt(se[j]) : 1;
+            p += (se[j].key & 255) == lab ? w : 0;
+            t += w;
         }
+        g.p = (ex_count_t)p;
+        g.n = (ex_count_t)(t - p);
         Groups.push_back(g);
     }
 }

@@ -315,7 +315,11 @@ static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
     int n = 0, plain = 1;
     Sorted_copied[a] = 1;
-    if ((long)s->n * 8 >= Order_n[a] && !Order[a] && !Order_keys[a]) {
+    // The bitmaps of the symbols are read word by word (a word per 64 rows each), while
+    // sorting afresh reads each example's cell at random in the table: over a sequence of more
+    // than about a thirty-second of the words, the bitmaps cost less.
+    if (!Order[a] && !Order_keys[a] &&
+        (long)s->n * 32 >= (long)value_rows(a).syms.size() * row_words()) {
         Sorted_n[a] = symbol_members(a, out);
         return;
     }
