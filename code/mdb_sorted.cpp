@@ -300,12 +300,14 @@ static int order_members(int a, sorted_entry_t *out) {
     if (Order[a]) return members(Order[a], Order_n[a], out);
     const uint32_t *keys = Order_keys[a];
     const int *starts = Order_starts[a];
-    int n = 0;
-    for (int g = 0; g < Order_runs[a]; g++) {
-        float val = Order_vals[a][g];
-        for (int k = starts[g]; k < starts[g + 1]; k++) {
-            out[n] = sorted_entry_t{val, keys[k]}; // kept only when a member
-            n += is_member((int)(keys[k] >> 8));
+    const float *vals = Order_vals[a];
+    int n = 0, runs = Order_runs[a];
+    for (int g = 0; g < runs; g++) {
+        float val = vals[g];
+        for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
+            uint32_t key = keys[k];
+            out[n] = sorted_entry_t{val, key}; // kept only when a member
+            n += is_member((int)(key >> 8));
         }
     }
     return n;
