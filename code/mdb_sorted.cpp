@@ -170,6 +170,11 @@ static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
 // over the order, a run at a time: the branch that ends a run costs about as much as a dozen
 // entries, so that over an order of numbers that seldom repeat the copies cost less.
 static const int Run_length = 16;
+// A sequence of at most this fraction of the table has its entries copied out of the table's
+// order (order_runs leaves it to sorted_column), which later passes read instead of the order.
+// On the rich benchmark problem at 1,000,000 examples a half, a fourth and an eighth learned in
+// the same time within the noise, and the copies of narrower sequences hold less.
+static const int Narrow = 4;
 
 static inline int same_bits(float x, float y) {
     return memcmp(&x, &y, sizeof x) == 0;
@@ -420,7 +425,7 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
     column_set_t *s = search_set(data);
     if (!Search_plain || !make_order(a) || !Order_keys[a]) return 0;
     int fresh = Sorted_stamp[a] != Stamp;
-    if ((!fresh && Sorted_copied[a]) || (long)s->n * 4 <= Order_n[a]) return 0;
+    if ((!fresh && Sorted_copied[a]) || (long)s->n * Narrow <= Order_n[a]) return 0;
     if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
     int nr = Order_runs[a], n;
     if (nr + 1 > Run_room) {
