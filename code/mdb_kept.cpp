@@ -18,16 +18,15 @@
 #include "trace.h"
 #include "value.h"
 
-// One candidate threshold of a sweep: the value, the counts of the examples the condition
-// would cover, and a bound on the gain of those counts.
+// One candidate threshold of a sweep: the value and the counts of the examples the condition
+// would cover.
 struct candidate_t {
     float th;
     ex_count_t p[2], n[2]; // of the condition <= th ([0]) and >= th ([1])
-    double bound;
 };
 thread_local static candidate_t *Cands = nullptr;
 thread_local static int Cand_room = 0;
-thread_local static std::vector<double> Block_bounds; // scratch of value_bar
+thread_local static std::vector<double> Block_bounds; // scratch of best_bounded
 
 static candidate_t *candidate_room(int n) {
     if (n > Cand_room) {
@@ -89,39 +88,64 @@ static int candidates(const P *pr, int np, int want, int ge, ex_count_t num_pos,
     return nc;
 }
 
-// The candidates of a sweep over the entries of a sorted column, whose weights are whole
-// numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
-// order): as candidates gives them, without a branch on an entry. Each entry adds to running
-// sums and writes the candidate of its value, which the next entry overwrites unless the value
-// ends there; the sums of >= come last, from the totals (*num_pos, *num_neg). c has room for
-// np + 1 candidates; returns how many.
-static int whole_candidates(const sorted_entry_t *se, int np, int want, candidate_t *c,
-                            ex_count_t *num_pos, ex_count_t *num_neg) {
-    ex_count_t p = 0, n = 0, before_p = 0, before_n = 0; // before_: sums before the value
-    int nc = 0;
+thread_local static sorted_run_t *Runs = nullptr;
+thread_local static int Run_room = 0;
+
+// The runs of the np entries of a sorted column for the class of index want, into run (room for
+// np); their number. Each entry adds its weight (1 when Unit) to the sums and writes the run of
+// its value, which the next entry writes over unless the value ends there, without a branch on
+// an entry. The weights are whole numbers of at least 0 adding up to at most 2^24, so integers
+// hold every sum exactly and each converts to the float that a sum in floats would be.
+template <int Unit>
+static int runs_of(const sorted_entry_t *se, int np, int want, sorted_run_t *run) {
+    uint32_t lab = (uint32_t)want + 1; // the low byte of the key of an entry of the class
+    uint64_t pt = 0;
+    int nr = 0;
     for (int j = 0; j < np; j++) {
-        int positive = entry_lab(se[j]) == want;
-        float w = entry_wt(se[j]);
-        p += positive ? w : 0.0f;
-        n += positive ? 0.0f : w;
-        candidate_t &k = c[nc];
-        k.th = se[j].val;
-        k.p[0] = p;
-        k.n[0] = n;
-        k.p[1] = before_p;
-        k.n[1] = before_n;
-        int ends = j + 1 == np || se[j + 1].val != se[j].val;
-        nc += ends;
-        before_p = ends ? p : before_p;
-        before_n = ends ? n : before_n;
+        uint32_t w = Unit ? 1 : (uint32_t)entry_wt(se[j]);
+        pt += (uint64_t)w << 32 | ((se[j].key & 255) == lab ? w : 0);
+        run[nr].pt = pt;
+        run[nr].val = se[j].val;
+        nr += j + 1 == np || se[j + 1].val != se[j].val;
     }
-    for (int j = 0; j < nc; j++) {
-        c[j].p[1] = p - c[j].p[1];
-        c[j].n[1] = n - c[j].n[1];
+    return nr;
+}
+
+// The candidates of a sweep over the nr runs of a sorted column, whose weights are whole
+// numbers of at least 0 adding up to at most 2^24 (so that every sum of them is exact, in any
+// order): as candidates gives them, into Cands. The sums of >= are what the runs before leave
+// of the totals (*num_pos, *num_neg).
+static void run_candidates(const sorted_run_t *run, int nr, ex_count_t *num_pos,
+                           ex_count_t *num_neg) {
+    candidate_t *c = candidate_room(nr);
+    uint64_t total = nr ? run[nr - 1].pt : 0;
+    uint32_t pos = (uint32_t)total, neg = (uint32_t)(total >> 32) - pos, before_p = 0, before_n = 0;
+    for (int j = 0; j < nr; j++) {
+        uint32_t p = (uint32_t)run[j].pt, n = (uint32_t)(run[j].pt >> 32) - p;
+        c[j].th = run[j].val;
+        c[j].p[0] = (ex_count_t)p;
+        c[j].n[0] = (ex_count_t)n;
+        c[j].p[1] = (ex_count_t)(pos - before_p);
+        c[j].n[1] = (ex_count_t)(neg - before_n);
+        before_p = p;
+        before_n = n;
     }
-    *num_pos = p;
-    *num_neg = n;
-    return nc;
+    *num_pos = (ex_count_t)pos;
+    *num_neg = (ex_count_t)neg;
+}
+
+// The candidates of a sweep over the np entries of a sorted column, from the runs of their
+// values, into Cands; their number.
+static int whole_candidates(const sorted_entry_t *se, int np, int want, ex_count_t *num_pos,
+                            ex_count_t *num_neg) {
+    if (np > Run_room) {
+        safe_free(Runs);
+        Run_room = np;
+        Runs = static_cast<sorted_run_t *>(safe_calloc((size_t)np, sizeof(sorted_run_t)));
+    }
+    int nr = Sorted_weights ? runs_of<0>(se, np, want, Runs) : runs_of<1>(se, np, want, Runs);
+    run_candidates(Runs, nr, num_pos, num_neg);
+    return nr;
 }
 
 // The candidates of a sweep in blocks of Block: the search bounds a whole block before it
@@ -139,37 +163,57 @@ static double bound_of_block(const candidate_t *c, int j0, int j1, int ge, doubl
     return block_bound(old_info, pmax, nmin);
 }
 
-// The bar a candidate's bound must reach to be valued: the value of the candidate with the
-// largest bound in the block with the largest bound (whole blocks when exact), or in all.
-// Leaves each candidate's bound in the blocks whose bound reaches the bar; block_ok[b] says
-// whether block b does.
-static double value_bar(candidate_t *c, int nc, int ge, int exact, double old_info, ex_count_t oldp,
-                        ex_count_t oldn, std::vector<char> &block_ok) {
-    int nb = (nc + Block - 1) / Block;
+// The best candidate found so far by best_candidate: of the largest value, the last in sweep
+// order (-1: none yet).
+struct best_t {
+    double val = -INFINITY;
+    int j = -1;
+};
+
+// Values candidate j into best, which it becomes when its value is the larger, or as large
+// and later.
+static inline void value_candidate(const candidate_t *c, int j, int ge, double old_info,
+                                   ex_count_t oldp, ex_count_t oldn, best_t *best) {
+    double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
+    if (val > best->val || (val == best->val && j > best->j)) {
+        best->val = val;
+        best->j = j;
+    }
+}
+
+// Values the candidates from j0 to j1 (not included) whose gain bound reaches the best value
+// so far: a candidate below it has a smaller value than the best one.
+static void value_bounded(const candidate_t *c, int j0, int j1, int ge, double old_info,
+                          ex_count_t oldp, ex_count_t oldn, best_t *best) {
+    for (int j = j0; j < j1; j++)
+        if (gain_bound(old_info, c[j].p[ge], c[j].n[ge]) >= best->val)
+            value_candidate(c, j, ge, old_info, oldp, oldn, best);
+}
+
+// The best of the candidates by their gain bounds: those of the block with the largest bound
+// first (whole blocks when exact), so that the best value found there lets the others be
+// passed over block by block, then candidate by candidate.
+static best_t best_bounded(const candidate_t *c, int nc, int ge, int exact, double old_info,
+                           ex_count_t oldp, ex_count_t oldn) {
+    best_t best;
+    if (!exact) {
+        value_bounded(c, 0, nc, ge, old_info, oldp, oldn, &best);
+        return best;
+    }
+    int nb = (nc + Block - 1) / Block, top = 0;
     std::vector<double> &bb = Block_bounds;
-    bb.assign(nb, INFINITY);
-    int top_block = 0;
-    if (exact)
-        for (int b = 0; b < nb; b++) {
-            bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
-            if (bb[b] > bb[top_block]) top_block = b;
-        }
-    int lo = exact ? top_block * Block : 0, hi = exact && top_block + 1 < nb ? lo + Block : nc;
-    int top = lo;
-    for (int j = lo; j < hi; j++) {
-        c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
-        if (c[j].bound > c[top].bound) top = j;
-    }
-    double bar = Value_function(nullptr, old_info, oldp, oldn, c[top].p[ge], c[top].n[ge]);
-    block_ok.assign(nb, 0);
+    bb.resize(nb);
     for (int b = 0; b < nb; b++) {
-        if (!(bb[b] >= bar)) continue;
-        block_ok[b] = 1;
-        if (exact && b != top_block)
-            for (int j = b * Block, e = b + 1 < nb ? j + Block : nc; j < e; j++)
-                c[j].bound = gain_bound(old_info, c[j].p[ge], c[j].n[ge]);
+        bb[b] = bound_of_block(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info);
+        if (bb[b] > bb[top]) top = b;
     }
-    return bar;
+    for (int k = -1; k < nb; k++) {
+        int b = k < 0 ? top : k;
+        if ((k >= 0 && b == top) || !(bb[b] >= best.val)) continue;
+        value_bounded(c, b * Block, b + 1 < nb ? (b + 1) * Block : nc, ge, old_info, oldp, oldn,
+                      &best);
+    }
+    return best;
 }
 
 // Whether the last threshold found is a value of the data (else 0, when no candidate was
@@ -187,23 +231,19 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
                             ex_count_t oldp, ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
     // With the information gain and no negative weights, a candidate whose bound is below the
     // value of another cannot be chosen, so only the others are valued.
-    thread_local static std::vector<char> block_ok;
     int bounded = Value_function == info_gain && oldn > 0 && nonneg && isfinite(old_info);
-    double bar = -INFINITY;
-    if (bounded) bar = value_bar(c, nc, ge, exact, old_info, oldp, oldn, block_ok);
-    double best_val = -INFINITY;
+    best_t best;
+    if (bounded)
+        best = best_bounded(c, nc, ge, exact, old_info, oldp, oldn);
+    else
+        for (int j = 0; j < nc; j++) value_candidate(c, j, ge, old_info, oldp, oldn, &best);
+    double best_val = best.val;
     float best_th = 0;
-    Th_of_data = 0;
-    for (int j = 0; j < nc; j++) {
-        if (bounded && (!block_ok[j / Block] || c[j].bound < bar)) continue; // cannot be chosen
-        double val = Value_function(nullptr, old_info, oldp, oldn, c[j].p[ge], c[j].n[ge]);
-        if (val >= best_val) {
-            Th_of_data = 1;
-            best_th = c[j].th;
-            best_val = val;
-            *pos = c[j].p[ge];
-            *neg = c[j].n[ge];
-        }
+    Th_of_data = best.j >= 0;
+    if (best.j >= 0) {
+        best_th = c[best.j].th;
+        *pos = c[best.j].p[ge];
+        *neg = c[best.j].n[ge];
     }
     TRACE(DBG1, printf("// threshold is %g [val=%g, %d/%d]\n",
                        Th_of_data ? traced(best_th) : best_th, best_val, (int)*pos, (int)*neg));
@@ -216,7 +256,7 @@ static float best_candidate(candidate_t *c, int nc, int ge, int nonneg, int exac
 // share them.
 thread_local static int Cands_attr = -1, Cands_want = -1, Cands_n = 0;
 thread_local static unsigned long Cands_version = 0;
-thread_local static int Cands_exact = 0;
+thread_local static int Cands_exact = 0, Cands_mixed = 0;
 
 template <class P>
 float sweep(const P *pr, int np, int want, int ge, ex_count_t num_pos, ex_count_t num_neg,
@@ -240,11 +280,51 @@ template float sweep(const pair_t *, int, int, int, ex_count_t, ex_count_t, int,
 template float sweep(const sorted_entry_t *, int, int, int, ex_count_t, ex_count_t, int, int,
                      double, ex_count_t, ex_count_t, ex_count_t *, ex_count_t *);
 
+// The sweep over the runs of the table's order, where they take the place of the searches'
+// sorted copy (order_runs); as sweep_sorted, 0 where they do not.
+static int sweep_order_runs(int a, int ge, int want, DATA *data, double old_info, ex_count_t oldp,
+                            ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th,
+                            int *zero) {
+    sorted_runs_t r;
+    unsigned long have = a == Cands_attr && want == Cands_want ? Cands_version : 0;
+    int got = order_runs(data, a, want, have, &r);
+    if (!got) return 0;
+    if (got == 2) {
+        *th = best_candidate(Cands, Cands_n, ge, 1, Cands_exact, old_info, oldp, oldn, pos, neg);
+        if (Cands_mixed && Th_of_data) *zero = 0;
+        return 1;
+    }
+    ex_count_t num_pos, num_neg;
+    run_candidates(r.run, r.nr, &num_pos, &num_neg);
+    int exact = exact_counts(num_pos, num_neg);
+    Cands_attr = -1;
+    if (num_neg == 0) {
+        *pos = num_pos;
+        *neg = 0;
+        *th = num_pos == 0 ? 0 : ge ? r.run[0].val : r.run[r.nr - 1].val;
+        if (r.mixed && num_pos != 0) *zero = !ge;
+        return 1;
+    }
+    Cands_n = r.nr;
+    *th = best_candidate(Cands, Cands_n, ge, 1, exact, old_info, oldp, oldn, pos, neg);
+    if (r.mixed && Th_of_data) *zero = 0;
+    Cands_exact = exact;
+    Cands_mixed = r.mixed;
+    Cands_attr = a;
+    Cands_version = r.version;
+    Cands_want = want;
+    return 1;
+}
+
 int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                  ex_count_t oldn, ex_count_t *pos, ex_count_t *neg, float *th, int *zero) {
     *zero = -1;
     int want = class_index(cl);
     if (want < 0) return 0;
+    if (Trace_level < DBG1) {
+        int got = sweep_order_runs(a, ge, want, data, old_info, oldp, oldn, pos, neg, th, zero);
+        if (got) return got;
+    }
     int np;
     unsigned long version;
     const sorted_entry_t *se = sorted_column(data, a, &np, &version);
@@ -258,7 +338,7 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     ex_count_t num_pos, num_neg;
     int nc = -1;
     if (Trace_level < DBG1) {
-        nc = whole_candidates(se, np, want, candidate_room(np + 1), &num_pos, &num_neg);
+        nc = whole_candidates(se, np, want, &num_pos, &num_neg);
     } else {
         num_pos = num_neg = 0;
         for (int k = 0; k < np; k++) {
@@ -287,6 +367,7 @@ int sweep_sorted(int a, int ge, symbol_t *cl, DATA *data, double old_info, ex_co
     }
     if (mixed && Th_of_data) *zero = 0;
     Cands_exact = exact;
+    Cands_mixed = mixed;
     Cands_attr = a;
     Cands_version = version;
     Cands_want = want;
@@ -301,19 +382,23 @@ thread_local static int Groups_attr = -1, Groups_want = -1, Groups_bits = 0;
 thread_local static unsigned long Groups_version = 0;
 thread_local static ex_count_t Groups_pos = 0, Groups_neg = 0;
 
-// Sums the entries of each group, each record adding its weight to its side and 0 to the other
-// (the sums start at +0, so adding +0 changes none).
+// Sums the entries of each group: the weights are whole numbers of at least 0 adding up to at
+// most 2^24, so integers hold every sum exactly and each converts to the float that a sum in
+// floats would be; each entry adds its weight to the class's sum or 0, without a branch.
 static void make_groups(int a, const sorted_entry_t *se, int ne, int want) {
     Groups.clear();
+    uint32_t lab = (uint32_t)want + 1; // the low byte of the key of an entry of the class
     for (int j = 0; j < ne;) {
         group_t g = {sorted_symbol(a, &se[j]), 0, 0};
         float v = se[j].val;
+        uint32_t p = 0, t = 0;
         for (; j < ne && se[j].val == v; j++) {
-            int positive = entry_lab(se[j]) == want;
-            float w = entry_wt(se[j]);
-            g.p += positive ? w : 0.0f;
-            g.n += positive ? 0.0f : w;
+            uint32_t w = Sorted_weights ? (uint32_t)entry_wt(se[j]) : 1;
+            p += (se[j].key & 255) == lab ? w : 0;
+            t += w;
         }
+        g.p = (ex_count_t)p;
+        g.n = (ex_count_t)(t - p);
         Groups.push_back(g);
     }
 }
@@ -356,6 +441,9 @@ void reset_kept_searches() {
     safe_free(Cands);
     Cands = nullptr;
     Cand_room = 0;
+    safe_free(Runs);
+    Runs = nullptr;
+    Run_room = 0;
     Cands_attr = -1;
     Groups_attr = -1;
     Groups.clear();

@@ -1,10 +1,12 @@
 // The sorted orders of the run's table (mdb_cols), for the threshold and symbol searches: per
 // attribute, the table's values in sorted order (numbers by value, symbols grouped by symbol,
-// each entry with its row and its row's class), made once for the run when first asked for;
-// and, per attribute, the values of the searches' sequence in that order, picked out of the
-// table's order by the members (the rows of the searches' set), or sorted afresh for a small
-// sequence, and only filtered when examples leave the sequence. Invariant: the entries kept for
-// an attribute are, in sorted order, those of the members' rows at the stamp and removals they
+// each entry with its row and its row's class), made once for the run when first asked for, as
+// entries, or as runs of one number each for numbers that repeat; and, per attribute, the
+// values of the searches' sequence in that order: counted run by run over the table's order
+// through the members (the rows of the searches' set) while the sequence is large, else picked
+// out of the table's order by the members into a copy, or sorted afresh for a small sequence,
+// and only filtered when examples leave the sequence. Invariant: the entries kept for an
+// attribute are, in sorted order, those of the members' rows at the stamp and removals they
 // record; an order made with another order of the classes is dropped (follow_class_order).
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
 // values), so that a search over them gives what the search in data order gives.
@@ -23,33 +25,50 @@ const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is
 
 // Per attribute: its numbers in the table sorted by value with the weight and class of their
 // row, Order_n[a] of them, made when first asked for; Order_state[a] 0 before, 1 when made, 2
-// when a number is a NaN (whose order among equal values could matter).
+// when a number is a NaN (whose order among equal values could matter). They are entries in
+// Order[a], or for an attribute whose numbers repeat (Run_length entries to a number or more)
+// runs of the same number (of the same bits: the negative zeros a run of their own): the keys
+// of the entries in Order_keys[a], and of each of the Order_runs[a] runs its number and where
+// it begins in the keys (and where the last ends: Order_runs[a] + 1 places).
 static sorted_entry_t **Order = nullptr;
 static int *Order_n = nullptr;
 static char *Order_state = nullptr;
+static uint32_t **Order_keys = nullptr;
+static float **Order_vals = nullptr;
+static int **Order_starts = nullptr;
+static int *Order_runs = nullptr;
 
-// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of
-// Sorted_room[a], for the sequence recorded at Sorted_stamp[a] after Sorted_removals[a]
-// removals.
+// Per attribute, the sorted numbers of the searches' set's sequence: Sorted_n[a] of them, for
+// the sequence recorded at Sorted_stamp[a] after Sorted_removals[a] removals; copied out into
+// Sorted[a] (of Sorted_room[a]) when Sorted_copied[a], else the members' entries among the
+// table's order, which order_runs counts.
 static sorted_entry_t **Sorted = nullptr;
 static int *Sorted_n = nullptr, *Sorted_room = nullptr;
+static char *Sorted_copied = nullptr;
 static unsigned *Sorted_stamp = nullptr;
 // Per attribute, the value of Sorted_changes when its sorted numbers last changed; the count
 // goes on across runs (and threads), so a version is never that of other numbers.
 static unsigned long *Sorted_version = nullptr;
 static std::atomic<unsigned long> Sorted_changes{0};
 static unsigned long *Sorted_removals = nullptr;
-// The scratch space of the sorts of each thread.
+// The scratch space of the sorts of each thread, and its runs of order_runs.
 thread_local static sorted_entry_t *Sort_scratch = nullptr;
 thread_local static int Scratch_room = 0;
+thread_local static sorted_run_t *Runs = nullptr;
+thread_local static int Run_room = 0;
 
 void sorted_made(int unit) {
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
+    Order_keys = zeroed<uint32_t *>(Fields);
+    Order_vals = zeroed<float *>(Fields);
+    Order_starts = zeroed<int *>(Fields);
+    Order_runs = zeroed<int>(Fields);
     Sorted = zeroed<sorted_entry_t *>(Fields);
     Sorted_n = zeroed<int>(Fields);
     Sorted_room = zeroed<int>(Fields);
+    Sorted_copied = zeroed<char>(Fields);
     Sorted_stamp = zeroed<unsigned>(Fields);
     Sorted_removals = zeroed<unsigned long>(Fields);
     Sorted_version = zeroed<unsigned long>(Fields);
@@ -59,37 +78,51 @@ void sorted_made(int unit) {
 void sorted_released() {
     for (int a = 0; a < Fields && Order; a++) {
         safe_free(Order[a]);
+        safe_free(Order_keys[a]);
+        safe_free(Order_vals[a]);
+        safe_free(Order_starts[a]);
         safe_free(Sorted[a]);
     }
     Sorted_weights = nullptr;
     release(Order);
     release(Order_n);
     release(Order_state);
+    release(Order_keys);
+    release(Order_vals);
+    release(Order_starts);
+    release(Order_runs);
     release(Sorted);
     release(Sort_scratch);
+    release(Runs);
     release(Sorted_n);
     release(Sorted_room);
+    release(Sorted_copied);
     release(Sorted_stamp);
     release(Sorted_removals);
     release(Sorted_version);
-    Scratch_room = 0;
+    Scratch_room = Run_room = 0;
 }
 
 void sorted_run_ended() {
     for (int a = 0; a < Fields && Sorted; a++) {
         release(Sorted[a]);
         Sorted_n[a] = Sorted_room[a] = 0;
+        Sorted_copied[a] = 0;
         Sorted_stamp[a] = 0;
         Sorted_removals[a] = 0;
     }
     release(Sort_scratch);
-    Scratch_room = 0;
+    release(Runs);
+    Scratch_room = Run_room = 0;
 }
 
 void sorted_classes_changed(int keep_orders) {
     for (int a = 0; a < Fields; a++) {
         if (!keep_orders) {
             release(Order[a]);
+            release(Order_keys[a]);
+            release(Order_vals[a]);
+            release(Order_starts[a]);
             Order_state[a] = 0;
         }
         Sorted_stamp[a] = 0;
@@ -133,6 +166,47 @@ static inline int entry_of_row(int a, int r, sorted_entry_t *e, int *plain) {
     return 1;
 }
 
+// Entries of the table's order to a number, on average, from which order_runs counts the runs
+// over the order, a run at a time: the branch that ends a run costs about as much as a dozen
+// entries, so that over an order of numbers that seldom repeat the copies cost less.
+static const int Run_length = 16;
+// A sequence of at most this fraction of the table has its entries copied out of the table's
+// order (order_runs leaves it to sorted_column), which later passes read instead of the order.
+// On the rich benchmark problem at 1,000,000 examples a half, a fourth and an eighth learned in
+// the same time within the noise, and the copies of narrower sequences hold less.
+static const int Narrow = 4;
+
+static inline int same_bits(float x, float y) {
+    return memcmp(&x, &y, sizeof x) == 0;
+}
+
+// Keeps the n sorted entries o as the order of a: as they are, or as runs when they are long
+// enough (o is then let go).
+static void keep_order(int a, sorted_entry_t *o, int n) {
+    int runs = 0;
+    for (int j = 0; j < n; j++) runs += j == 0 || !same_bits(o[j].val, o[j - 1].val);
+    if ((long)runs * Run_length > n) {
+        Order[a] = o;
+        return;
+    }
+    uint32_t *keys = zeroed<uint32_t>(n);
+    float *vals = zeroed<float>(runs);
+    int *starts = zeroed<int>(runs + 1), k = 0;
+    for (int j = 0; j < n; j++) {
+        if (j == 0 || !same_bits(o[j].val, o[j - 1].val)) {
+            vals[k] = o[j].val;
+            starts[k++] = j;
+        }
+        keys[j] = o[j].key;
+    }
+    starts[runs] = n;
+    safe_free(o);
+    Order_keys[a] = keys;
+    Order_vals[a] = vals;
+    Order_starts[a] = starts;
+    Order_runs[a] = runs;
+}
+
 // The table's values of attribute a in sorted order; whether they are plain (order_key). An
 // attribute of symbol cells keeps no order: its order is that of the symbols' indexes, each
 // symbol's rows in row order (as the stable sort leaves them), which the bitmaps of its value
@@ -157,7 +231,7 @@ int make_order(int a) {
         if (plain) radix_sort_by_val(o, scratch, n);
         safe_free(scratch);
         if (plain)
-            Order[a] = o;
+            keep_order(a, o, n);
         else
             safe_free(o);
     }
@@ -166,18 +240,25 @@ int make_order(int a) {
     return plain;
 }
 
+// Room for n sorted entries of a (those before are let go when there is too little).
 static sorted_entry_t *sorted_room(int a, int n) {
     if (n > Sorted_room[a]) {
         safe_free(Sorted[a]);
         Sorted[a] = zeroed<sorted_entry_t>(n);
         Sorted_room[a] = n;
     }
+    return Sorted[a];
+}
+
+// This thread's scratch space for a sort of n entries: only sequences sorted afresh take it,
+// so it is as large as the largest of those (an eighth of the table), not of every sequence.
+static sorted_entry_t *scratch_room(int n) {
     if (n > Scratch_room) {
         safe_free(Sort_scratch);
         Sort_scratch = zeroed<sorted_entry_t>(n);
         Scratch_room = n;
     }
-    return Sorted[a];
+    return Sort_scratch;
 }
 
 // The entries of from (m of them) whose rows are members, in order, into to; their number.
@@ -218,21 +299,55 @@ static int symbol_members(int a, sorted_entry_t *out) {
     return n;
 }
 
+// The members' entries of the table's order of numeric attribute a, in order, into out (room
+// for one more than there are members); their number.
+static int order_members(int a, sorted_entry_t *out) {
+    if (Order[a]) return members(Order[a], Order_n[a], out);
+    const uint32_t *keys = Order_keys[a];
+    const int *starts = Order_starts[a];
+    const float *vals = Order_vals[a];
+    int n = 0, runs = Order_runs[a];
+    for (int g = 0; g < runs; g++) {
+        float val = vals[g];
+        for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
+            uint32_t key = keys[k];
+            out[n] = sorted_entry_t{val, key}; // kept only when a member
+            n += is_member((int)(key >> 8));
+        }
+    }
+    return n;
+}
+
 static void make_sorted(column_set_t *s, int a) {
     sorted_entry_t *out = sorted_room(a, s->n + 1);
     int n = 0, plain = 1;
-    if ((long)s->n * 8 >= Order_n[a] && !Order[a]) {
+    Sorted_copied[a] = 1;
+    // The bitmaps of the symbols are read word by word (a word per 64 rows each), while
+    // sorting afresh reads each example's cell at random in the table: over a sequence of more
+    // than about a thirty-second of the words, the bitmaps cost less.
+    if (!Order[a] && !Order_keys[a] &&
+        (long)s->n * 32 >= (long)value_rows(a).syms.size() * row_words()) {
         Sorted_n[a] = symbol_members(a, out);
         return;
     }
     if ((long)s->n * 8 >= Order_n[a]) {
-        n = members(Order[a], Order_n[a], out);
+        n = order_members(a, out);
     } else {
         for (int i = 0; i < s->n; i++) n += entry_of_row(a, s->row[i], &out[n], &plain);
-        radix_sort_by_val(out, Sort_scratch, n);
+        radix_sort_by_val(out, scratch_room(n), n);
     }
     class_keys(out, n);
     Sorted_n[a] = n;
+}
+
+// Notes that the sorted numbers of a are those of the present sequence, n of them; their
+// version changes with a new sequence, or when examples with a number of a left (the members
+// only lose rows until the next sequence).
+static void sorted_now(int a, int n, int fresh) {
+    if (fresh || n != Sorted_n[a]) Sorted_version[a] = ++Sorted_changes;
+    Sorted_n[a] = n;
+    Sorted_stamp[a] = Stamp;
+    Sorted_removals[a] = Removals;
 }
 
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version) {
@@ -244,14 +359,16 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
     if (!Search_plain || !make_order(a)) return nullptr;
     if (Sorted_stamp[a] != Stamp) {
         make_sorted(s, a);
-        Sorted_stamp[a] = Stamp;
-        Sorted_version[a] = ++Sorted_changes;
+        sorted_now(a, Sorted_n[a], 1);
+    } else if (!Sorted_copied[a]) { // the members' entries among the table's order, copied now
+        sorted_entry_t *out = sorted_room(a, s->n + 1);
+        int m = order_members(a, out);
+        class_keys(out, m);
+        Sorted_copied[a] = 1;
+        sorted_now(a, m, 0);
     } else if (Sorted_removals[a] != Removals) {
-        int before = Sorted_n[a];
-        Sorted_n[a] = members(Sorted[a], Sorted_n[a], Sorted[a]);
-        if (Sorted_n[a] != before) Sorted_version[a] = ++Sorted_changes;
+        sorted_now(a, members(Sorted[a], Sorted_n[a], Sorted[a]), 0);
     }
-    Sorted_removals[a] = Removals;
     *n = Sorted_n[a];
     *version = Sorted_version[a];
     return Sorted[a];
@@ -259,4 +376,73 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
 
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
     return table_value(a, entry_row(*e)).u.nom;
+}
+
+// Runs over the table's order
+
+// The runs of the members' entries among the nr runs of keys of an order (their numbers in
+// vals, their starts in starts), for the class whose code in the keys' low byte map takes to
+// want: each entry adds its weight (1 when Unit; 0 when its row is no member) to the sums of
+// its run, without a branch on an entry; runs of equal numbers (the zeros of both signs) make
+// one, which takes the number of its last member, and one that no member has makes none.
+// Every sum is a whole number of at most 2^24 (the members' weights are), held exactly as an
+// integer. *n gets the number of members' entries; *mixed whether they hold zeros of both signs.
+template <int Unit>
+static int runs_in_order(const uint32_t *keys, const float *vals, const int *starts, int nr,
+                         const uint8_t *map, uint32_t want, sorted_run_t *run, int *n, int *mixed) {
+    uint64_t pt = 0;
+    int out = 0, members = 0, open = 0, zeros = 0; // zeros: 1, a negative one; 2, a positive
+    for (int g = 0; g < nr; g++) {
+        int in_run = 0;
+        for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
+            uint32_t key = keys[k], r = key >> 8;
+            uint32_t in = (uint32_t)(Member[r >> 6] >> (r & 63)) & 1;
+            uint32_t w = Unit ? in : (uint32_t)(in ? Sorted_weights[r] : 0.0f);
+            pt += (uint64_t)w << 32 | (map[key & 255] == want ? w : 0);
+            in_run += (int)in;
+        }
+        float val = vals[g];
+        if (in_run) {
+            run[out] = sorted_run_t{pt, val};
+            open = 1;
+            if (val == 0) zeros |= signbit(val) ? 1 : 2;
+        }
+        if (open && (g + 1 == nr || vals[g + 1] != val)) {
+            out++;
+            open = 0;
+        }
+        members += in_run;
+    }
+    *n = members;
+    *mixed = zeros == 3;
+    return out;
+}
+
+int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out) {
+    if (!Keeping || a < 0 || a >= n_fields() || n_fields() != Fields) return 0;
+    if (!keys_fit()) return 0;
+    follow_class_order();
+    column_set_t *s = search_set(data);
+    if (!Search_plain || !make_order(a) || !Order_keys[a]) return 0;
+    int fresh = Sorted_stamp[a] != Stamp;
+    if ((!fresh && Sorted_copied[a]) || (long)s->n * Narrow <= Order_n[a]) return 0;
+    if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
+    int nr = Order_runs[a], n;
+    if (nr + 1 > Run_room) {
+        safe_free(Runs);
+        Run_room = nr + 1;
+        Runs = zeroed<sorted_run_t>(Run_room);
+    }
+    const uint32_t *keys = Order_keys[a];
+    const float *vals = Order_vals[a];
+    const int *starts = Order_starts[a];
+    uint32_t w = (uint32_t)want + 1;
+    out->nr = Sorted_weights
+                  ? runs_in_order<0>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed)
+                  : runs_in_order<1>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed);
+    out->run = Runs;
+    Sorted_copied[a] = 0;
+    sorted_now(a, n, fresh);
+    out->version = Sorted_version[a];
+    return 1;
 }

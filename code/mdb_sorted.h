@@ -36,6 +36,29 @@ inline float entry_wt(const sorted_entry_t &e) {
 // Data is taken as a search's dataset (as data_column with searching set). *version gets a
 // number that changes whenever the entries of a change, and is never that of other entries.
 const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *version);
+// One run of equal numbers of a sorted column: the number, and the weights of its entries and
+// of those before: in all (the high 32 bits of pt) and of the class (the low 32 bits), whole
+// numbers.
+struct sorted_run_t {
+    uint64_t pt;
+    float val;
+};
+// The entries of a numeric attribute for a search's dataset as runs, nr of them in order of
+// value: whether they hold zeros of both signs (mixed), and the version of the entries (as
+// sorted_column's).
+struct sorted_runs_t {
+    const sorted_run_t *run;
+    int nr;
+    int mixed;
+    unsigned long version;
+};
+// The runs of numeric attribute a of data (a search's dataset, as sorted_column takes it) for
+// the class of index want, counted over the table's order of a through the rows of data,
+// where that takes the place of sorted_column's copy: for a sequence of more than a fourth of
+// the table, on an attribute whose numbers repeat (16 entries to a number or more). 0 where
+// it does not (sorted_column then gives the entries). 2 when the entries are still at version
+// have: out is left as it is. Else 1, and the runs are this thread's until its next call.
+int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

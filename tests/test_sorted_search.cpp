@@ -192,6 +192,46 @@ TEST_F(SortedSearch, ZerosOfBothSignsTakeTheSignOfTheLibrarySort) {
     EXPECT_GT(seen[1], 0);
 }
 
+// A sequence narrowed by removals step after step, as a rule's refinements narrow it: over a
+// table whose numbers repeat, the searches count over the table's order while the sequence is
+// large, copy its entries out once it is narrow and filter the copy after. Each step is checked
+// against the searches with every shortcut off, with zeros of both signs among the numbers,
+// unit and whole weights, and steps that leave the zeros of one sign only.
+TEST_F(SortedSearch, NarrowingSequencesMatchTheSearchInDataOrder) {
+    for (int weighted = 0; weighted < 2; weighted++) {
+        SCOPED_TRACE(weighted ? "whole weights" : "unit weights");
+        DATA *d = noisy_data(6000, [&](int i) { return weighted ? (float)(1 + i % 3) : 1.0f; });
+        for (int i = 0; i < vmax(d); i++) { // the zeros: a negative one in every third example
+            aval_t &x = vbase<aval_t>(at(d, i).inst)[0];
+            if (x.kind == CONTINUOUS && x.u.num == 0 && i % 3 == 0) x = num(-0.0);
+        }
+        keep_field_columns(d);
+        DATA view;
+        copy_data(&view, d);
+        // Every third example leaves, then every second of those left, again and again; at
+        // the fourth step the zeros left are positive only.
+        for (int step = 0; step < 6; step++) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            Fast_searches = 0;
+            std::vector<found_t> ref = searches(&view);
+            Fast_searches = 1;
+            std::vector<found_t> kept = searches(&view);
+            for (size_t k = 0; k < kept.size(); k++)
+                EXPECT_TRUE(kept[k] == ref[k])
+                    << k << ": " << show(kept[k]) << " vs " << show(ref[k]);
+            std::vector<unsigned char> marks(vmax(&view));
+            for (int i = 0; i < vmax(&view); i++) {
+                const aval_t &x = vbase<aval_t>(at(&view, i).inst)[0];
+                marks[i] = step == 0   ? i % 3 == 0
+                           : step == 3 ? x.kind == CONTINUOUS && x.u.num == 0 && signbit(x.u.num)
+                                       : i % 2 == 0;
+            }
+            remove_marked_examples(&view, marks.data(), 1);
+        }
+        keep_field_columns(nullptr);
+    }
+}
+
 // The learner orders the classes after the table is made: the class of each row follows.
 TEST_F(SortedSearch, ClassesOrderedAfterTheTableIsMade) {
     DATA *d = noisy_data(400, [](int i) { return (float)(1 + i % 2); });
