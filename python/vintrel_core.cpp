@@ -12,6 +12,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -447,6 +450,16 @@ static void release_columns(column_set *set) {
     std::vector<float>().swap(set->weights);
 }
 
+// Hands the memory freed so far back to the system. The columns and Python's conversion
+// temporaries were freed to the allocator's pool of the caller's thread, which the learner,
+// on a thread of its own, does not draw from: they would stay resident beside everything it
+// allocates (about 6 MB at a million rows of eight text columns).
+static void return_freed_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // ---- schema and ruleset from text ----
 
 // A read-only stream over a text handed over, closed with it.
@@ -603,6 +616,7 @@ static py::tuple learn_ruleset(const std::string &names_text, column_set &rows,
         DATA *data = ld_columns(cols.cols, cols.n_rows, &cols.labels, &class_names,
                                 cols.weights.empty() ? nullptr : &cols.weights);
         release_columns(&cols); // the dataset holds the values now
+        return_freed_memory();
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
         if (has_grammar) {
