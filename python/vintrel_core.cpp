@@ -450,10 +450,11 @@ static void release_columns(column_set *set) {
     std::vector<float>().swap(set->weights);
 }
 
-// Hands the memory freed so far back to the system. The columns and Python's conversion
-// temporaries were freed to the allocator's pool of the caller's thread, which the learner,
-// on a thread of its own, does not draw from: they would stay resident beside everything it
-// allocates (about 6 MB at a million rows of eight text columns).
+// Hands the memory freed so far back to the system. Python's conversion temporaries, and then
+// the columns, were freed to the allocator's pool of the caller's thread, which a call, on a
+// thread of its own, does not draw from: they would stay resident beside the dataset and
+// everything the learner allocates (at a million rows of eight text columns, about 30 MB
+// while the dataset is made and 6 MB while it is learned from).
 static void return_freed_memory() {
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -613,6 +614,7 @@ static py::tuple learn_ruleset(const std::string &names_text, column_set &rows,
     run_call(&r, [&] {
         apply_settings(s);
         load_schema(names_text);
+        return_freed_memory();
         DATA *data = ld_columns(cols.cols, cols.n_rows, &cols.labels, &class_names,
                                 cols.weights.empty() ? nullptr : &cols.weights);
         release_columns(&cols); // the dataset holds the values now
@@ -664,6 +666,7 @@ static void each_row(const std::string &names_text, const std::string &rules_tex
     run_call(&r, [&] {
         load_schema(names_text);
         concept_t *c = load_ruleset(rules_text);
+        return_freed_memory();
         DATA *data = ld_columns(cols.cols, cols.n_rows, nullptr, nullptr, nullptr);
         release_columns(&cols); // the dataset holds the values now
         if ((size_t)vmax(data) != cols.n_rows) fatal("rows of X do not fit the schema");
@@ -699,6 +702,7 @@ void with_rows(const std::string &names_text, column_set &rows,
     call_result r;
     run_call(&r, [&] {
         load_schema(names_text);
+        return_freed_memory();
         DATA *data = ld_columns(cols.cols, cols.n_rows, nullptr, nullptr, nullptr);
         release_columns(&cols); // the dataset holds the values now
         if ((size_t)vmax(data) != cols.n_rows) fatal("rows of X do not fit the schema");
