@@ -50,6 +50,7 @@
 #include "merge-conds.h"
 #include "vintrel_modes.h"
 #include "mdb_cols.h"
+#include "progress.h"
 #include "vintrel_columns.h"
 
 namespace py = pybind11;
@@ -461,6 +462,34 @@ static void return_freed_memory() {
 #endif
 }
 
+// While the learner runs, the memory it frees goes back to the system about once a second, at
+// its progress reports (which come at every step of the ruleset builder). It learns on a thread
+// of its own, in an allocator pool that the caller's process has tuned by its own work, where
+// freed memory stays resident longer than in the learner program: about 7 MB more at the peak
+// at a million rows.
+static progress_f Reporting_hook = nullptr;
+static double Returned_at = 0;
+
+static void returning_hook(const progress_t *p) {
+    if (p->klass == 0 && !p->done) Returned_at = 0;
+    if (p->elapsed - Returned_at >= 1.0) {
+        return_freed_memory();
+        Returned_at = p->elapsed;
+    }
+    if (Reporting_hook) Reporting_hook(p);
+}
+
+// Installs returning_hook in front of the reporting hook for its lifetime.
+struct returning_freed_memory {
+    returning_freed_memory() {
+        Reporting_hook = Progress_hook;
+        Progress_hook = returning_hook;
+    }
+    ~returning_freed_memory() { Progress_hook = Reporting_hook; }
+    returning_freed_memory(const returning_freed_memory &) = delete;
+    returning_freed_memory &operator=(const returning_freed_memory &) = delete;
+};
+
 // ---- schema and ruleset from text ----
 
 // A read-only stream over a text handed over, closed with it.
@@ -630,6 +659,7 @@ static py::tuple learn_ruleset(const std::string &names_text, column_set &rows,
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
+        returning_freed_memory returning;
         if (mode.tune || mode.boost) {
             // Choosing settings loads the grammar again.
             rules = learn_in_mode(data, mode, has_grammar ? &gram : nullptr);
