@@ -12,6 +12,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -47,6 +50,8 @@
 #include "merge-conds.h"
 #include "vintrel_modes.h"
 #include "mdb_cols.h"
+#include "progress.h"
+#include "vintrel_columns.h"
 
 namespace py = pybind11;
 
@@ -394,25 +399,96 @@ static data_column_t to_column(py::tuple t) {
     return c;
 }
 
-// The columns of the non-ignored attributes of the current schema, in attribute order.
-static std::vector<data_column_t> to_columns(py::list cols, size_t n_rows) {
-    std::vector<data_column_t> v;
-    for (py::handle h : cols) {
-        v.push_back(to_column(h.cast<py::tuple>()));
-        if (v.back().kind == IGNORE || !column_fits(v.back(), n_rows))
-            throw std::invalid_argument("a column does not fit the rows or its tables");
-    }
-    return v;
+// Converts one column as it is added to set, checked against the rows and its tables.
+static void add_column(column_set &set, py::tuple t) {
+    if (set.taken) throw std::invalid_argument("the columns were used already");
+    data_column_t c = to_column(t);
+    if (c.kind == IGNORE || !column_fits(c, set.n_rows))
+        throw std::invalid_argument("a column does not fit the rows or its tables");
+    set.cols.push_back(std::move(c));
 }
 
-// Lets go of the converted columns (and labels and weights) once a dataset holds their values,
-// so that a fit does not hold both copies while it learns.
-static void release_columns(std::vector<data_column_t> *cols, std::vector<int32_t> *labels,
-                            std::vector<float> *wts) {
-    std::vector<data_column_t>().swap(*cols);
-    if (labels) std::vector<int32_t>().swap(*labels);
-    if (wts) std::vector<float>().swap(*wts);
+// Gives the symbolic or set-valued column k the table names in place of its own (of as many
+// entries).
+static void set_table(column_set &set, size_t k, std::vector<std::string> names) {
+    if (k >= set.cols.size() || set.cols[k].kind == CONTINUOUS ||
+        names.size() != set.cols[k].names.size())
+        throw std::invalid_argument("no table of that column and size");
+    set.cols[k].names = std::move(names);
 }
+
+static void set_labels(column_set &set, py::object codes) {
+    set.labels = array_items<int32_t>(codes);
+    if (set.labels.size() != set.n_rows)
+        throw std::invalid_argument("labels must have one entry per row");
+}
+
+// Weights as the data reader takes them: each through its shortest text.
+static void set_weights(column_set &set, py::object weights) {
+    auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(weights);
+    if (!a || a.ndim() != 1 || (size_t)a.shape(0) != set.n_rows)
+        throw std::invalid_argument("weights must have one entry per row");
+    set.weights.resize(set.n_rows);
+    for (size_t i = 0; i < set.n_rows; i++) set.weights[i] = number_of_text(repr_text(a.data()[i]));
+}
+
+column_set take_columns(column_set &set) {
+    if (set.taken) throw std::invalid_argument("the columns were used already");
+    column_set out;
+    out.n_rows = set.n_rows;
+    out.cols.swap(set.cols);
+    out.labels.swap(set.labels);
+    out.weights.swap(set.weights);
+    set.taken = true;
+    return out;
+}
+
+// Lets go of the converted columns, labels and weights once a dataset holds their values, so
+// that a call does not hold both copies while it learns.
+static void release_columns(column_set *set) {
+    std::vector<data_column_t>().swap(set->cols);
+    std::vector<int32_t>().swap(set->labels);
+    std::vector<float>().swap(set->weights);
+}
+
+// Hands the memory freed so far back to the system. Python's conversion temporaries, and then
+// the columns, were freed to the allocator's pool of the caller's thread, which a call, on a
+// thread of its own, does not draw from: they would stay resident beside the dataset and
+// everything the learner allocates (at a million rows of eight text columns, about 30 MB
+// while the dataset is made and 6 MB while it is learned from).
+static void return_freed_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// While the learner runs, the memory it frees goes back to the system about once a second, at
+// its progress reports (which come at every step of the ruleset builder). It learns on a thread
+// of its own, in an allocator pool that the caller's process has tuned by its own work, where
+// freed memory stays resident longer than in the learner program: about 7 MB more at the peak
+// at a million rows.
+static progress_f Reporting_hook = nullptr;
+static double Returned_at = 0;
+
+static void returning_hook(const progress_t *p) {
+    if (p->klass == 0 && !p->done) Returned_at = 0;
+    if (p->elapsed - Returned_at >= 1.0) {
+        return_freed_memory();
+        Returned_at = p->elapsed;
+    }
+    if (Reporting_hook) Reporting_hook(p);
+}
+
+// Installs returning_hook in front of the reporting hook for its lifetime.
+struct returning_freed_memory {
+    returning_freed_memory() {
+        Reporting_hook = Progress_hook;
+        Progress_hook = returning_hook;
+    }
+    ~returning_freed_memory() { Progress_hook = Reporting_hook; }
+    returning_freed_memory(const returning_freed_memory &) = delete;
+    returning_freed_memory &operator=(const returning_freed_memory &) = delete;
+};
 
 // ---- schema and ruleset from text ----
 
@@ -448,9 +524,10 @@ static void load_schema(const std::string &names_text) {
 static concept_t *load_ruleset(const std::string &text) {
     FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
     if (!fp) throw std::runtime_error("cannot read the ruleset text");
+    int errors = total_errors;
     concept_t *c = ld_concept(fp);
     fclose(fp);
-    stop_on_errors("the ruleset");
+    stop_on_errors("the ruleset", errors);
     if (!c->def) {
         fprintf(stderr, "fatal: the ruleset has no default rule\n");
         stop_call(1);
@@ -522,33 +599,55 @@ static py::dict class_orderings() {
     return d;
 }
 
-// Learns a ruleset: the schema from names_text, the rows from the columns, labels as
-// positions in class_names, the grammar from grammar_text (None: completed from the schema
-// alone), the settings; returns the hypothesis-file text.
-static std::string learn_ruleset(const std::string &names_text, py::list columns, size_t n_rows,
-                                 py::object label_codes, std::vector<std::string> class_names,
-                                 py::object weights, py::object grammar_text, py::dict settings) {
-    std::vector<data_column_t> cols = to_columns(columns, n_rows);
-    std::vector<int32_t> labels = array_items<int32_t>(label_codes);
-    std::vector<float> wts;
-    if (!weights.is_none())
-        for (double w : array_items<double>(weights)) wts.push_back(number_of_text(repr_text(w)));
-    if (labels.size() != n_rows || (!wts.empty() && wts.size() != n_rows))
-        throw std::invalid_argument("labels and weights must have one entry per row");
-    for (int32_t k : labels)
+// The weighted class counts of the examples of data that each rule of the ruleset decides: one
+// row per rule and a last one for the default rule, one column per class of class_syms, each
+// weight added in double precision in data order.
+static std::vector<double> decided_class_counts(DATA *data, concept_t *c,
+                                                const std::vector<symbol_t *> &class_syms) {
+    std::unordered_map<symbol_t *, size_t> column;
+    for (size_t k = 0; k < class_syms.size(); k++) column[class_syms[k]] = k;
+    size_t n_rules = (size_t)vmax(c->rules), n_classes = class_syms.size();
+    std::vector<double> counts((n_rules + 1) * n_classes, 0.0);
+    for (int i = 0; i < vmax(data); i++) {
+        if (i % 4096 == 0) check_cancel();
+        example_t *ex = vref(example_t, data, i);
+        int k = deciding_rule(c, ex->inst, nullptr);
+        auto at = column.find(ex->lab.nom);
+        if (at == column.end()) continue; // no example of a fit is without its class
+        counts[(k < 0 ? n_rules : (size_t)k) * n_classes + at->second] += (double)ex->wt;
+    }
+    return counts;
+}
+
+// Learns a ruleset: the schema from names_text, the rows, labels (positions in class_names) and
+// weights from rows, the grammar from grammar_text (None: completed from the schema alone), the
+// settings. Returns the hypothesis-file text and, unless the settings ask for an ensemble, the
+// class counts of the training rows that each rule of that text decides (rows: the rules, the
+// default rule last; columns: class_names).
+static py::tuple learn_ruleset(const std::string &names_text, column_set &rows,
+                               std::vector<std::string> class_names, py::object grammar_text,
+                               py::dict settings) {
+    if (rows.labels.size() != rows.n_rows)
+        throw std::invalid_argument("labels must have one entry per row");
+    for (int32_t k : rows.labels)
         if (k < 0 || (size_t)k >= class_names.size())
             throw std::invalid_argument("a label code lies outside the class list");
     std::string gram = grammar_text.is_none() ? "" : grammar_text.cast<std::string>();
     bool has_grammar = !grammar_text.is_none();
     settings_t s = to_settings(settings);
     learn_mode_t mode = learn_mode_of(settings);
+    column_set cols = take_columns(rows);
     std::string rules;
+    std::vector<double> counts;
     call_result r;
     run_call(&r, [&] {
         apply_settings(s);
         load_schema(names_text);
-        DATA *data = ld_columns(cols, n_rows, &labels, &class_names, wts.empty() ? nullptr : &wts);
-        release_columns(&cols, &labels, &wts); // the dataset holds the values now
+        return_freed_memory();
+        DATA *data = ld_columns(cols.cols, cols.n_rows, &cols.labels, &class_names,
+                                cols.weights.empty() ? nullptr : &cols.weights);
+        release_columns(&cols); // the dataset holds the values now
+        return_freed_memory();
         if (vmax(data) == 0) fatal("no examples");
         int ok, errors = total_errors;
         if (has_grammar) {
@@ -560,6 +659,7 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
         if (!ok) fatal("no complete grammar to learn with");
         stop_on_errors("the grammar", errors);
         srandom(1);
+        returning_freed_memory returning;
         if (mode.tune || mode.boost) {
             // Choosing settings loads the grammar again.
             rules = learn_in_mode(data, mode, has_grammar ? &gram : nullptr);
@@ -568,24 +668,38 @@ static std::string learn_ruleset(const std::string &names_text, py::list columns
             rules = concept_text(c);
             release_concept(c);
         }
+        if (!mode.boost) {
+            // The counts are those of the ruleset as its text reads back, as predict reads it.
+            std::vector<symbol_t *> class_syms;
+            for (const std::string &name : class_names) class_syms.push_back(intern(name.c_str()));
+            concept_t *c = load_ruleset(rules);
+            counts = decided_class_counts(data, c, class_syms);
+            release_concept(c);
+        }
         free_dataset(data);
     });
-    return rules;
+    if (mode.boost) return py::make_tuple(rules, py::none());
+    py::ssize_t n_classes = (py::ssize_t)class_names.size();
+    py::ssize_t n_positions = n_classes ? (py::ssize_t)counts.size() / n_classes : 0;
+    py::array_t<double> table({n_positions, n_classes});
+    std::copy(counts.begin(), counts.end(), table.mutable_data());
+    return py::make_tuple(rules, table);
 }
 
 // Reads the ruleset and the rows and calls job(c, inst, i) for each row i, under one call of
 // the library.
 template <typename F>
-static void each_row(const std::string &names_text, const std::string &rules_text, py::list columns,
-                     size_t n_rows, F job) {
-    std::vector<data_column_t> cols = to_columns(columns, n_rows);
+static void each_row(const std::string &names_text, const std::string &rules_text, column_set &rows,
+                     F job) {
+    column_set cols = take_columns(rows);
     call_result r;
     run_call(&r, [&] {
         load_schema(names_text);
         concept_t *c = load_ruleset(rules_text);
-        DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
-        release_columns(&cols, nullptr, nullptr); // the dataset holds the values now
-        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        return_freed_memory();
+        DATA *data = ld_columns(cols.cols, cols.n_rows, nullptr, nullptr, nullptr);
+        release_columns(&cols); // the dataset holds the values now
+        if ((size_t)vmax(data) != cols.n_rows) fatal("rows of X do not fit the schema");
         for (int i = 0; i < vmax(data); i++) {
             if (i % 4096 == 0) check_cancel();
             job(c, vref(example_t, data, i)->inst, i);
@@ -598,11 +712,11 @@ static void each_row(const std::string &names_text, const std::string &rules_tex
 // Classifies the rows with a ruleset: positions of the predicted classes in class_names
 // (-1 for a class outside it).
 static std::vector<int32_t> classify_rows(const std::string &names_text,
-                                          const std::string &rules_text, py::list columns,
-                                          size_t n_rows, std::vector<std::string> class_names) {
-    std::vector<int32_t> out(n_rows, -1);
+                                          const std::string &rules_text, column_set &rows,
+                                          std::vector<std::string> class_names) {
+    std::vector<int32_t> out(rows.n_rows, -1);
     std::unordered_map<symbol_t *, int32_t> pos;
-    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+    each_row(names_text, rules_text, rows, [&](concept_t *c, vec_t *inst, int i) {
         if (pos.empty()) // the class symbols, once the library holds the schema
             for (size_t k = 0; k < class_names.size(); k++)
                 pos[intern(class_names[k].c_str())] = (int32_t)k;
@@ -612,15 +726,16 @@ static std::vector<int32_t> classify_rows(const std::string &names_text,
     return out;
 }
 
-void with_rows(const std::string &names_text, py::list columns, size_t n_rows,
+void with_rows(const std::string &names_text, column_set &rows,
                const std::function<void(DATA *)> &job) {
-    std::vector<data_column_t> cols = to_columns(columns, n_rows);
+    column_set cols = take_columns(rows);
     call_result r;
     run_call(&r, [&] {
         load_schema(names_text);
-        DATA *data = ld_columns(cols, n_rows, nullptr, nullptr, nullptr);
-        release_columns(&cols, nullptr, nullptr); // the dataset holds the values now
-        if ((size_t)vmax(data) != n_rows) fatal("rows of X do not fit the schema");
+        return_freed_memory();
+        DATA *data = ld_columns(cols.cols, cols.n_rows, nullptr, nullptr, nullptr);
+        release_columns(&cols); // the dataset holds the values now
+        if ((size_t)vmax(data) != cols.n_rows) fatal("rows of X do not fit the schema");
         job(data);
         free_dataset(data);
     });
@@ -676,10 +791,9 @@ static std::vector<std::string> ruleset_classes(const std::string &names_text,
 // The position of the rule that decides each row (the number of rules for the default rule),
 // by the ruleset's strategy.
 static std::vector<int32_t> deciding_rules(const std::string &names_text,
-                                           const std::string &rules_text, py::list columns,
-                                           size_t n_rows) {
-    std::vector<int32_t> out(n_rows, -1);
-    each_row(names_text, rules_text, columns, n_rows, [&](concept_t *c, vec_t *inst, int i) {
+                                           const std::string &rules_text, column_set &rows) {
+    std::vector<int32_t> out(rows.n_rows, -1);
+    each_row(names_text, rules_text, rows, [&](concept_t *c, vec_t *inst, int i) {
         int k = deciding_rule(c, inst, nullptr);
         out[i] = k < 0 ? vmax(c->rules) : k;
     });
@@ -802,6 +916,18 @@ PYBIND11_MODULE(vintrel_core, m) {
     m.def("read_data", &read_data, py::arg("names_text"), py::arg("data_path"),
           py::arg("names_source") = "names");
     register_names(m);
+    py::class_<column_set>(m, "Columns")
+        .def(py::init([](size_t n_rows) {
+                 column_set set;
+                 set.n_rows = n_rows;
+                 return set;
+             }),
+             py::arg("n_rows"))
+        .def_readonly("n_rows", &column_set::n_rows)
+        .def("add", &add_column)
+        .def("set_table", &set_table)
+        .def("set_labels", &set_labels)
+        .def("set_weights", &set_weights);
     m.def("fit", &learn_ruleset);
     m.def("predict", &classify_rows);
     m.def("schema", &schema, py::arg("names_text"), py::arg("source") = "names_");

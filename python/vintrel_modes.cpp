@@ -49,11 +49,11 @@ std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::strin
 // The ensemble's summed votes for each row (one column per class of class_names, in that
 // order) and the position in class_names of the class it predicts (-1 for another class).
 static py::tuple ensemble_votes(const std::string &names_text, const std::string &ensemble_text,
-                                py::list columns, size_t n_rows,
-                                std::vector<std::string> class_names) {
+                                column_set &rows, std::vector<std::string> class_names) {
+    size_t n_rows = rows.n_rows;
     std::vector<double> votes(n_rows * class_names.size(), 0.0);
     std::vector<int32_t> codes(n_rows, -1);
-    with_rows(names_text, columns, n_rows, [&](DATA *data) {
+    with_rows(names_text, rows, [&](DATA *data) {
         std::string text = ensemble_text;
         FILE *fp = fmemopen(text.data(), text.size(), "r");
         if (!fp) fatal("cannot read the ensemble text");

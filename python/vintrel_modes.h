@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include "mdb.h"
+#include "vintrel_columns.h"
 
 // What fit learns: one ruleset (both 0), the ruleset of the settings chosen by inner
 // cross-validation (tune), or an ensemble of up to boost rulesets.
@@ -21,9 +22,9 @@ learn_mode_t learn_mode_of(pybind11::dict settings);
 // hypothesis-file text or the ensemble-file text.
 std::string learn_in_mode(DATA *data, const learn_mode_t &mode, const std::string *grammar_text);
 
-// Defined by the core: runs job on the rows of the columns in the schema of names_text, as one
+// Defined by the core: runs job on the rows (taken over) in the schema of names_text, as one
 // call of the library (its lock held, its output handed over, a stop turned into LibraryError).
-void with_rows(const std::string &names_text, pybind11::list columns, size_t n_rows,
+void with_rows(const std::string &names_text, column_set &rows,
                const std::function<void(DATA *)> &job);
 
 // Adds the functions of this module to the extension module.

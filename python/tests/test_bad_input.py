@@ -45,6 +45,8 @@ FIT_CASES = [
     ("loss ratio 0", GOOD_X, GOOD_Y, {}, {"loss_ratio": 0}, ValueError, "loss_ratio"),
     ("coverage not whole", GOOD_X, GOOD_Y, {}, {"min_coverage": 1.5}, ValueError, "min_coverage"),
     ("grammar not text", GOOD_X, GOOD_Y, {}, {"grammar": 3}, ValueError, "grammar"),
+    ("fast searches not a flag", GOOD_X, GOOD_Y, {}, {"fast_searches": 2}, ValueError,
+     "fast_searches must be True or False"),
 ]
 
 

@@ -95,6 +95,8 @@ def test_same_rules_and_predictions_as_the_programs_on_10000_weighted_generated_
     ({"loss_ratio": 2.0, "eq_negations": True, "add_redundancy": True}, ["-L", "2", "-!", "n", "-A"]),
     ({"max_decompression": 8.0, "mdl_theory_factor": 0.5, "max_sample": 600},
      ["-D", "8", "-I", "0.5", "-M", "600"]),
+    # The plain paths learn what the fast ones learn.
+    ({"fast_searches": False}, []),
 ])
 def test_settings_act_as_the_learner_program_options(tmp_path, params, options):
     X, y = generated(1500, 3)
@@ -107,7 +109,7 @@ def test_defaults_are_the_library_settings_tables():
     table = vintrel.vintrel_core.default_settings()
     params = RuleClassifier().get_params()
     shared = [k for k in params if k in table]
-    assert len(shared) == 10
+    assert len(shared) == 11
     for k in shared:
         given = params[k]
         assert (vintrel.CLASS_ORDERINGS[given] if k == "class_ordering" else given) == table[k], k

@@ -9,6 +9,7 @@ import shutil
 from collections import Counter
 
 import numpy as np
+import pandas as pd
 import pytest
 from sklearn.datasets import load_wine
 from sklearn.model_selection import cross_val_score
@@ -99,6 +100,15 @@ def test_class_counts_are_what_each_rule_decided_in_training(tmp_path, ordering)
     for k in range(len(rules)):
         for j, cl in enumerate(est.classes_):
             assert counts[k, j] == decided[(k + 1, cl)]
+
+
+def test_class_counts_follow_classes_when_the_library_orders_the_classes_otherwise():
+    X, y = generated(1500, 15)
+    labels = pd.Categorical(y, categories=["spam", "lo", "hi"])
+    est = RuleClassifier(class_ordering="given").fit(X, labels)
+    decided = Counter(zip(est.apply(X), y))
+    expected = [[decided[(k, c)] for c in est.classes_] for k in range(len(est.class_counts_))]
+    np.testing.assert_array_equal(est.class_counts_, expected)
 
 
 def test_weighted_counts_and_the_pickle():

@@ -29,7 +29,8 @@ def write_stem(stem, X, y, sample_weight=None):
     the shortest text that the estimator converts, and every name, value and label that the
     files cannot carry as is by its token (the names file records the map)."""
     classes, order, labels = _frame.library_labels(y)
-    names, class_tokens, attrs, columns = _frame.mapped_schema(X, classes[order])
+    columns = _frame.ColumnList()
+    names, class_tokens, attrs = _frame.mapped_schema(X, classes[order], columns)
     y_names = [class_tokens[k] for k in labels]
     _frame.write_atomically(f"{stem}.names", names)
     _frame.write_atomically(f"{stem}.data",

@@ -97,6 +97,9 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         on the learner's progress goes to the logger ``vintrel`` (INFO) while it learns.
     n_threads : threads that search the candidates of each refinement step (None: one per
         core); every result is that of 1.
+    fast_searches : search and count through the learner's table of the data and its sorted
+        orders (True); False takes the plain paths over the examples, which learn the same
+        ruleset more slowly and without the table's memory.
 
     Fitted attributes: ``rules_`` (the hypothesis-file text, final "." line included, in the
     tokens of the name map), ``names_`` (the names-file text of the schema, the map's "% name"
@@ -109,7 +112,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
     def __init__(self, class_ordering="freq", optimizations=2, simplify=True,
                  max_decompression=64.0, min_coverage=1, max_sample=0, mdl_theory_factor=1.0,
                  loss_ratio=1.0, add_redundancy=False, eq_negations=False, set_negations=False,
-                 grammar=None, verbose=0, n_threads=None):
+                 grammar=None, verbose=0, n_threads=None, fast_searches=True):
         self.class_ordering = class_ordering
         self.optimizations = optimizations
         self.simplify = simplify
@@ -124,6 +127,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self.grammar = grammar
         self.verbose = verbose
         self.n_threads = n_threads
+        self.fast_searches = fast_searches
 
     def _settings(self):
         p = self.get_params()
@@ -147,6 +151,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
             "set_negations": _flag(p, "set_negations"),
             "trace_level": _count(p, "verbose", 0),
             "n_threads": 0 if p["n_threads"] is None else _count(p, "n_threads", 1),
+            "fast_searches": _flag(p, "fast_searches"),
         }
 
     def fit(self, X, y, sample_weight=None):
@@ -159,7 +164,7 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         y = column_or_1d(y, warn=True)
         if len(y) != X.shape[0]:
             raise ValueError(f"X has {X.shape[0]} rows but y has {len(y)} labels")
-        if any(_frame.is_missing(v) and not isinstance(v, str) for v in y):
+        if pd.isna(y).any():
             raise ValueError("y holds missing labels (NaN or None)")
         check_classification_targets(y)
         weights = None
@@ -171,31 +176,34 @@ class RuleClassifier(ClassifierMixin, BaseEstimator):
         self._check_n_features(X, reset=True)
         classes, order, labels = _frame.library_labels(
             y_given if isinstance(getattr(y_given, "dtype", None), pd.CategoricalDtype) else y)
-        names, class_names, _, columns = _frame.mapped_schema(X, classes[order])
-        rules = core.fit(names, columns, X.shape[0], labels.astype(np.int32), class_names,
-                         weights, self.grammar, settings)
+        # The rows go to the library column by column, the labels and weights with them; the
+        # library's copies are then the only ones the fit holds while it learns.
+        rows = core.Columns(X.shape[0])
+        rows.set_labels(labels)
+        del labels
+        if weights is not None:
+            rows.set_weights(weights)
+            del weights
+        names, class_names, _ = _frame.mapped_schema(X, classes[order], rows)
+        rules, counts = core.fit(names, rows, class_names, self.grammar, settings)
+        del rows
         self.classes_ = classes
         self.names_ = names
         self.rules_ = rules
-        self.class_counts_ = self._training_counts(columns, X.shape[0], order, labels, weights)
+        self.class_counts_ = None if counts is None else _rules.in_classes_order(counts, order)
         return self
 
-    def _training_counts(self, columns, n_rows, order, labels, weights):
-        """The class counts of the training rows each rule decides (``class_counts_``)."""
-        return _rules.training_class_counts(self.names_, self.rules_, columns, n_rows, order,
-                                            labels, weights)
-
     def _library_rows(self, X):
-        """X checked against the fit, its columns in the fitted schema, and the library's
-        names of ``classes_``."""
+        """The rows of X, checked against the fit, in the fitted schema (a core.Columns), and
+        the library's names of ``classes_``."""
         X = self._checked_table(X)
-        columns = _frame.schema_columns(X, self.names_)
-        return X, columns, _frame.class_tokens(self.names_, self.classes_)
+        return _frame.schema_columns(X, self.names_), _frame.class_tokens(self.names_,
+                                                                          self.classes_)
 
     def predict(self, X):
         """The class of each row of X by the ruleset."""
-        X, columns, names = self._library_rows(X)
-        codes = np.asarray(core.predict(self.names_, self.rules_, columns, X.shape[0], names))
+        rows, names = self._library_rows(X)
+        codes = np.asarray(core.predict(self.names_, self.rules_, rows, names))
         return self.classes_[codes]
 
     def export_hyp(self, path):

@@ -82,8 +82,13 @@ def label_name(v):
     return name
 
 
+SET_TYPES = (list, tuple, set, frozenset, np.ndarray)
+# The types of the values a symbolic column may hold: strings, numbers and the missing values.
+SYMBOL_TYPES = (str, numbers.Real, np.bool_, type(None), type(pd.NA), type(pd.NaT))
+
+
 def is_set_like(v):
-    return isinstance(v, (list, tuple, set, frozenset, np.ndarray))
+    return isinstance(v, SET_TYPES)
 
 
 # ---- the schema of a frame ----
@@ -110,6 +115,9 @@ def column_kind(col, what):
         return "symbolic", None
     if dtype is not None and dtype.kind not in "OUS":
         raise ValueError(f"{what}: columns of type {dtype} are not supported")
+    if isinstance(col, pd.Series) and not any(issubclass(t, SET_TYPES) for t in set(map(type, col))):
+        # A series without sets is symbolic whatever its values: no need to look at each one.
+        return "symbolic", None
     present = [v for v in col if not (not is_set_like(v) and is_missing(v))]
     if present and all(is_set_like(v) for v in present):
         return "set", None
@@ -134,8 +142,8 @@ def class_order(y, classes):
 def library_labels(y):
     """classes_ (np.unique of y), the library's class list (positions in classes_) and each
     label's position in that list."""
-    order = class_order(y, np.unique(np.asarray(y)))
     classes, codes = np.unique(np.asarray(y), return_inverse=True)
+    order = class_order(y, classes)
     position = np.empty(len(classes), dtype=np.int32)
     position[order] = np.arange(len(classes), dtype=np.int32)
     return classes, order, position[codes]
@@ -168,46 +176,74 @@ def frame_schema(X, classes):
     return class_names, attrs
 
 
-def translated(columns, value_token):
-    """Library columns with the tables of their symbolic and set-valued columns translated."""
-    out = []
-    for col in columns:
-        if col[0] == "s":
-            col = (col[0], col[1], [value_token(v) for v in col[2]])
-        elif col[0] == "t":
-            col = col[:4] + ([value_token(v) for v in col[4]],)
-        out.append(col)
-    return out
+class ColumnList(list):
+    """Library columns kept as tuples (for writing a data file), taken as a core.Columns takes
+    them."""
+
+    add = list.append
+
+    def set_table(self, k, table):
+        self[k] = self[k][:-1] + (table,)
 
 
-def mapped_schema(X, classes):
-    """The names-file text of the frame X (the name map's lines first), the class tokens, the
-    attributes in tokens and the library columns of X in tokens."""
+def add_columns(rows, X, attrs):
+    """Makes the library column of each column of X, by the kinds of the schema's attributes,
+    and adds it to rows at once (a core.Columns converts it as it comes, so that no more than
+    one column of the conversion lives in Python at a time); the tables of the symbolic and
+    set-valued columns (None for the continuous ones). Ignored attributes have no column."""
+    cols, _ = columns_of(X)
+    if len(cols) != len(attrs):
+        raise ValueError(f"X has {len(cols)} features, but the schema has {len(attrs)} attributes")
+    tables = []
+    for col, (name, kind, _values) in zip(cols, attrs):
+        if kind == "ignore":
+            continue
+        c = library_column(col, kind, f"column {name!r}")
+        tables.append(c[-1] if c[0] in "st" else None)
+        rows.add(c)
+        del c
+    return tables
+
+
+def translate_tables(rows, tables, value_token):
+    """Gives the symbolic and set-valued columns of rows their tables in tokens."""
+    for k, table in enumerate(tables):
+        if table is not None:
+            rows.set_table(k, [value_token(v) for v in table])
+
+
+def mapped_schema(X, classes, rows):
+    """The names-file text of the frame X (the name map's lines first), the class tokens and
+    the attributes in tokens; the library columns of X, their tables in tokens, go to rows (a
+    core.Columns or a ColumnList)."""
     class_names, attrs = frame_schema(X, classes)
-    columns = library_columns(X, attrs)
+    tables = add_columns(rows, X, attrs)
     entries = []
-    for (name, kind, declared), col in zip(attrs, columns):
+    for (name, kind, declared), table in zip(attrs, tables):
         met = list(declared)
-        if col[0] in "st":
+        if table is not None:
             known = set(met)
-            met += [v for v in col[-1] if v not in known]
+            met += [v for v in table if v not in known]
         entries.append((name, kind, met, kind == "symbolic" and bool(declared)))
     m = _names.build(class_names, entries)
     class_tokens = [_names.token(m, "class", c) for c in class_names]
     attrs = [(_names.token(m, "attribute", name), kind, [_names.token(m, "value", v) for v in vals])
              for name, kind, vals in attrs]
-    columns = translated(columns, lambda v: _names.token(m, "value", v))
+    translate_tables(rows, tables, lambda v: _names.token(m, "value", v))
     names = _names.comment_lines(m) + names_text(class_tokens, attrs)
-    return names, class_tokens, attrs, columns
+    return names, class_tokens, attrs
 
 
 def schema_columns(X, names_text):
     """The library columns of X in the tokens of a names file's schema and map (values the
-    schema does not know cannot clash with its names)."""
+    schema does not know cannot clash with its names), as a core.Columns."""
     m = _names.read(names_text)
     class_names, attrs = core.schema(names_text)
     others = _names.schema_words(class_names, [a[0] for a in attrs])
-    return translated(library_columns(X, attrs), lambda v: _names.token(m, "value", v, others))
+    rows = core.Columns(X.shape[0])
+    tables = add_columns(rows, X, attrs)
+    translate_tables(rows, tables, lambda v: _names.token(m, "value", v, others))
+    return rows
 
 
 def class_tokens(names_text, classes):
@@ -254,7 +290,7 @@ def numeric_column(col, what):
     elif a.dtype.kind == "b":
         raise ValueError(f"{what}: a continuous attribute cannot take True and False")
     elif a.dtype.kind in "iu":
-        a = a.astype(np.int64)
+        a = a.astype(np.int64, copy=False)
     elif a.dtype == np.float16 or a.dtype.kind == "f" and a.dtype.itemsize > 8:
         a = a.astype(np.float64)
     if a.dtype.kind == "f" and np.isinf(a).any():
@@ -262,25 +298,40 @@ def numeric_column(col, what):
     return np.ascontiguousarray(a)
 
 
-def symbolic_column(col, what):
-    """Codes into a table of symbol names (-1 missing)."""
-    values = col.astype(object) if isinstance(col, pd.Series) else np.asarray(col, dtype=object)
+def check_symbols(values, what):
+    """Raises for a value that a symbolic column cannot hold (a set, or neither a string nor a
+    number), naming the first; the types of the values are looked at before any value is."""
+    if all(issubclass(t, SYMBOL_TYPES) for t in set(map(type, values))):
+        return
     for v in values:
         if is_set_like(v):
             raise ValueError(f"{what}: a set of words in a symbolic column")
         if not (isinstance(v, (str, numbers.Real, np.bool_)) or is_missing(v)):
             raise TypeError(
                 f"{what}: argument must be a string or a number, not {type(v).__name__!r}")
-    codes, uniques = pd.factorize(pd.Series(values, dtype=object), use_na_sentinel=True)
+
+
+def symbolic_column(col, what):
+    """Codes into a table of symbol names (-1 missing): a Categorical's own codes into the
+    categories that occur, another column's codes of its distinct values in order of first
+    appearance. The column itself is not copied."""
+    used = None
+    if isinstance(getattr(col, "dtype", None), pd.CategoricalDtype):
+        codes, uniques = col.cat.codes.to_numpy(), col.cat.categories
+        used = np.bincount(codes[codes >= 0], minlength=len(uniques)) > 0
+    else:
+        values = col if isinstance(col, pd.Series) else np.asarray(col, dtype=object)
+        check_symbols(values, what)
+        codes, uniques = pd.factorize(values, use_na_sentinel=True)
     names, remap = [], np.empty(len(uniques) + 1, dtype=np.int32)
     remap[-1] = -1
     for k, u in enumerate(uniques):
-        if is_missing(u):
+        if (used is not None and not used[k]) or is_missing(u):
             remap[k] = -1
         else:
             remap[k] = len(names)
             names.append(symbol_name(u, what))
-    return ("s", remap[codes].astype(np.int32), names)
+    return ("s", remap[codes], names)
 
 
 def set_column(col, what):
@@ -306,21 +357,13 @@ def set_column(col, what):
             np.asarray(missing, dtype=np.uint8), list(table))
 
 
-def library_columns(X, attrs):
-    """The columns of X for the library, by the kinds of the schema's attributes."""
-    cols, _ = columns_of(X)
-    if len(cols) != len(attrs):
-        raise ValueError(f"X has {len(cols)} features, but the schema has {len(attrs)} attributes")
-    out = []
-    for col, (name, kind, _values) in zip(cols, attrs):
-        what = f"column {name!r}"
-        if kind == "continuous":
-            out.append(("c", numeric_column(col, what)))
-        elif kind == "symbolic":
-            out.append(symbolic_column(col, what))
-        elif kind in ("set", "bag"):
-            out.append(set_column(col, what))
-    return out
+def library_column(col, kind, what):
+    """The column col for the library, by the kind of its attribute."""
+    if kind == "continuous":
+        return ("c", numeric_column(col, what))
+    if kind == "symbolic":
+        return symbolic_column(col, what)
+    return set_column(col, what)
 
 
 # ---- files ----

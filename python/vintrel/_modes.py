@@ -43,14 +43,14 @@ class BoostedRuleClassifier(RuleClassifier):
     def __init__(self, n_estimators=20, class_ordering="freq", optimizations=2, simplify=True,
                  max_decompression=64.0, min_coverage=1, max_sample=0, mdl_theory_factor=1.0,
                  loss_ratio=1.0, add_redundancy=False, eq_negations=False, set_negations=False,
-                 grammar=None, verbose=0, n_threads=None):
+                 grammar=None, verbose=0, n_threads=None, fast_searches=True):
         super().__init__(class_ordering=class_ordering, optimizations=optimizations,
                          simplify=simplify, max_decompression=max_decompression,
                          min_coverage=min_coverage, max_sample=max_sample,
                          mdl_theory_factor=mdl_theory_factor, loss_ratio=loss_ratio,
                          add_redundancy=add_redundancy, eq_negations=eq_negations,
                          set_negations=set_negations, grammar=grammar, verbose=verbose,
-                         n_threads=n_threads)
+                         n_threads=n_threads, fast_searches=fast_searches)
         self.n_estimators = n_estimators
 
     def _settings(self):
@@ -59,8 +59,8 @@ class BoostedRuleClassifier(RuleClassifier):
         return settings
 
     def _votes(self, X):
-        X, columns, names = self._library_rows(X)
-        votes, codes = core.ensemble_votes(self.names_, self.rules_, columns, X.shape[0], names)
+        rows, names = self._library_rows(X)
+        votes, codes = core.ensemble_votes(self.names_, self.rules_, rows, names)
         return np.asarray(votes), np.asarray(codes)
 
     def predict(self, X):
@@ -84,10 +84,6 @@ class BoostedRuleClassifier(RuleClassifier):
         log-odds would be infinite wherever one class has every vote."""
         p = self.predict_proba(X)
         return p[:, 1] - p[:, 0]
-
-    def _training_counts(self, columns, n_rows, order, labels, weights):
-        # The votes of the members are the probabilities: no rule decides alone.
-        return None
 
     def _no_single_ruleset(self, *args, **kwargs):
         raise AttributeError("a boosted estimator holds an ensemble, not one ruleset")

@@ -32,25 +32,17 @@ def _name_map(names_text):
 
 def deciding_rules(est, X):
     """The position of the rule that decides each row of X (the default rule last)."""
-    columns = _frame.schema_columns(X, est.names_)
-    return np.asarray(core.deciding_rules(est.names_, est.rules_, columns, X.shape[0]),
-                      dtype=np.intp)
+    rows = _frame.schema_columns(X, est.names_)
+    return np.asarray(core.deciding_rules(est.names_, est.rules_, rows), dtype=np.intp)
 
 
-def training_class_counts(names, rules, columns, n_rows, order, labels, weights):
-    """The weighted class counts of the training examples that each rule decides (the rows of
-    the default rule last), columns in ``classes_`` order: order maps the library's class list
-    to positions in ``classes_``, labels are positions in that list. Weights are taken as the
-    library takes them, each through its shortest text to single precision."""
-    positions = np.asarray(core.deciding_rules(names, rules, columns, n_rows), dtype=np.intp)
-    n_positions = len(document(names, rules)["rules"]) + 1
-    if weights is None:
-        w = np.ones(n_rows)
-    else:
-        w = np.asarray([core.number_of_text(t) for t in core.repr_texts(weights)], dtype=np.float64)
-    counts = np.zeros((n_positions, len(order)))
-    np.add.at(counts, (positions, np.asarray(order)[labels]), w)
-    return counts
+def in_classes_order(counts, order):
+    """The class counts of the training rows that each rule decides, as the fit gives them (a
+    column per class of the library's class list), with their columns in ``classes_`` order:
+    order maps the library's class list to positions in ``classes_``."""
+    out = np.zeros_like(counts)
+    out[:, np.asarray(order, dtype=np.intp)] = counts
+    return out
 
 
 def document(names, rules, merge=False):
