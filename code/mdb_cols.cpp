@@ -41,6 +41,7 @@
 #include "mdb_table.h"
 #include "memory.h"
 #include "vector.h"
+#include "workers.h"
 
 unsigned long Example_changes = 0;
 static unsigned long Table_serial = 0; // tables made so far
@@ -441,35 +442,68 @@ unsigned column_sets_of(DATA *data) {
     return sets;
 }
 
-// Each array of a set follows the removals on its own, one array after another, so that a pass
-// streams through two places of one array instead of through both ends of every column at once;
-// every array goes through the same copies in the same order as one removal at a time would.
-void columns_remove(unsigned sets, const int *at, int k) {
+// A removal followed in one set, in parts side by side: the rows of the examples removed leave
+// the members (the searches' set), each part counting those it cleared; then every array of the
+// set moves its backs to its holes.
+struct set_removal_t {
+    column_set_t *s;
+    const unsigned char *marks;
+    int covered, n0, m, parts;
+    const int *holes, *backs;
+    std::vector<long> cleared;
+};
+
+static void clear_members(void *ctx, int t) {
+    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
+    const int *row = c.s->row;
+    long cleared = 0;
+    for (long i = part_start(c.n0, c.parts, t), e = part_start(c.n0, c.parts, t + 1); i < e; i++) {
+        int r = row[i];
+        if ((c.marks[i] != 0) != c.covered || r < 0) continue;
+        // Rows of several parts share words of the members.
+        __atomic_fetch_and(&Member[r >> 6], ~((uint64_t)1 << (r & 63)), __ATOMIC_RELAXED);
+        cleared++;
+    }
+    c.cleared[t] = cleared;
+}
+
+template <typename T>
+static void move_backs(T *a, const int *holes, const int *backs, long j0, long j1) {
+    for (long j = j0; j < j1; j++) a[holes[j]] = a[backs[j]];
+}
+
+static void move_part(void *ctx, int t) {
+    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
+    column_set_t *s = c.s;
+    long j0 = part_start(c.m, c.parts, t), j1 = part_start(c.m, c.parts, t + 1);
+    move_backs(s->inst, c.holes, c.backs, j0, j1);
+    move_backs(s->row, c.holes, c.backs, j0, j1);
+    for (int a = 0; a < Fields; a++) {
+        if (!s->made[a]) continue;
+        if (s->col[a].whole)
+            move_backs(s->whole[a], c.holes, c.backs, j0, j1);
+        else
+            move_backs(s->cell[a], c.holes, c.backs, j0, j1);
+    }
+}
+
+void columns_remove(unsigned sets, const unsigned char *marks, int covered, int kept,
+                    const int *holes, const int *backs, int m) {
     for (int s_k = 0; s_k < N_sets; s_k++) {
         if (!(sets >> s_k & 1)) continue;
-        column_set_t *s = &Sets[s_k];
-        int n0 = s->n;
-        for (int t = 0; t < k; t++) {
-            int i = at[t], last = n0 - 1 - t;
-            if (s_k == 0 && s->row[i] >= 0) {
-                Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
-                Removals++;
-                Member_version++;
-            }
-            s->inst[i] = s->inst[last];
-            s->row[i] = s->row[last];
-        }
-        for (int a = 0; a < Fields; a++) {
-            if (!s->made[a]) continue;
-            if (s->col[a].whole) {
-                aval_t *col = s->whole[a];
-                for (int t = 0; t < k; t++) col[at[t]] = col[n0 - 1 - t];
-            } else {
-                uint32_t *cell = s->cell[a];
-                for (int t = 0; t < k; t++) cell[at[t]] = cell[n0 - 1 - t];
+        set_removal_t c = {&Sets[s_k], marks, covered != 0, Sets[s_k].n, m, 1, holes, backs, {}};
+        if (s_k == 0) {
+            c.parts = parts_for(c.n0);
+            c.cleared.assign(c.parts, 0);
+            run_side_by_side(c.parts, clear_members, &c);
+            for (long k : c.cleared) {
+                Removals += k;
+                Member_version += k;
             }
         }
-        s->n = n0 - k;
+        c.parts = parts_for(m);
+        run_side_by_side(c.parts, move_part, &c);
+        c.s->n = kept;
     }
 }
 
