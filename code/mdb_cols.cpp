@@ -442,29 +442,30 @@ unsigned column_sets_of(DATA *data) {
     return sets;
 }
 
-// A removal followed in one set, in parts side by side: the rows of the examples removed leave
-// the members (the searches' set), each part counting those it cleared; then every array of the
-// set moves its backs to its holes.
+// A removal followed in the sets, in parts side by side: every array of a set moves its backs
+// to its holes; the rows of the examples removed from the searches' set leave the members
+// first, in one task (beside the moves of the other sets), as rows of any place share words of
+// the members.
 struct set_removal_t {
-    column_set_t *s;
     const unsigned char *marks;
-    int covered, n0, m, parts;
+    int covered, m, parts;
     const int *holes, *backs;
-    std::vector<long> cleared;
+    unsigned sets; // the sets whose arrays move in this piece
+    int clear;     // task 0 clears the members
 };
 
-static void clear_members(void *ctx, int t) {
-    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
-    const int *row = c.s->row;
+static void clear_members(const set_removal_t &c) {
+    const column_set_t *s = &Sets[0];
+    const int *row = s->row;
     long cleared = 0;
-    for (long i = part_start(c.n0, c.parts, t), e = part_start(c.n0, c.parts, t + 1); i < e; i++) {
+    for (int i = 0; i < s->n; i++) {
         int r = row[i];
         if ((c.marks[i] != 0) != c.covered || r < 0) continue;
-        // Rows of several parts share words of the members.
-        __atomic_fetch_and(&Member[r >> 6], ~((uint64_t)1 << (r & 63)), __ATOMIC_RELAXED);
+        Member[r >> 6] &= ~((uint64_t)1 << (r & 63));
         cleared++;
     }
-    c.cleared[t] = cleared;
+    Removals += cleared;
+    Member_version += cleared;
 }
 
 template <typename T>
@@ -472,9 +473,7 @@ static void move_backs(T *a, const int *holes, const int *backs, long j0, long j
     for (long j = j0; j < j1; j++) a[holes[j]] = a[backs[j]];
 }
 
-static void move_part(void *ctx, int t) {
-    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
-    column_set_t *s = c.s;
+static void move_part(const set_removal_t &c, column_set_t *s, int t) {
     long j0 = part_start(c.m, c.parts, t), j1 = part_start(c.m, c.parts, t + 1);
     move_backs(s->inst, c.holes, c.backs, j0, j1);
     move_backs(s->row, c.holes, c.backs, j0, j1);
@@ -487,24 +486,30 @@ static void move_part(void *ctx, int t) {
     }
 }
 
+// Task 0 clears the members when asked to; each other task moves a part of every set that moves.
+static void removal_task(void *ctx, int t) {
+    const set_removal_t &c = *static_cast<const set_removal_t *>(ctx);
+    if (t == 0) {
+        if (c.clear) clear_members(c);
+        return;
+    }
+    for (int k = 0; k < N_sets; k++)
+        if (c.sets >> k & 1) move_part(c, &Sets[k], t - 1);
+}
+
 void columns_remove(unsigned sets, const unsigned char *marks, int covered, int kept,
                     const int *holes, const int *backs, int m) {
-    for (int s_k = 0; s_k < N_sets; s_k++) {
-        if (!(sets >> s_k & 1)) continue;
-        set_removal_t c = {&Sets[s_k], marks, covered != 0, Sets[s_k].n, m, 1, holes, backs, {}};
-        if (s_k == 0) {
-            c.parts = parts_for(c.n0);
-            c.cleared.assign(c.parts, 0);
-            run_side_by_side(c.parts, clear_members, &c);
-            for (long k : c.cleared) {
-                Removals += k;
-                Member_version += k;
-            }
-        }
-        c.parts = parts_for(m);
-        run_side_by_side(c.parts, move_part, &c);
-        c.s->n = kept;
+    // The searches' set moves after the members are cleared, the other sets meanwhile.
+    set_removal_t c = {marks, covered != 0, m,          parts_for(m),
+                       holes, backs,        sets & ~1u, (int)(sets & 1)};
+    if (c.clear) {
+        run_side_by_side(1 + c.parts, removal_task, &c);
+        c.sets = 1;
+        c.clear = 0;
     }
+    if (c.sets) run_side_by_side(1 + c.parts, removal_task, &c);
+    for (int k = 0; k < N_sets; k++)
+        if (sets >> k & 1) Sets[k].n = kept;
 }
 
 void columns_followed(unsigned sets, DATA *data) {

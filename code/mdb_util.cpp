@@ -127,8 +127,15 @@ static void shift_run(removal_t &r, int j) {
     long bottom = j < r.holes_n ? r.backs[j] : r.kept;
     if (top <= bottom) return; // no run above place K
     long len = top - 1 - bottom;
-    memmove(&r.ex[bottom], &r.ex[bottom + 1], (size_t)len * sizeof(example_t));
-    memmove(&r.mk[bottom], &r.mk[bottom + 1], (size_t)len);
+    if (len > 16) { // most runs are short: a call costs more than their moves
+        memmove(&r.ex[bottom], &r.ex[bottom + 1], (size_t)len * sizeof(example_t));
+        memmove(&r.mk[bottom], &r.mk[bottom + 1], (size_t)len);
+    } else {
+        for (long p = bottom; p < top - 1; p++) {
+            r.ex[p] = r.ex[p + 1];
+            r.mk[p] = r.mk[p + 1];
+        }
+    }
     r.ex[top - 1] = r.hole_ex[j];
     r.mk[top - 1] = r.hole_mk[j];
 }
@@ -357,7 +364,9 @@ static shuffle_t Shuffle;
 // label that is no class (a number label); and how many of each block the part has.
 static void find_blocks(void *ctx, int t) {
     shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
-    int *count = &sh.counts[(size_t)t * sh.nb];
+    // The counts of neighbouring parts share cache lines: each part counts in its own first.
+    thread_local static std::vector<int> count;
+    count.assign(sh.nb, 0);
     for (long i = part_start(sh.n, sh.parts, t), e = part_start(sh.n, sh.parts, t + 1); i < e;
          i++) {
         int k = class_index(sh.ex[i].lab.nom);
@@ -365,6 +374,7 @@ static void find_blocks(void *ctx, int t) {
         sh.block[i] = k;
         count[k]++;
     }
+    memcpy(&sh.counts[(size_t)t * sh.nb], count.data(), (size_t)sh.nb * sizeof(int));
 }
 
 static void draw_places(shuffle_t &sh) {
@@ -376,7 +386,8 @@ static void draw_places(shuffle_t &sh) {
 }
 
 static void place_part(shuffle_t &sh, int t) {
-    int *at = &sh.counts[(size_t)t * sh.nb];
+    thread_local static std::vector<int> at;
+    at.assign(&sh.counts[(size_t)t * sh.nb], &sh.counts[(size_t)(t + 1) * sh.nb]);
     for (long i = part_start(sh.n, sh.parts, t), e = part_start(sh.n, sh.parts, t + 1); i < e; i++)
         order[at[sh.block[i]]++] = (int)i;
     sh.placed.fetch_add(1, std::memory_order_release);
