@@ -142,13 +142,20 @@ int row_class(int r) {
     return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
 }
 
-// The form of each attribute's column for the values of data, in one pass over the instances.
-static std::vector<cells_form_t> cells_forms(DATA *data) {
-    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
-    const example_t *ex = vbase<example_t>(data);
-    for (int i = 0, n = vmax(data); i < n; i++)
+// The form of each attribute's column for the values of data, in one pass over the instances
+// made in parts side by side, each part finding which forms hold its values.
+struct forms_pass_t {
+    const example_t *ex;
+    int n, parts;
+    std::vector<char> numbers, symbols; // per part, Fields each
+};
+
+static void forms_part(void *ctx, int t) {
+    forms_pass_t &p = *static_cast<forms_pass_t *>(ctx);
+    char *numbers = &p.numbers[(size_t)t * Fields], *symbols = &p.symbols[(size_t)t * Fields];
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
         for (int a = 0; a < Fields; a++) {
-            aval_t v = value_of(ex[i].inst, a);
+            aval_t v = value_of(p.ex[i].inst, a);
             int k = kind_of(v);
             if (k == MISSING_VALUE || k == NO_FIELD) continue;
             double back = (double)(float)v.u.num;
@@ -156,9 +163,25 @@ static std::vector<cells_form_t> cells_forms(DATA *data) {
                 k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
             symbols[a] &= k == SYMBOL;
         }
+}
+
+static std::vector<cells_form_t> cells_forms(DATA *data) {
+    forms_pass_t p;
+    p.ex = vbase<example_t>(data);
+    p.n = vmax(data);
+    p.parts = parts_for(p.n);
+    p.numbers.assign((size_t)p.parts * Fields, 1);
+    p.symbols.assign((size_t)p.parts * Fields, 1);
+    run_side_by_side(p.parts, forms_part, &p);
     std::vector<cells_form_t> form(Fields);
-    for (int a = 0; a < Fields; a++)
-        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
+    for (int a = 0; a < Fields; a++) {
+        int numbers = 1, symbols = 1;
+        for (int t = 0; t < p.parts; t++) {
+            numbers &= p.numbers[(size_t)t * Fields + a];
+            symbols &= p.symbols[(size_t)t * Fields + a];
+        }
+        form[a] = numbers ? NUMBER_CELLS : symbols ? SYMBOL_CELLS : WHOLE_CELLS;
+    }
     return form;
 }
 
@@ -197,6 +220,30 @@ static void put_cell(table_col_t *c, int r, const aval_t &v) {
     }
 }
 
+// The cells of the table, in tasks side by side: the first parts tasks put the values of a part
+// of the rows into every column whose cells need no list of symbols; each task after them puts
+// the values of every row into one column of symbol cells, in row order, which gives the
+// column's symbols their places.
+struct cells_pass_t {
+    const example_t *ex;
+    int n, parts;
+    std::vector<int> symbol_columns;
+    int one_pass; // on one thread: every column in the first task's one pass over the rows
+};
+
+static void cells_task(void *ctx, int t) {
+    const cells_pass_t &p = *static_cast<const cells_pass_t *>(ctx);
+    if (t >= p.parts) {
+        int a = p.symbol_columns[t - p.parts];
+        for (int i = 0; i < p.n; i++) put_cell(&Table[a], i, value_of(p.ex[i].inst, a));
+        return;
+    }
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
+        for (int a = 0; a < Fields; a++)
+            if (p.one_pass || Table[a].form != SYMBOL_CELLS)
+                put_cell(&Table[a], (int)i, value_of(p.ex[i].inst, a));
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
     int n = vmax(data);
@@ -208,12 +255,14 @@ static void make_table(DATA *data) {
     Table = new table_col_t[Fields > 0 ? Fields : 1]();
     Member = zeroed<uint64_t>(n / 64 + 1);
     std::vector<cells_form_t> form = cells_forms(data);
+    cells_pass_t p = {vbase<example_t>(data), n, parts_for(n), {}, !side_by_side_possible()};
     for (int a = 0; a < Fields; a++) {
         Table[a].form = form[a];
         if (form[a] == WHOLE_CELLS)
             Table[a].whole = zeroed<aval_t>(n);
         else
             Table[a].cell = zeroed<uint32_t>(n);
+        if (form[a] == SYMBOL_CELLS && !p.one_pass) p.symbol_columns.push_back(a);
     }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
@@ -224,8 +273,8 @@ static void make_table(DATA *data) {
         Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
         Table_wt[i] = ex[i].wt;
         unit &= unit_weight(ex[i].wt);
-        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
     }
+    run_side_by_side(p.parts + (int)p.symbol_columns.size(), cells_task, &p);
     sorted_made(unit);
 }
 
@@ -291,6 +340,17 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
+// Recording a set, in parts side by side: each part copies the instances and rows of its
+// examples and finds whether each has its row; for the searches' set each part also marks its
+// rows as members and finds whether its examples can take part in the sorted numbers.
+struct record_pass_t {
+    column_set_t *s;
+    const example_t *ex;
+    int n, parts, search;
+    std::vector<char> narrow, plain; // per part
+    std::vector<double> magnitude;   // per part
+};
+
 // Whether every example of the searches' sequence can take part in the sorted numbers (its own
 // row, and weights that keep every sum exact: exact.h); the rows of the sequence become the
 // members. Weights that are not whole, or add up to more than 2^24, make the sums of every
@@ -298,22 +358,30 @@ static int same_sequence(column_set_t *s, DATA *data) {
 // sorts its pairs afresh (and the symbol search counts in data order): on the rich benchmark
 // problem at 100,000 examples with weights of a tenth to seven tenths, about 1.0 s of CPU per rule
 // learned against 0.19 s with whole weights. Many different numbers or many classes (up to 254)
-// cost nothing extra here.
-static int note_search_rows(column_set_t *s, DATA *data) {
-    Stamp++;
-    Removals = 0;
-    Member_version++;
-    memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
-    example_t *ex = vbase<example_t>(data);
+// cost nothing extra here. The magnitudes of whole weights of at least 0 add up to more than
+// 2^24 in any order once they do in one, so the parts' sums may be added in any order; a row
+// met twice is found by whichever part marks it second.
+static void search_rows_part(record_pass_t &p, int t) {
+    const int *row = p.s->row;
     double magnitude = 0;
-    for (int i = 0; i < s->n; i++) {
-        int r = s->row[i];
-        float wt = ex[i].wt;
-        if (r < 0 || is_member(r) || !whole_nonneg_weight(wt)) return 0;
+    int plain = 1;
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
+        int r = row[i];
+        float wt = p.ex[i].wt;
+        if (r < 0 || !whole_nonneg_weight(wt)) {
+            plain = 0;
+            break;
+        }
         magnitude += weight_magnitude(wt);
-        Member[r >> 6] |= (uint64_t)1 << (r & 63);
+        uint64_t bit = (uint64_t)1 << (r & 63);
+        // Rows of any place share words of the members: each word changes at once.
+        if (__atomic_fetch_or(&Member[r >> 6], bit, __ATOMIC_RELAXED) & bit) {
+            plain = 0;
+            break;
+        }
     }
-    return exact_magnitude(magnitude);
+    p.plain[t] = (char)plain;
+    p.magnitude[t] = magnitude;
 }
 
 #ifdef CHECK_COLUMNS
@@ -322,6 +390,23 @@ static int same_example(const example_t *ex, int r) {
            memcmp(&ex->wt, &Table_wt[r], sizeof ex->wt) == 0;
 }
 #endif
+
+static void record_part(void *ctx, int t) {
+    record_pass_t &p = *static_cast<record_pass_t *>(ctx);
+    column_set_t *s = p.s;
+    int narrow = 1;
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
+        int r = p.ex[i].row;
+        s->inst[i] = p.ex[i].inst;
+        s->row[i] = r >= 0 && r < Table_rows ? r : -1;
+        narrow &= s->row[i] >= 0;
+#ifdef CHECK_COLUMNS
+        assert(r < 0 || r >= Table_rows || same_example(&p.ex[i], r));
+#endif
+    }
+    p.narrow[t] = (char)narrow;
+    if (p.search) search_rows_part(p, t);
+}
 
 // Makes s the set of the instances of data, with no column made yet.
 static void record(column_set_t *s, DATA *data) {
@@ -337,22 +422,37 @@ static void record(column_set_t *s, DATA *data) {
         s->col = zeroed<column_t>(Fields);
         s->made = zeroed<char>(Fields);
     }
-    example_t *ex = vbase<example_t>(data);
-    s->narrow = 1;
-    for (int i = 0; i < n; i++) {
-        int r = ex[i].row;
-        s->inst[i] = ex[i].inst;
-        s->row[i] = r >= 0 && r < Table_rows ? r : -1;
-        s->narrow &= s->row[i] >= 0;
-#ifdef CHECK_COLUMNS
-        assert(r < 0 || r >= Table_rows || same_example(&ex[i], r));
-#endif
+    static record_pass_t p;
+    p.s = s;
+    p.ex = vbase<example_t>(data);
+    p.n = n;
+    p.parts = parts_for(n);
+    p.search = s == &Sets[0];
+    p.narrow.assign(p.parts, 1);
+    p.plain.assign(p.parts, 1);
+    p.magnitude.assign(p.parts, 0);
+    if (p.search) {
+        Stamp++;
+        Removals = 0;
+        Member_version++;
+        memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
     }
+    run_side_by_side(p.parts, record_part, &p);
+    s->narrow = 1;
+    for (char k : p.narrow) s->narrow &= k;
     s->n = n;
     s->space = data->space;
     s->moves = Example_changes;
     memset(s->made, 0, (size_t)Fields);
-    if (s == &Sets[0]) Search_plain = note_search_rows(s, data);
+    if (p.search) {
+        int plain = 1;
+        double magnitude = 0;
+        for (int t = 0; t < p.parts; t++) {
+            plain &= p.plain[t];
+            magnitude += p.magnitude[t];
+        }
+        Search_plain = plain && exact_magnitude(magnitude);
+    }
 }
 
 // Copies attribute a of the set's sequence from the table: in the table's cells when every
@@ -444,28 +544,29 @@ unsigned column_sets_of(DATA *data) {
 
 // A removal followed in the sets, in parts side by side: every array of a set moves its backs
 // to its holes; the rows of the examples removed from the searches' set leave the members
-// first, in one task (beside the moves of the other sets), as rows of any place share words of
-// the members.
+// first (beside the moves of the other sets).
 struct set_removal_t {
     const unsigned char *marks;
-    int covered, m, parts;
+    int covered, m, n0;
     const int *holes, *backs;
-    unsigned sets; // the sets whose arrays move in this piece
-    int clear;     // task 0 clears the members
+    unsigned sets;             // the sets whose arrays move in this piece
+    int clears;                // parts that clear the members, the first tasks of the piece
+    int moves;                 // parts that move, the tasks after them
+    std::vector<long> cleared; // per clearing part: the rows it cleared
 };
 
-static void clear_members(const set_removal_t &c) {
-    const column_set_t *s = &Sets[0];
-    const int *row = s->row;
+// Rows of any place share words of the members: each word changes at once.
+static void clear_members(set_removal_t &c, int t) {
+    const int *row = Sets[0].row;
     long cleared = 0;
-    for (int i = 0; i < s->n; i++) {
+    for (long i = part_start(c.n0, c.clears, t), e = part_start(c.n0, c.clears, t + 1); i < e;
+         i++) {
         int r = row[i];
         if ((c.marks[i] != 0) != c.covered || r < 0) continue;
-        Member[r >> 6] &= ~((uint64_t)1 << (r & 63));
+        __atomic_fetch_and(&Member[r >> 6], ~((uint64_t)1 << (r & 63)), __ATOMIC_RELAXED);
         cleared++;
     }
-    Removals += cleared;
-    Member_version += cleared;
+    c.cleared[t] = cleared;
 }
 
 template <typename T>
@@ -474,7 +575,7 @@ static void move_backs(T *a, const int *holes, const int *backs, long j0, long j
 }
 
 static void move_part(const set_removal_t &c, column_set_t *s, int t) {
-    long j0 = part_start(c.m, c.parts, t), j1 = part_start(c.m, c.parts, t + 1);
+    long j0 = part_start(c.m, c.moves, t), j1 = part_start(c.m, c.moves, t + 1);
     move_backs(s->inst, c.holes, c.backs, j0, j1);
     move_backs(s->row, c.holes, c.backs, j0, j1);
     for (int a = 0; a < Fields; a++) {
@@ -486,28 +587,38 @@ static void move_part(const set_removal_t &c, column_set_t *s, int t) {
     }
 }
 
-// Task 0 clears the members when asked to; each other task moves a part of every set that moves.
 static void removal_task(void *ctx, int t) {
-    const set_removal_t &c = *static_cast<const set_removal_t *>(ctx);
-    if (t == 0) {
-        if (c.clear) clear_members(c);
-        return;
-    }
+    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
+    if (t < c.clears) return clear_members(c, t);
     for (int k = 0; k < N_sets; k++)
-        if (c.sets >> k & 1) move_part(c, &Sets[k], t - 1);
+        if (c.sets >> k & 1) move_part(c, &Sets[k], t - c.clears);
 }
 
 void columns_remove(unsigned sets, const unsigned char *marks, int covered, int kept,
                     const int *holes, const int *backs, int m) {
-    // The searches' set moves after the members are cleared, the other sets meanwhile.
-    set_removal_t c = {marks, covered != 0, m,          parts_for(m),
-                       holes, backs,        sets & ~1u, (int)(sets & 1)};
-    if (c.clear) {
-        run_side_by_side(1 + c.parts, removal_task, &c);
+    set_removal_t c = {marks, covered != 0, m, 0, holes, backs, sets & ~1u, 0, 0, {}};
+    // A move reads and writes two places of each array of a set: its cost is counted as that
+    // of as many examples.
+    long arrays = 0;
+    for (int k = 0; k < N_sets; k++)
+        if (sets >> k & 1) {
+            arrays += 2;
+            for (int a = 0; a < Fields; a++) arrays += Sets[k].made[a];
+        }
+    c.moves = parts_for((long)m * arrays);
+    if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
+        c.n0 = Sets[0].n;
+        c.clears = parts_for(c.n0);
+        c.cleared.assign(c.clears, 0);
+        run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
+        for (long k : c.cleared) {
+            Removals += k;
+            Member_version += k;
+        }
         c.sets = 1;
-        c.clear = 0;
+        c.clears = 0;
     }
-    if (c.sets) run_side_by_side(1 + c.parts, removal_task, &c);
+    if (c.sets) run_side_by_side(c.moves, removal_task, &c);
     for (int k = 0; k < N_sets; k++)
         if (sets >> k & 1) Sets[k].n = kept;
 }

@@ -49,6 +49,25 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
     return *buf;
 }
 
+// Scratch of the removal and of the stratified arrangement, kept across calls and only ever
+// enlarged, n entries each. The shuffle: the example indices in their new order, the place each
+// swap takes from, and the examples in their new order (until they are gathered, the block of
+// each example). The removal: the holes, the backs, and the example of each hole.
+static int *order = nullptr, *draws = nullptr;
+static example_t *tmp = nullptr;
+static int tmpsize = 0;
+
+static void grow_scratch(int n) {
+    if (n <= tmpsize) return;
+    safe_free(tmp);
+    safe_free(order);
+    safe_free(draws);
+    tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
+    order = static_cast<int *>(safe_calloc(n, sizeof(int)));
+    draws = static_cast<int *>(safe_calloc(n, sizeof(int)));
+    tmpsize = n;
+}
+
 // Removal as a pass of swaps makes it: each removed example swapped with the last of the view,
 // whose mark goes with it, and the example swapped in looked at next. That pass ends in an
 // arrangement stated by places alone, which is made here in parts side by side. With K
@@ -68,10 +87,8 @@ struct removal_t {
     unsigned char *hole_mk;
 };
 static removal_t Removal;
-static int *Holes = nullptr, *Backs = nullptr;
-static example_t *Hole_ex = nullptr;
 static unsigned char *Hole_mk = nullptr;
-static int Removal_room_n = 0;
+static int Hole_room = 0;
 
 static inline int kept_at(const removal_t &r, long i) {
     return (r.marks[i] != 0) != r.covered;
@@ -165,17 +182,14 @@ static void shift_part(void *ctx, int t) {
     for (int j = j0; j < j1; j++) shift_run(r, j);
 }
 
+// Room for the lists of a removal from n examples; a removal leaves no more holes than half
+// of them, and its K-th example comes after its holes.
 static void removal_room(int n) {
-    if (n <= Removal_room_n) return;
-    safe_free(Holes);
-    safe_free(Backs);
-    safe_free(Hole_ex);
+    grow_scratch(n);
+    if (n + 1 <= Hole_room) return;
     safe_free(Hole_mk);
-    Removal_room_n = n;
-    Holes = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
-    Backs = static_cast<int *>(safe_calloc((size_t)n, sizeof(int)));
-    Hole_ex = static_cast<example_t *>(safe_calloc((size_t)n + 1, sizeof(example_t)));
-    Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)n + 1, 1));
+    Hole_room = n + 1;
+    Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
 }
 
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
@@ -192,9 +206,9 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.parts = parts_for(n);
     r.kept_in.assign(r.parts, 0);
     r.front_kept.assign(r.parts, 0);
-    r.holes = Holes;
-    r.backs = Backs;
-    r.hole_ex = Hole_ex;
+    r.holes = order;
+    r.backs = draws;
+    r.hole_ex = tmp;
     r.hole_mk = Hole_mk;
     run_side_by_side(r.parts, count_kept, &r);
     long kept = 0;
@@ -219,8 +233,10 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.hole_ex[r.holes_n] = r.ex[kept];
     r.hole_mk[r.holes_n] = r.mk[kept];
     int m = r.holes_n;
-    r.parts = m > 0 ? parts_for(m) : 1;
-    if (sets) columns_remove(sets, marks, r.covered, r.kept, Holes, Backs, m);
+    // A hole's move reads and writes places anywhere: its cost is counted as that of several
+    // examples' marks.
+    r.parts = parts_for((long)m * 8);
+    if (sets) columns_remove(sets, marks, r.covered, r.kept, r.holes, r.backs, m);
     run_side_by_side(r.parts, fill_holes, &r);
     r.parts = parts_for(n - kept);
     run_side_by_side(r.parts, shift_part, &r);
@@ -321,24 +337,6 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
         m = kpos + kneg;
     }
     sample->max = m;
-}
-
-// Scratch of the stratified arrangement, kept across calls and only ever enlarged: the example
-// indices in their new order, the place each swap takes from, and the examples in their new
-// order (until they are gathered, the block of each example).
-static int *order = nullptr, *draws = nullptr;
-static example_t *tmp = nullptr;
-static int tmpsize = 0;
-
-static void grow_scratch(int n) {
-    if (n <= tmpsize) return;
-    safe_free(tmp);
-    safe_free(order);
-    safe_free(draws);
-    tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
-    order = static_cast<int *>(safe_calloc(n, sizeof(int)));
-    draws = static_cast<int *>(safe_calloc(n, sizeof(int)));
-    tmpsize = n;
 }
 
 // The stratified arrangement in parts side by side. The examples' blocks are found and counted
