@@ -152,7 +152,8 @@ struct forms_pass_t {
 
 static void forms_part(void *ctx, int t) {
     forms_pass_t &p = *static_cast<forms_pass_t *>(ctx);
-    char *numbers = &p.numbers[(size_t)t * Fields], *symbols = &p.symbols[(size_t)t * Fields];
+    // The flags of neighbouring parts share cache lines: each part finds its own first.
+    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
     for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
         for (int a = 0; a < Fields; a++) {
             aval_t v = value_of(p.ex[i].inst, a);
@@ -163,6 +164,8 @@ static void forms_part(void *ctx, int t) {
                 k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
             symbols[a] &= k == SYMBOL;
         }
+    memcpy(&p.numbers[(size_t)t * Fields], numbers.data(), (size_t)Fields);
+    memcpy(&p.symbols[(size_t)t * Fields], symbols.data(), (size_t)Fields);
 }
 
 static std::vector<cells_form_t> cells_forms(DATA *data) {
@@ -340,6 +343,75 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
+// Bitmaps of rows made in parts side by side, for changes to the members: on one thread the
+// members change in place; else each part marks its rows in a bitmap of its own, at most one
+// part per thread, and the bitmaps are joined a range of words at a time, the members taking
+// the rows marked or losing them. A row marked twice (in one part or in two) is found.
+struct part_rows_t {
+    int parts, words;
+    std::vector<uint64_t> bits; // parts bitmaps, words words each
+    std::vector<char> twice;    // per part
+    int clear;                  // the members lose the rows marked, else they are the rows marked
+};
+static part_rows_t Part_rows;
+
+// Starts marks of rows in parts for a pass over n examples; returns the number of parts.
+static int start_part_rows(long n, int clear) {
+    part_rows_t &p = Part_rows;
+    int parts = parts_for(n);
+    p.parts = parts < N_threads ? parts : N_threads;
+    p.words = Table_rows / 64 + 1;
+    p.clear = clear;
+    p.twice.assign(p.parts, 0);
+    if (p.parts > 1) {
+        p.bits.resize((size_t)p.parts * p.words);
+    } else if (!clear) {
+        memset(Member, 0, (size_t)p.words * sizeof(uint64_t));
+    }
+    return p.parts;
+}
+
+// The bitmap of part t, cleared; the members themselves when there is one part.
+static uint64_t *part_bits(int t) {
+    part_rows_t &p = Part_rows;
+    if (p.parts == 1) return Member;
+    uint64_t *b = &p.bits[(size_t)t * p.words];
+    memset(b, 0, (size_t)p.words * sizeof(uint64_t));
+    return b;
+}
+
+// Marks row r in b; whether it was marked already.
+static inline int mark_row(uint64_t *b, int r) {
+    uint64_t bit = (uint64_t)1 << (r & 63), had = b[r >> 6] & bit;
+    b[r >> 6] |= bit;
+    return had != 0;
+}
+
+static void join_part_rows(void *, int t) {
+    part_rows_t &p = Part_rows;
+    uint64_t twice = 0;
+    for (long w = part_start(p.words, p.parts, t), e = part_start(p.words, p.parts, t + 1); w < e;
+         w++) {
+        uint64_t all = 0;
+        for (int k = 0; k < p.parts; k++) {
+            uint64_t b = p.bits[(size_t)k * p.words + w];
+            twice |= all & b;
+            all |= b;
+        }
+        Member[w] = p.clear ? Member[w] & ~all : all;
+    }
+    if (twice) p.twice[t] = 1;
+}
+
+// Joins the parts' marks into the members; whether no row was marked twice.
+static int join_part_rows() {
+    part_rows_t &p = Part_rows;
+    if (p.parts > 1) run_side_by_side(p.parts, join_part_rows, nullptr);
+    for (char k : p.twice)
+        if (k) return 0;
+    return 1;
+}
+
 // Recording a set, in parts side by side: each part copies the instances and rows of its
 // examples and finds whether each has its row; for the searches' set each part also marks its
 // rows as members and finds whether its examples can take part in the sorted numbers.
@@ -347,8 +419,8 @@ struct record_pass_t {
     column_set_t *s;
     const example_t *ex;
     int n, parts, search;
-    std::vector<char> narrow, plain; // per part
-    std::vector<double> magnitude;   // per part
+    std::vector<char> narrow;      // per part
+    std::vector<double> magnitude; // per part
 };
 
 // Whether every example of the searches' sequence can take part in the sorted numbers (its own
@@ -363,24 +435,19 @@ struct record_pass_t {
 // met twice is found by whichever part marks it second.
 static void search_rows_part(record_pass_t &p, int t) {
     const int *row = p.s->row;
+    uint64_t *bits = part_bits(t);
     double magnitude = 0;
     int plain = 1;
     for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
         int r = row[i];
         float wt = p.ex[i].wt;
-        if (r < 0 || !whole_nonneg_weight(wt)) {
+        if (r < 0 || !whole_nonneg_weight(wt) || mark_row(bits, r)) {
             plain = 0;
             break;
         }
         magnitude += weight_magnitude(wt);
-        uint64_t bit = (uint64_t)1 << (r & 63);
-        // Rows of any place share words of the members: each word changes at once.
-        if (__atomic_fetch_or(&Member[r >> 6], bit, __ATOMIC_RELAXED) & bit) {
-            plain = 0;
-            break;
-        }
     }
-    p.plain[t] = (char)plain;
+    if (!plain) Part_rows.twice[t] = 1;
     p.magnitude[t] = magnitude;
 }
 
@@ -426,16 +493,14 @@ static void record(column_set_t *s, DATA *data) {
     p.s = s;
     p.ex = vbase<example_t>(data);
     p.n = n;
-    p.parts = parts_for(n);
     p.search = s == &Sets[0];
+    p.parts = p.search ? start_part_rows(n, 0) : parts_for(n);
     p.narrow.assign(p.parts, 1);
-    p.plain.assign(p.parts, 1);
     p.magnitude.assign(p.parts, 0);
     if (p.search) {
         Stamp++;
         Removals = 0;
         Member_version++;
-        memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
     }
     run_side_by_side(p.parts, record_part, &p);
     s->narrow = 1;
@@ -445,13 +510,9 @@ static void record(column_set_t *s, DATA *data) {
     s->moves = Example_changes;
     memset(s->made, 0, (size_t)Fields);
     if (p.search) {
-        int plain = 1;
         double magnitude = 0;
-        for (int t = 0; t < p.parts; t++) {
-            plain &= p.plain[t];
-            magnitude += p.magnitude[t];
-        }
-        Search_plain = plain && exact_magnitude(magnitude);
+        for (double m : p.magnitude) magnitude += m;
+        Search_plain = join_part_rows() && exact_magnitude(magnitude);
     }
 }
 
@@ -555,15 +616,18 @@ struct set_removal_t {
     std::vector<long> cleared; // per clearing part: the rows it cleared
 };
 
-// Rows of any place share words of the members: each word changes at once.
 static void clear_members(set_removal_t &c, int t) {
     const int *row = Sets[0].row;
+    uint64_t *bits = part_bits(t);
     long cleared = 0;
     for (long i = part_start(c.n0, c.clears, t), e = part_start(c.n0, c.clears, t + 1); i < e;
          i++) {
         int r = row[i];
         if ((c.marks[i] != 0) != c.covered || r < 0) continue;
-        __atomic_fetch_and(&Member[r >> 6], ~((uint64_t)1 << (r & 63)), __ATOMIC_RELAXED);
+        if (c.clears == 1)
+            bits[r >> 6] &= ~((uint64_t)1 << (r & 63));
+        else
+            mark_row(bits, r);
         cleared++;
     }
     c.cleared[t] = cleared;
@@ -608,9 +672,10 @@ void columns_remove(unsigned sets, const unsigned char *marks, int covered, int 
     c.moves = parts_for((long)m * arrays);
     if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
         c.n0 = Sets[0].n;
-        c.clears = parts_for(c.n0);
+        c.clears = start_part_rows(c.n0, 1);
         c.cleared.assign(c.clears, 0);
         run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
+        join_part_rows();
         for (long k : c.cleared) {
             Removals += k;
             Member_version += k;
