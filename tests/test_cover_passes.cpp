@@ -285,6 +285,35 @@ TEST_F(CoverPasses, ColumnsFollowRemovalsFromTheirDataset) {
     Part_items = 32768;
 }
 
+// A column of numbers without NaN keeps single-precision cells, whose order tests read the cells
+// as floats: on zeros of both signs, infinities, missing values and instances without the
+// field, every row mark of "<=" and ">=" is that of instance matching, a NaN constant too.
+TEST_F(CoverPasses, OrderTestsOnNumberCells) {
+    const double values[] = {0, -0.0, (double)0.1f, -2.5, 3, INFINITY, -INFINITY, (double)1e-40f};
+    std::mt19937 rng(5);
+    DATA *d = new_vec(example_t);
+    for (int i = 0; i < 300; i++) {
+        example_t e = {};
+        e.inst = new_vec(aval_t);
+        aval_t v = rng() % 9 == 0 ? ws::missing() : ws::num(values[rng() % 8]);
+        if (rng() % 15) ext_vec(aval_t, e.inst, &v); // else the instance has no such field
+        e.lab.nom = ws::cls("pos");
+        e.wt = 1;
+        ext_vec(example_t, d, &e);
+    }
+    keep_field_columns(d);
+    ASSERT_EQ(Table[0].form, NUMBER_CELLS);
+    for (operator_t op : {OPLE, OPGE})
+        for (double bound :
+             {0.0, -0.0, 0.1, -3.0, 3.0, (double)INFINITY, (double)-INFINITY, (double)NAN, 1e-40}) {
+            SCOPED_TRACE(std::to_string(op) + " " + std::to_string(bound));
+            vec_t *f = ws::form({ws::cond(0, op, nullptr, (float)bound)});
+            std::vector<unsigned char> marks = marks_of(f, d);
+            for (int i = 0; i < vmax(d); i++)
+                ASSERT_EQ(marks[i], form_covers(f, vref(example_t, d, i)->inst)) << i;
+        }
+}
+
 // A condition on an attribute outside the schema has no column: the passes match instance by
 // instance, where it covers no example; an empty dataset gives zero counts.
 TEST_F(CoverPasses, ConditionOffTheSchemaAndEmptyData) {
