@@ -51,8 +51,9 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
 
 // Scratch of the removal and of the stratified arrangement, kept across calls and only ever
 // enlarged, n entries each. The shuffle: the example indices in their new order, the place each
-// swap takes from, and the examples in their new order (until they are gathered, the block of
-// each example). The removal: the holes, the backs, and the example of each hole.
+// swap takes from (first the draw it is made from), and the examples in their new order (until they
+// are gathered, the block of each example). The removal: the holes, the backs, and the example of
+// each hole.
 static int *order = nullptr, *draws = nullptr;
 static example_t *tmp = nullptr;
 static int tmpsize = 0;
@@ -342,19 +343,22 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
 // The stratified arrangement in parts side by side. The examples' blocks are found and counted
 // in parts; then one task draws every swap's place, block by block, while the others put the
 // example indices in block order and then swap within a block each, a block's swaps waiting for
-// its draws and for every index to be in place. The draws are the same calls of random() in the
-// same order on any number of threads, and the swaps of one block touch its places alone. Then
-// the examples are gathered in their new order in parts and copied back. The tasks of one piece
-// wait only for tasks of lower numbers, which run before them (in order on one thread) or have
-// been taken already by another thread.
+// its draws and for every index to be in place, and the examples are gathered in their new order
+// in parts, each waiting for the swaps of the blocks it reads from; then they are copied back.
+// The draws are the same calls of random() in the same order on any number of threads, and the
+// swaps of one block touch its places alone. The tasks of one piece wait only for tasks of lower
+// numbers, which run before them (in order on one thread) or have been taken already by another
+// thread.
 struct shuffle_t {
     example_t *ex;
     int n, parts, nb, splits;
     int *block;              // the block of each example
     std::vector<int> counts; // per part and block: its examples of the block, then their place
     std::vector<int> ends;   // the end of each block
+    std::vector<long> base;  // the first new place of each split
     std::atomic<int> drawn;  // blocks whose draws are made
     std::atomic<int> placed; // parts whose indices are in place
+    std::vector<std::atomic<int>> swapped; // per block: its swaps are made
 };
 static shuffle_t Shuffle;
 
@@ -375,9 +379,10 @@ static void find_blocks(void *ctx, int t) {
     memcpy(&sh.counts[(size_t)t * sh.nb], count.data(), (size_t)sh.nb * sizeof(int));
 }
 
+// The draws of every block in turn, as random() gives them; the swaps make them places.
 static void draw_places(shuffle_t &sh) {
     for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++) {
-        for (int j = s, e = sh.ends[k]; j < e; j++) draws[j] = j + (int)(random() % (e - j));
+        for (int j = s, e = sh.ends[k]; j < e; j++) draws[j] = (int)random(); // below 2^31
         sh.drawn.store(k + 1, std::memory_order_release);
         sh.drawn.notify_all();
     }
@@ -395,43 +400,55 @@ static void place_part(shuffle_t &sh, int t) {
 static void swap_block(shuffle_t &sh, int k) {
     for (int d; (d = sh.drawn.load(std::memory_order_acquire)) <= k;) sh.drawn.wait(d);
     for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
+    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task.
     const int ahead = 16;
-    for (int j = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k]; j < e; j++) {
-        if (j + ahead < e) __builtin_prefetch(&order[draws[j + ahead]]);
+    int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
+    auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
+    for (int j = s; j < e && j < s + ahead; j++) place(j);
+    for (int j = s; j < e; j++) {
+        if (j + ahead < e) {
+            place(j + ahead);
+            __builtin_prefetch(&order[draws[j + ahead]]);
+        }
         int r = draws[j], t = order[j];
         order[j] = order[r];
         order[r] = t;
     }
+    sh.swapped[k].store(1, std::memory_order_release);
+    sh.swapped[k].notify_all();
 }
 
-// Task 0 draws, tasks 1 .. parts place a part each, the rest swap a block each.
+// The examples of the places [j0, j1) of the blocks' run, each to its new place: the run is dealt
+// out to the splits, every splits-th place to a split in turn. The examples are read from
+// anywhere: ask for a later one ahead.
+static void gather_part(shuffle_t &sh, int t) {
+    long n = sh.n, splits = sh.splits, j0 = part_start(n, sh.parts, t),
+         j1 = part_start(n, sh.parts, t + 1);
+    for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++)
+        if (s < j1 && sh.ends[k] > j0)
+            while (!sh.swapped[k].load(std::memory_order_acquire)) sh.swapped[k].wait(0);
+    const long ahead = 16 * splits;
+    for (long f = 0; f < splits; f++) {
+        long j = j0 + ((f - j0 % splits) + splits) % splits, out = sh.base[f] + (j - f) / splits;
+        for (; j < j1; j += splits, out++) {
+            if (j + ahead < j1) __builtin_prefetch(&sh.ex[order[j + ahead]]);
+            tmp[out] = sh.ex[order[j]];
+        }
+    }
+}
+
+// Task 0 draws, tasks 1 .. parts place a part each, the next nb swap a block each, the rest
+// gather a part each.
 static void shuffle_task(void *ctx, int t) {
     shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
     if (t == 0)
         draw_places(sh);
     else if (t <= sh.parts)
         place_part(sh, t - 1);
-    else
+    else if (t <= sh.parts + sh.nb)
         swap_block(sh, t - 1 - sh.parts);
-}
-
-// The new places [o0, o1) of the examples: the blocks' run dealt out to the splits, every
-// splits-th place to a split in turn. The examples are read from anywhere: ask for a later one
-// ahead.
-static void gather_part(void *ctx, int t) {
-    shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
-    long n = sh.n, splits = sh.splits, o0 = part_start(n, sh.parts, t),
-         o1 = part_start(n, sh.parts, t + 1);
-    long f = 0, base = 0;
-    while (base + (n - f + splits - 1) / splits <= o0) base += (n - f + splits - 1) / splits, f++;
-    long j = f + (o0 - base) * splits;
-    const long ahead = 16 * splits;
-    for (long out = o0; out < o1; out++) {
-        if (j >= n) j = ++f;
-        if (j + ahead < n) __builtin_prefetch(&sh.ex[order[j + ahead]]);
-        tmp[out] = sh.ex[order[j]];
-        j += splits;
-    }
+    else
+        gather_part(sh, t - 1 - sh.parts - sh.nb);
 }
 
 static void copy_back(void *ctx, int t) {
@@ -469,10 +486,13 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
         }
         sh.ends[k] = start;
     }
+    sh.base.assign(sh.splits, 0);
+    for (int f = 1; f < sh.splits; f++)
+        sh.base[f] = sh.base[f - 1] + (n - (f - 1) + sh.splits - 1) / sh.splits;
     sh.drawn = 0;
     sh.placed = 0;
-    run_side_by_side(1 + sh.parts + sh.nb, shuffle_task, &sh);
-    run_side_by_side(sh.parts, gather_part, &sh);
+    sh.swapped = std::vector<std::atomic<int>>(sh.nb);
+    run_side_by_side(1 + 2 * sh.parts + sh.nb, shuffle_task, &sh);
     run_side_by_side(sh.parts, copy_back, &sh);
 }
 
