@@ -608,7 +608,7 @@ unsigned column_sets_of(DATA *data) {
 // first (beside the moves of the other sets).
 struct set_removal_t {
     const unsigned char *marks;
-    int covered, m, n0;
+    int covered, m, n0, kept;
     const int *holes, *backs;
     unsigned sets;             // the sets whose arrays move in this piece
     int clears;                // parts that clear the members, the first tasks of the piece
@@ -616,12 +616,15 @@ struct set_removal_t {
     std::vector<long> cleared; // per clearing part: the rows it cleared
 };
 
+// The examples removed are those of the holes and those of the places from K on but the backs:
+// entry j of the places gone through is hole j for j below m, else place K + j - m.
 static void clear_members(set_removal_t &c, int t) {
     const int *row = Sets[0].row;
     uint64_t *bits = part_bits(t);
-    long cleared = 0;
-    for (long i = part_start(c.n0, c.clears, t), e = part_start(c.n0, c.clears, t + 1); i < e;
-         i++) {
+    long cleared = 0, span = c.m + (long)(c.n0 - c.kept);
+    for (long j = part_start(span, c.clears, t), e = part_start(span, c.clears, t + 1); j < e;
+         j++) {
+        long i = j < c.m ? c.holes[j] : c.kept + (j - c.m);
         int r = row[i];
         if ((c.marks[i] != 0) != c.covered || r < 0) continue;
         if (c.clears == 1)
@@ -660,7 +663,7 @@ static void removal_task(void *ctx, int t) {
 
 void columns_remove(unsigned sets, const unsigned char *marks, int covered, int kept,
                     const int *holes, const int *backs, int m) {
-    set_removal_t c = {marks, covered != 0, m, 0, holes, backs, sets & ~1u, 0, 0, {}};
+    set_removal_t c = {marks, covered != 0, m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
     // A move reads and writes two places of each array of a set: its cost is counted as that
     // of as many examples.
     long arrays = 0;
@@ -672,7 +675,7 @@ void columns_remove(unsigned sets, const unsigned char *marks, int covered, int 
     c.moves = parts_for((long)m * arrays);
     if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
         c.n0 = Sets[0].n;
-        c.clears = start_part_rows(c.n0, 1);
+        c.clears = start_part_rows(m + (long)(c.n0 - kept), 1);
         c.cleared.assign(c.clears, 0);
         run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
         join_part_rows();

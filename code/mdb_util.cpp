@@ -97,14 +97,16 @@ static inline int kept_at(const removal_t &r, long i) {
 
 static void count_kept(void *ctx, int t) {
     removal_t &r = *static_cast<removal_t *>(ctx);
-    int k = 0;
-    for (long i = part_start(r.n, r.parts, t), e = part_start(r.n, r.parts, t + 1); i < e; i++)
-        k += kept_at(r, i);
+    const unsigned char *m = r.marks;
+    int s = (int)part_start(r.n, r.parts, t), e = (int)part_start(r.n, r.parts, t + 1), k = 0;
+    unsigned char covered = (unsigned char)r.covered;
+    for (int i = s; i < e; i++) k += (m[i] != 0) ^ covered;
     r.kept_in[t] = k;
 }
 
-// Lists the holes and backs of part t at their places in the lists, and keeps each hole's
-// example and mark before a back is moved there.
+// Lists the holes and backs of part t at their places in the lists. The list entries of the next
+// part follow right after this part's last, so each list is written without a branch only up to
+// the part's last entry of it: a place that is none is written at the entry the next one takes.
 static void list_part(void *ctx, int t) {
     removal_t &r = *static_cast<removal_t *>(ctx);
     long s = part_start(r.n, r.parts, t), e = part_start(r.n, r.parts, t + 1);
@@ -116,24 +118,29 @@ static void list_part(void *ctx, int t) {
         if (front > 0) h += (int)front - r.front_kept[u];
     }
     for (int u = t + 1; u < r.parts; u++) b += r.kept_in[u] - r.front_kept[u];
-    // The list entries of the next part follow right after this part's last: each entry is
-    // written only once it is known to be one.
-    for (long i = s; i < mid; i++) {
-        if (kept_at(r, i)) continue;
+    long last_hole = mid - 1, last_back = mid;
+    while (last_hole >= s && kept_at(r, last_hole)) last_hole--;
+    while (last_back < e && !kept_at(r, last_back)) last_back++;
+    for (long i = s; i <= last_hole; i++) {
         r.holes[h] = (int)i;
-        r.hole_ex[h] = r.ex[i];
-        r.hole_mk[h++] = r.mk[i];
+        h += !kept_at(r, i);
     }
-    for (long i = e - 1; i >= mid; i--)
-        if (kept_at(r, i)) r.backs[b++] = (int)i;
+    for (long i = e - 1; i >= last_back; i--) {
+        r.backs[b] = (int)i;
+        b += kept_at(r, i);
+    }
 }
 
+// Each hole's example and mark are kept for the runs, and the hole takes its back.
 static void fill_holes(void *ctx, int t) {
     removal_t &r = *static_cast<removal_t *>(ctx);
     for (long j = part_start(r.holes_n, r.parts, t), e = part_start(r.holes_n, r.parts, t + 1);
          j < e; j++) {
-        r.ex[r.holes[j]] = r.ex[r.backs[j]];
-        r.mk[r.holes[j]] = r.mk[r.backs[j]];
+        int h = r.holes[j], b = r.backs[j];
+        r.hole_ex[j] = r.ex[h];
+        r.hole_mk[j] = r.mk[h];
+        r.ex[h] = r.ex[b];
+        r.mk[h] = r.mk[b];
     }
 }
 
