@@ -34,6 +34,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <algorithm>
 #include <vector>
 #include "mdb_cols.h"
 #include "exact.h"
@@ -164,8 +165,8 @@ static void forms_part(void *ctx, int t) {
                 k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
             symbols[a] &= k == SYMBOL;
         }
-    memcpy(&p.numbers[(size_t)t * Fields], numbers.data(), (size_t)Fields);
-    memcpy(&p.symbols[(size_t)t * Fields], symbols.data(), (size_t)Fields);
+    std::copy(numbers.begin(), numbers.end(), p.numbers.begin() + (size_t)t * Fields);
+    std::copy(symbols.begin(), symbols.end(), p.symbols.begin() + (size_t)t * Fields);
 }
 
 static std::vector<cells_form_t> cells_forms(DATA *data) {
@@ -375,7 +376,7 @@ static int start_part_rows(long n, int clear) {
 static uint64_t *part_bits(int t) {
     part_rows_t &p = Part_rows;
     if (p.parts == 1) return Member;
-    uint64_t *b = &p.bits[(size_t)t * p.words];
+    uint64_t *b = p.bits.data() + (size_t)t * p.words;
     memset(b, 0, (size_t)p.words * sizeof(uint64_t));
     return b;
 }

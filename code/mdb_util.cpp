@@ -383,7 +383,7 @@ static void find_blocks(void *ctx, int t) {
         sh.block[i] = k;
         count[k]++;
     }
-    memcpy(&sh.counts[(size_t)t * sh.nb], count.data(), (size_t)sh.nb * sizeof(int));
+    memcpy(sh.counts.data() + (size_t)t * sh.nb, count.data(), (size_t)sh.nb * sizeof(int));
 }
 
 // The draws of every block in turn, as random() gives them; the swaps make them places.
@@ -397,7 +397,7 @@ static void draw_places(shuffle_t &sh) {
 
 static void place_part(shuffle_t &sh, int t) {
     thread_local static std::vector<int> at;
-    at.assign(&sh.counts[(size_t)t * sh.nb], &sh.counts[(size_t)(t + 1) * sh.nb]);
+    at.assign(sh.counts.data() + (size_t)t * sh.nb, sh.counts.data() + (size_t)(t + 1) * sh.nb);
     for (long i = part_start(sh.n, sh.parts, t), e = part_start(sh.n, sh.parts, t + 1); i < e; i++)
         order[at[sh.block[i]]++] = (int)i;
     sh.placed.fetch_add(1, std::memory_order_release);

@@ -242,9 +242,9 @@ TEST_F(CoverPasses, RulesetRecountsOnPartOfTheTable) {
 // Whether the column gives back the value of inst at attribute a (absent when it has none).
 bool column_gives(const column_t *col, int i, vec_t *inst, int a) {
     aval_t got = by_form(*col, [&](auto rd) { return rd(i); });
-    if (a >= vmax(inst)) return got.kind == NO_FIELD;
+    if (a >= vmax(inst)) return kind_of(got) == NO_FIELD;
     aval_t want = *vref(aval_t, inst, a);
-    if (got.kind != want.kind) return false;
+    if (kind_of(got) != kind_of(want)) return false;
     if (want.kind == CONTINUOUS)
         return got.u.num == want.u.num || (isnan(got.u.num) && isnan(want.u.num));
     if (want.kind == MISSING_VALUE) return true;
