@@ -154,10 +154,12 @@ struct forms_pass_t {
 static void forms_part(void *ctx, int t) {
     forms_pass_t &p = *static_cast<forms_pass_t *>(ctx);
     // The flags of neighbouring parts share cache lines: each part finds its own first.
-    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
+    const int fields = Fields;
+    const example_t *ex = p.ex;
+    std::vector<char> numbers(fields, 1), symbols(fields, 1);
     for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
-        for (int a = 0; a < Fields; a++) {
-            aval_t v = value_of(p.ex[i].inst, a);
+        for (int a = 0; a < fields; a++) {
+            aval_t v = value_of(ex[i].inst, a);
             int k = kind_of(v);
             if (k == MISSING_VALUE || k == NO_FIELD) continue;
             double back = (double)(float)v.u.num;
@@ -165,8 +167,8 @@ static void forms_part(void *ctx, int t) {
                 k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
             symbols[a] &= k == SYMBOL;
         }
-    std::copy(numbers.begin(), numbers.end(), p.numbers.begin() + (size_t)t * Fields);
-    std::copy(symbols.begin(), symbols.end(), p.symbols.begin() + (size_t)t * Fields);
+    std::copy(numbers.begin(), numbers.end(), p.numbers.begin() + (size_t)t * fields);
+    std::copy(symbols.begin(), symbols.end(), p.symbols.begin() + (size_t)t * fields);
 }
 
 static std::vector<cells_form_t> cells_forms(DATA *data) {
@@ -208,7 +210,7 @@ static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
 }
 
 // Puts value v into row r of column c.
-static void put_cell(table_col_t *c, int r, const aval_t &v) {
+static inline __attribute__((always_inline)) void put_cell(table_col_t *c, int r, const aval_t &v) {
     int k = kind_of(v);
     if (c->form == WHOLE_CELLS) {
         c->whole[r] = v;
@@ -608,8 +610,7 @@ unsigned column_sets_of(DATA *data) {
 // to its holes; the rows of the examples removed from the searches' set leave the members
 // first (beside the moves of the other sets).
 struct set_removal_t {
-    const unsigned char *marks;
-    int covered, m, n0, kept;
+    int m, n0, kept;
     const int *holes, *backs;
     unsigned sets;             // the sets whose arrays move in this piece
     int clears;                // parts that clear the members, the first tasks of the piece
@@ -618,21 +619,40 @@ struct set_removal_t {
 };
 
 // The examples removed are those of the holes and those of the places from K on but the backs:
-// entry j of the places gone through is hole j for j below m, else place K + j - m.
+// entry j of the places gone through is hole j for j below m, else place K + j - m, a back
+// being passed over.
 static void clear_members(set_removal_t &c, int t) {
     const int *row = Sets[0].row;
     uint64_t *bits = part_bits(t);
     long cleared = 0, span = c.m + (long)(c.n0 - c.kept);
-    for (long j = part_start(span, c.clears, t), e = part_start(span, c.clears, t + 1); j < e;
-         j++) {
-        long i = j < c.m ? c.holes[j] : c.kept + (j - c.m);
-        int r = row[i];
-        if ((c.marks[i] != 0) != c.covered || r < 0) continue;
+    long j = part_start(span, c.clears, t), e = part_start(span, c.clears, t + 1);
+    auto clear = [&](int r) {
+        if (r < 0) return;
         if (c.clears == 1)
             bits[r >> 6] &= ~((uint64_t)1 << (r & 63));
         else
             mark_row(bits, r);
         cleared++;
+    };
+    for (; j < e && j < c.m; j++) clear(row[c.holes[j]]);
+    if (j < e) {
+        // The backs, from the last place down: the next one passed over is the lowest at or
+        // above the first place of this part.
+        long p = c.kept + (j - c.m), lo = 0, hi = c.m;
+        while (lo < hi) {
+            long mid = (lo + hi) / 2;
+            if (c.backs[mid] >= p)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (long q = lo - 1, end = c.kept + (e - c.m); p < end; p++) {
+            if (q >= 0 && c.backs[q] == p) {
+                q--;
+                continue;
+            }
+            clear(row[p]);
+        }
     }
     c.cleared[t] = cleared;
 }
@@ -662,9 +682,8 @@ static void removal_task(void *ctx, int t) {
         if (c.sets >> k & 1) move_part(c, &Sets[k], t - c.clears);
 }
 
-void columns_remove(unsigned sets, const unsigned char *marks, int covered, int kept,
-                    const int *holes, const int *backs, int m) {
-    set_removal_t c = {marks, covered != 0, m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m) {
+    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
     // A move reads and writes two places of each array of a set: its cost is counted as that
     // of as many examples.
     long arrays = 0;

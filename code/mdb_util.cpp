@@ -200,11 +200,41 @@ static void removal_room(int n) {
     Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
 }
 
+// On one thread: the pass of swaps itself, which finds the holes and backs as it goes (a
+// back swapped into a hole stays there).
+static void swap_out_marked(DATA *data, unsigned char *marks, int covered, unsigned sets) {
+    example_t *ex = vbase<example_t>(data);
+    int n = vmax(data), m = 0, *holes = order, *backs = draws;
+    for (int i = 0; i < n;) {
+        if ((marks[i] != 0) != covered) {
+            i++;
+            continue;
+        }
+        int last = --n;
+        example_t e = ex[i];
+        ex[i] = ex[last];
+        ex[last] = e;
+        unsigned char t = marks[i];
+        marks[i] = marks[last];
+        marks[last] = t;
+        if ((marks[i] != 0) != covered) {
+            holes[m] = i;
+            backs[m++] = last;
+        }
+    }
+    if (n == vmax(data)) return;
+    if (sets) columns_remove(sets, n, holes, backs, m);
+    data->max = n;
+    Example_changes++;
+    if (sets) columns_followed(sets, data);
+}
+
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     int n = vmax(data);
     if (n == 0) return;
     unsigned sets = column_sets_of(data);
     removal_room(n);
+    if (parts_for(n) == 1) return swap_out_marked(data, marks, covered != 0, sets);
     removal_t &r = Removal;
     r.marks = marks;
     r.covered = covered != 0;
@@ -244,7 +274,7 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     // A hole's move reads and writes places anywhere: its cost is counted as that of several
     // examples' marks.
     r.parts = parts_for((long)m * 8);
-    if (sets) columns_remove(sets, marks, r.covered, r.kept, r.holes, r.backs, m);
+    if (sets) columns_remove(sets, r.kept, r.holes, r.backs, m);
     run_side_by_side(r.parts, fill_holes, &r);
     r.parts = parts_for(n - kept);
     run_side_by_side(r.parts, shift_part, &r);
