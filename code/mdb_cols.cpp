@@ -34,6 +34,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <algorithm>
 #include <vector>
 #include "mdb_cols.h"
 #include "exact.h"
@@ -41,6 +42,7 @@
 #include "mdb_table.h"
 #include "memory.h"
 #include "vector.h"
+#include "workers.h"
 
 unsigned long Example_changes = 0;
 static unsigned long Table_serial = 0; // tables made so far
@@ -141,12 +143,22 @@ int row_class(int r) {
     return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
 }
 
-// The form of each attribute's column for the values of data, in one pass over the instances.
-static std::vector<cells_form_t> cells_forms(DATA *data) {
-    std::vector<char> numbers(Fields, 1), symbols(Fields, 1);
-    const example_t *ex = vbase<example_t>(data);
-    for (int i = 0, n = vmax(data); i < n; i++)
-        for (int a = 0; a < Fields; a++) {
+// The form of each attribute's column for the values of data, in one pass over the instances
+// made in parts side by side, each part finding which forms hold its values.
+struct forms_pass_t {
+    const example_t *ex;
+    int n, parts;
+    std::vector<char> numbers, symbols; // per part, Fields each
+};
+
+static void forms_part(void *ctx, int t) {
+    forms_pass_t &p = *static_cast<forms_pass_t *>(ctx);
+    // The flags of neighbouring parts share cache lines: each part finds its own first.
+    const int fields = Fields;
+    const example_t *ex = p.ex;
+    std::vector<char> numbers(fields, 1), symbols(fields, 1);
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
+        for (int a = 0; a < fields; a++) {
             aval_t v = value_of(ex[i].inst, a);
             int k = kind_of(v);
             if (k == MISSING_VALUE || k == NO_FIELD) continue;
@@ -155,9 +167,27 @@ static std::vector<cells_form_t> cells_forms(DATA *data) {
                 k == CONTINUOUS && !isnan(v.u.num) && memcmp(&back, &v.u.num, sizeof back) == 0;
             symbols[a] &= k == SYMBOL;
         }
+    std::copy(numbers.begin(), numbers.end(), p.numbers.begin() + (size_t)t * fields);
+    std::copy(symbols.begin(), symbols.end(), p.symbols.begin() + (size_t)t * fields);
+}
+
+static std::vector<cells_form_t> cells_forms(DATA *data) {
+    forms_pass_t p;
+    p.ex = vbase<example_t>(data);
+    p.n = vmax(data);
+    p.parts = parts_for(p.n);
+    p.numbers.assign((size_t)p.parts * Fields, 1);
+    p.symbols.assign((size_t)p.parts * Fields, 1);
+    run_side_by_side(p.parts, forms_part, &p);
     std::vector<cells_form_t> form(Fields);
-    for (int a = 0; a < Fields; a++)
-        form[a] = numbers[a] ? NUMBER_CELLS : symbols[a] ? SYMBOL_CELLS : WHOLE_CELLS;
+    for (int a = 0; a < Fields; a++) {
+        int numbers = 1, symbols = 1;
+        for (int t = 0; t < p.parts; t++) {
+            numbers &= p.numbers[(size_t)t * Fields + a];
+            symbols &= p.symbols[(size_t)t * Fields + a];
+        }
+        form[a] = numbers ? NUMBER_CELLS : symbols ? SYMBOL_CELLS : WHOLE_CELLS;
+    }
     return form;
 }
 
@@ -180,7 +210,7 @@ static uint32_t symbol_place(table_col_t *c, symbol_t *sym) {
 }
 
 // Puts value v into row r of column c.
-static void put_cell(table_col_t *c, int r, const aval_t &v) {
+static inline __attribute__((always_inline)) void put_cell(table_col_t *c, int r, const aval_t &v) {
     int k = kind_of(v);
     if (c->form == WHOLE_CELLS) {
         c->whole[r] = v;
@@ -196,6 +226,30 @@ static void put_cell(table_col_t *c, int r, const aval_t &v) {
     }
 }
 
+// The cells of the table, in tasks side by side: the first parts tasks put the values of a part
+// of the rows into every column whose cells need no list of symbols; each task after them puts
+// the values of every row into one column of symbol cells, in row order, which gives the
+// column's symbols their places.
+struct cells_pass_t {
+    const example_t *ex;
+    int n, parts;
+    std::vector<int> symbol_columns;
+    int one_pass; // on one thread: every column in the first task's one pass over the rows
+};
+
+static void cells_task(void *ctx, int t) {
+    const cells_pass_t &p = *static_cast<const cells_pass_t *>(ctx);
+    if (t >= p.parts) {
+        int a = p.symbol_columns[t - p.parts];
+        for (int i = 0; i < p.n; i++) put_cell(&Table[a], i, value_of(p.ex[i].inst, a));
+        return;
+    }
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++)
+        for (int a = 0; a < Fields; a++)
+            if (p.one_pass || Table[a].form != SYMBOL_CELLS)
+                put_cell(&Table[a], (int)i, value_of(p.ex[i].inst, a));
+}
+
 // Copies the values of data into the table, example i in row i.
 static void make_table(DATA *data) {
     int n = vmax(data);
@@ -207,12 +261,14 @@ static void make_table(DATA *data) {
     Table = new table_col_t[Fields > 0 ? Fields : 1]();
     Member = zeroed<uint64_t>(n / 64 + 1);
     std::vector<cells_form_t> form = cells_forms(data);
+    cells_pass_t p = {vbase<example_t>(data), n, parts_for(n), {}, !side_by_side_possible()};
     for (int a = 0; a < Fields; a++) {
         Table[a].form = form[a];
         if (form[a] == WHOLE_CELLS)
             Table[a].whole = zeroed<aval_t>(n);
         else
             Table[a].cell = zeroed<uint32_t>(n);
+        if (form[a] == SYMBOL_CELLS && !p.one_pass) p.symbol_columns.push_back(a);
     }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
@@ -223,8 +279,8 @@ static void make_table(DATA *data) {
         Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
         Table_wt[i] = ex[i].wt;
         unit &= unit_weight(ex[i].wt);
-        for (int a = 0; a < Fields; a++) put_cell(&Table[a], i, value_of(ex[i].inst, a));
     }
+    run_side_by_side(p.parts + (int)p.symbol_columns.size(), cells_task, &p);
     sorted_made(unit);
 }
 
@@ -290,6 +346,86 @@ static int same_sequence(column_set_t *s, DATA *data) {
     return 1;
 }
 
+// Bitmaps of rows made in parts side by side, for changes to the members: on one thread the
+// members change in place; else each part marks its rows in a bitmap of its own, at most one
+// part per thread, and the bitmaps are joined a range of words at a time, the members taking
+// the rows marked or losing them. A row marked twice (in one part or in two) is found.
+struct part_rows_t {
+    int parts, words;
+    std::vector<uint64_t> bits; // parts bitmaps, words words each
+    std::vector<char> twice;    // per part
+    int clear;                  // the members lose the rows marked, else they are the rows marked
+};
+static part_rows_t Part_rows;
+
+// Starts marks of rows in parts for a pass over n examples; returns the number of parts.
+static int start_part_rows(long n, int clear) {
+    part_rows_t &p = Part_rows;
+    int parts = parts_for(n);
+    p.parts = parts < N_threads ? parts : N_threads;
+    p.words = Table_rows / 64 + 1;
+    p.clear = clear;
+    p.twice.assign(p.parts, 0);
+    if (p.parts > 1) {
+        p.bits.resize((size_t)p.parts * p.words);
+    } else if (!clear) {
+        memset(Member, 0, (size_t)p.words * sizeof(uint64_t));
+    }
+    return p.parts;
+}
+
+// The bitmap of part t, cleared; the members themselves when there is one part.
+static uint64_t *part_bits(int t) {
+    part_rows_t &p = Part_rows;
+    if (p.parts == 1) return Member;
+    uint64_t *b = p.bits.data() + (size_t)t * p.words;
+    memset(b, 0, (size_t)p.words * sizeof(uint64_t));
+    return b;
+}
+
+// Marks row r in b; whether it was marked already.
+static inline int mark_row(uint64_t *b, int r) {
+    uint64_t bit = (uint64_t)1 << (r & 63), had = b[r >> 6] & bit;
+    b[r >> 6] |= bit;
+    return had != 0;
+}
+
+static void join_part_rows(void *, int t) {
+    part_rows_t &p = Part_rows;
+    uint64_t twice = 0;
+    for (long w = part_start(p.words, p.parts, t), e = part_start(p.words, p.parts, t + 1); w < e;
+         w++) {
+        uint64_t all = 0;
+        for (int k = 0; k < p.parts; k++) {
+            uint64_t b = p.bits[(size_t)k * p.words + w];
+            twice |= all & b;
+            all |= b;
+        }
+        Member[w] = p.clear ? Member[w] & ~all : all;
+    }
+    if (twice) p.twice[t] = 1;
+}
+
+// Joins the parts' marks into the members; whether no row was marked twice.
+static int join_part_rows() {
+    part_rows_t &p = Part_rows;
+    if (p.parts > 1) run_side_by_side(p.parts, join_part_rows, nullptr);
+    for (char k : p.twice)
+        if (k) return 0;
+    return 1;
+}
+
+// Recording a set, in parts side by side: each part copies the instances and rows of its
+// examples and finds whether each has its row; for the searches' set each part also marks its
+// rows as members and finds whether its examples can take part in the sorted numbers.
+struct record_pass_t {
+    column_set_t *s;
+    const example_t *ex;
+    int n, parts, search;
+    std::vector<char> narrow;      // per part
+    std::vector<double> magnitude; // per part
+};
+
 // Whether every example of the searches' sequence can take part in the sorted numbers (its own
 // row, and weights that keep every sum exact: exact.h); the rows of the sequence become the
 // members. Weights that are not whole, or add up to more than 2^24, make the sums of every
@@ -297,22 +433,25 @@ static int same_sequence(column_set_t *s, DATA *data) {
 // sorts its pairs afresh (and the symbol search counts in data order): on the rich benchmark
 // problem at 100,000 examples with weights of a tenth to seven tenths, about 1.0 s of CPU per rule
 // learned against 0.19 s with whole weights. Many different numbers or many classes (up to 254)
-// cost nothing extra here.
-static int note_search_rows(column_set_t *s, DATA *data) {
-    Stamp++;
-    Removals = 0;
-    Member_version++;
-    memset(Member, 0, (size_t)(Table_rows / 64 + 1) * sizeof(uint64_t));
-    example_t *ex = vbase<example_t>(data);
+// cost nothing extra here. The magnitudes of whole weights of at least 0 add up to more than
+// 2^24 in any order once they do in one, so the parts' sums may be added in any order; a row
+// met twice is found by whichever part marks it second.
+static void search_rows_part(record_pass_t &p, int t) {
+    const int *row = p.s->row;
+    uint64_t *bits = part_bits(t);
     double magnitude = 0;
-    for (int i = 0; i < s->n; i++) {
-        int r = s->row[i];
-        float wt = ex[i].wt;
-        if (r < 0 || is_member(r) || !whole_nonneg_weight(wt)) return 0;
+    int plain = 1;
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
+        int r = row[i];
+        float wt = p.ex[i].wt;
+        if (r < 0 || !whole_nonneg_weight(wt) || mark_row(bits, r)) {
+            plain = 0;
+            break;
+        }
         magnitude += weight_magnitude(wt);
-        Member[r >> 6] |= (uint64_t)1 << (r & 63);
     }
-    return exact_magnitude(magnitude);
+    if (!plain) Part_rows.twice[t] = 1;
+    p.magnitude[t] = magnitude;
 }
 
 #ifdef CHECK_COLUMNS
@@ -321,6 +460,23 @@ static int same_example(const example_t *ex, int r) {
            memcmp(&ex->wt, &Table_wt[r], sizeof ex->wt) == 0;
 }
 #endif
+
+static void record_part(void *ctx, int t) {
+    record_pass_t &p = *static_cast<record_pass_t *>(ctx);
+    column_set_t *s = p.s;
+    int narrow = 1;
+    for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
+        int r = p.ex[i].row;
+        s->inst[i] = p.ex[i].inst;
+        s->row[i] = r >= 0 && r < Table_rows ? r : -1;
+        narrow &= s->row[i] >= 0;
+#ifdef CHECK_COLUMNS
+        assert(r < 0 || r >= Table_rows || same_example(&p.ex[i], r));
+#endif
+    }
+    p.narrow[t] = (char)narrow;
+    if (p.search) search_rows_part(p, t);
+}
 
 // Makes s the set of the instances of data, with no column made yet.
 static void record(column_set_t *s, DATA *data) {
@@ -336,22 +492,31 @@ static void record(column_set_t *s, DATA *data) {
         s->col = zeroed<column_t>(Fields);
         s->made = zeroed<char>(Fields);
     }
-    example_t *ex = vbase<example_t>(data);
-    s->narrow = 1;
-    for (int i = 0; i < n; i++) {
-        int r = ex[i].row;
-        s->inst[i] = ex[i].inst;
-        s->row[i] = r >= 0 && r < Table_rows ? r : -1;
-        s->narrow &= s->row[i] >= 0;
-#ifdef CHECK_COLUMNS
-        assert(r < 0 || r >= Table_rows || same_example(&ex[i], r));
-#endif
+    static record_pass_t p;
+    p.s = s;
+    p.ex = vbase<example_t>(data);
+    p.n = n;
+    p.search = s == &Sets[0];
+    p.parts = p.search ? start_part_rows(n, 0) : parts_for(n);
+    p.narrow.assign(p.parts, 1);
+    p.magnitude.assign(p.parts, 0);
+    if (p.search) {
+        Stamp++;
+        Removals = 0;
+        Member_version++;
     }
+    run_side_by_side(p.parts, record_part, &p);
+    s->narrow = 1;
+    for (char k : p.narrow) s->narrow &= k;
     s->n = n;
     s->space = data->space;
     s->moves = Example_changes;
     memset(s->made, 0, (size_t)Fields);
-    if (s == &Sets[0]) Search_plain = note_search_rows(s, data);
+    if (p.search) {
+        double magnitude = 0;
+        for (double m : p.magnitude) magnitude += m;
+        Search_plain = join_part_rows() && exact_magnitude(magnitude);
+    }
 }
 
 // Copies attribute a of the set's sequence from the table: in the table's cells when every
@@ -441,36 +606,109 @@ unsigned column_sets_of(DATA *data) {
     return sets;
 }
 
-// Each array of a set follows the removals on its own, one array after another, so that a pass
-// streams through two places of one array instead of through both ends of every column at once;
-// every array goes through the same copies in the same order as one removal at a time would.
-void columns_remove(unsigned sets, const int *at, int k) {
-    for (int s_k = 0; s_k < N_sets; s_k++) {
-        if (!(sets >> s_k & 1)) continue;
-        column_set_t *s = &Sets[s_k];
-        int n0 = s->n;
-        for (int t = 0; t < k; t++) {
-            int i = at[t], last = n0 - 1 - t;
-            if (s_k == 0 && s->row[i] >= 0) {
-                Member[s->row[i] >> 6] &= ~((uint64_t)1 << (s->row[i] & 63));
-                Removals++;
-                Member_version++;
-            }
-            s->inst[i] = s->inst[last];
-            s->row[i] = s->row[last];
+// A removal followed in the sets, in parts side by side: every array of a set moves its backs
+// to its holes; the rows of the examples removed from the searches' set leave the members
+// first (beside the moves of the other sets).
+struct set_removal_t {
+    int m, n0, kept;
+    const int *holes, *backs;
+    unsigned sets;             // the sets whose arrays move in this piece
+    int clears;                // parts that clear the members, the first tasks of the piece
+    int moves;                 // parts that move, the tasks after them
+    std::vector<long> cleared; // per clearing part: the rows it cleared
+};
+
+// The examples removed are those of the holes and those of the places from K on but the backs:
+// entry j of the places gone through is hole j for j below m, else place K + j - m, a back
+// being passed over.
+static void clear_members(set_removal_t &c, int t) {
+    const int *row = Sets[0].row;
+    uint64_t *bits = part_bits(t);
+    long cleared = 0, span = c.m + (long)(c.n0 - c.kept);
+    long j = part_start(span, c.clears, t), e = part_start(span, c.clears, t + 1);
+    auto clear = [&](int r) {
+        if (r < 0) return;
+        if (c.clears == 1)
+            bits[r >> 6] &= ~((uint64_t)1 << (r & 63));
+        else
+            mark_row(bits, r);
+        cleared++;
+    };
+    for (; j < e && j < c.m; j++) clear(row[c.holes[j]]);
+    if (j < e) {
+        // The backs, from the last place down: the next one passed over is the lowest at or
+        // above the first place of this part.
+        long p = c.kept + (j - c.m), lo = 0, hi = c.m;
+        while (lo < hi) {
+            long mid = (lo + hi) / 2;
+            if (c.backs[mid] >= p)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        for (int a = 0; a < Fields; a++) {
-            if (!s->made[a]) continue;
-            if (s->col[a].whole) {
-                aval_t *col = s->whole[a];
-                for (int t = 0; t < k; t++) col[at[t]] = col[n0 - 1 - t];
-            } else {
-                uint32_t *cell = s->cell[a];
-                for (int t = 0; t < k; t++) cell[at[t]] = cell[n0 - 1 - t];
+        for (long q = lo - 1, end = c.kept + (e - c.m); p < end; p++) {
+            if (q >= 0 && c.backs[q] == p) {
+                q--;
+                continue;
             }
+            clear(row[p]);
         }
-        s->n = n0 - k;
     }
+    c.cleared[t] = cleared;
+}
+
+template <typename T>
+static void move_backs(T *a, const int *holes, const int *backs, long j0, long j1) {
+    for (long j = j0; j < j1; j++) a[holes[j]] = a[backs[j]];
+}
+
+static void move_part(const set_removal_t &c, column_set_t *s, int t) {
+    long j0 = part_start(c.m, c.moves, t), j1 = part_start(c.m, c.moves, t + 1);
+    move_backs(s->inst, c.holes, c.backs, j0, j1);
+    move_backs(s->row, c.holes, c.backs, j0, j1);
+    for (int a = 0; a < Fields; a++) {
+        if (!s->made[a]) continue;
+        if (s->col[a].whole)
+            move_backs(s->whole[a], c.holes, c.backs, j0, j1);
+        else
+            move_backs(s->cell[a], c.holes, c.backs, j0, j1);
+    }
+}
+
+static void removal_task(void *ctx, int t) {
+    set_removal_t &c = *static_cast<set_removal_t *>(ctx);
+    if (t < c.clears) return clear_members(c, t);
+    for (int k = 0; k < N_sets; k++)
+        if (c.sets >> k & 1) move_part(c, &Sets[k], t - c.clears);
+}
+
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m) {
+    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
+    // A move reads and writes two places of each array of a set: its cost is counted as that
+    // of as many examples.
+    long arrays = 0;
+    for (int k = 0; k < N_sets; k++)
+        if (sets >> k & 1) {
+            arrays += 2;
+            for (int a = 0; a < Fields; a++) arrays += Sets[k].made[a];
+        }
+    c.moves = parts_for((long)m * arrays);
+    if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
+        c.n0 = Sets[0].n;
+        c.clears = start_part_rows(m + (long)(c.n0 - kept), 1);
+        c.cleared.assign(c.clears, 0);
+        run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
+        join_part_rows();
+        for (long k : c.cleared) {
+            Removals += k;
+            Member_version += k;
+        }
+        c.sets = 1;
+        c.clears = 0;
+    }
+    if (c.sets) run_side_by_side(c.moves, removal_task, &c);
+    for (int k = 0; k < N_sets; k++)
+        if (sets >> k & 1) Sets[k].n = kept;
 }
 
 void columns_followed(unsigned sets, DATA *data) {

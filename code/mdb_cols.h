@@ -100,11 +100,12 @@ const column_t *data_column(DATA *data, int a, int searching);
 const column_t *same_data_column(int a);
 // The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
-// Follows k calls of swap_out_example(data, at[t]), t = 0 .. k-1 in turn, in the given sets of
-// data's sequence: each time the last instance and its values move to position at[t] and the
-// sequence loses its last position. Removal by swapping thereby keeps the sets of the dataset
-// it shrinks, instead of copying them afresh.
-void columns_remove(unsigned sets, const int *at, int k);
+// Follows a removal from data's sequence (remove_marked_examples) in the given sets of it: of
+// the sequence, the first kept places stay, where the example at place backs[t] moves to place
+// holes[t], t = 0 .. m - 1; the examples of the holes and of the places from kept on but the
+// backs leave. Removal by swapping thereby keeps the sets of the dataset it shrinks, instead of
+// copying them afresh.
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m);
 // After a removal followed with columns_remove: the given sets now hold data's sequence.
 void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.

@@ -7,6 +7,7 @@
 // marks and bodies record the table's serial, the dataset's rows its storage, count and
 // Example_changes). Counts from them are the same as sums in data order only where
 // every weight counted is 1, so that each sum is a whole number of examples.
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -336,11 +337,35 @@ static void mark_rows(const test_t c, V value, int rows, uint64_t *bits, int w0,
     bits[full] = word;
 }
 
+// mark_rows for an order test on number cells, read as the floats they hold: a missing value
+// and an absent field are NaNs, which no order test holds on, and no other cell is a NaN. With
+// a constant that is no NaN, "<=" holds where the float is at most the constant and ">=" where
+// it is at least, as holds has it; the comparison of the floats is that of their widenings.
+template <int OP>
+static void mark_number_order(float bound, const uint32_t *cell, int rows, uint64_t *bits, int w0,
+                              int w1) {
+    static_assert(OP == OPLE || OP == OPGE, "an order test");
+    for (int w = w0; w < w1; w++) {
+        int r0 = w * 64, r1 = r0 + 64 < rows ? r0 + 64 : rows;
+        uint64_t word = 0;
+        for (int r = r0; r < r1; r++) {
+            float f;
+            memcpy(&f, &cell[r], sizeof f);
+            word |= (uint64_t)(OP == OPLE ? f <= bound : f >= bound) << (r - r0);
+        }
+        bits[w] = word;
+    }
+}
+
 // mark_rows over the column of attribute a in its form.
 template <int OP>
 static void mark_cells(const test_t c, int a, int rows, uint64_t *bits, int w0, int w1) {
     const table_col_t &t = Table[a];
     const uint32_t *cell = t.cell;
+    float bound = (float)c.num; // the condition's own single-precision constant
+    if constexpr (OP == OPLE || OP == OPGE)
+        if (t.form == NUMBER_CELLS && !isnan(bound))
+            return mark_number_order<OP>(bound, cell, rows, bits, w0, w1);
     if (t.form == NUMBER_CELLS) {
         mark_rows<OP>(
             c, [&](int r) { return number_cell(cell[r]); }, rows, bits, w0, w1);

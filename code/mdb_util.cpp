@@ -2,12 +2,15 @@
 // two-way split. A view shares the storage of its dataset; removal only reorders it.
 #include <stdlib.h>
 #include <string.h>
+#include <atomic>
+#include <vector>
 #include "mdb_util.h"
 #include "mdb_cols.h"
 #include "mdb_count.h"
 #include "mdb_names.h"
 #include "memory.h"
 #include "vector.h"
+#include "workers.h"
 
 DATA *new_data(int m) {
     return new_vecn(example_t, m > 0 ? m : 0);
@@ -46,36 +49,238 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
     return *buf;
 }
 
-// Each removed example is swapped with the last of the view, whose mark goes with it; the
-// example swapped in is looked at next. The column sets of the view follow all the removals at
-// the end, from the list of the places removed from.
-static int *Removed_at = nullptr;
-static int Removed_room = 0;
+// Scratch of the removal and of the stratified arrangement, kept across calls and only ever
+// enlarged, n entries each. The shuffle: the example indices in their new order, the place each
+// swap takes from (first the draw it is made from), and the examples in their new order (until they
+// are gathered, the block of each example). The removal: the holes, the backs, and the example of
+// each hole.
+static int *order = nullptr, *draws = nullptr;
+static example_t *tmp = nullptr;
+static int tmpsize = 0;
 
-void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
-    unsigned sets = column_sets_of(data);
-    if (sets && vmax(data) > Removed_room) {
-        safe_free(Removed_at);
-        Removed_room = vmax(data);
-        Removed_at = static_cast<int *>(safe_calloc((size_t)Removed_room, sizeof(int)));
+static void grow_scratch(int n) {
+    if (n <= tmpsize) return;
+    safe_free(tmp);
+    safe_free(order);
+    safe_free(draws);
+    tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
+    order = static_cast<int *>(safe_calloc(n, sizeof(int)));
+    draws = static_cast<int *>(safe_calloc(n, sizeof(int)));
+    tmpsize = n;
+}
+
+// Removal as a pass of swaps makes it: each removed example swapped with the last of the view,
+// whose mark goes with it, and the example swapped in looked at next. That pass ends in an
+// arrangement stated by places alone, which is made here in parts side by side. With K
+// examples kept: of the first K places, those of kept examples keep them, and the others (the
+// holes, in increasing order) take the kept examples of places K on (the backs, from the last
+// down), hole t taking back t. Behind place K every removed example moves one place down,
+// except that the example of hole t goes below back t - 1 (the first hole's to the last place)
+// and the example of place K, when removed, below the lowest back.
+struct removal_t {
+    const unsigned char *marks;
+    int covered, n, kept, parts, holes_n;
+    example_t *ex;
+    unsigned char *mk;
+    std::vector<int> kept_in, front_kept; // per part: examples kept, those of them before K
+    int *holes, *backs;
+    example_t *hole_ex; // the example and mark of each hole, then of place K
+    unsigned char *hole_mk;
+};
+static removal_t Removal;
+static unsigned char *Hole_mk = nullptr;
+static int Hole_room = 0;
+
+static inline int kept_at(const removal_t &r, long i) {
+    return (r.marks[i] != 0) != r.covered;
+}
+
+static void count_kept(void *ctx, int t) {
+    removal_t &r = *static_cast<removal_t *>(ctx);
+    const unsigned char *m = r.marks;
+    int s = (int)part_start(r.n, r.parts, t), e = (int)part_start(r.n, r.parts, t + 1), k = 0;
+    unsigned char covered = (unsigned char)r.covered;
+    for (int i = s; i < e; i++) k += (m[i] != 0) ^ covered;
+    r.kept_in[t] = k;
+}
+
+// Lists the holes and backs of part t at their places in the lists. The list entries of the next
+// part follow right after this part's last, so each list is written without a branch only up to
+// the part's last entry of it: a place that is none is written at the entry the next one takes.
+static void list_part(void *ctx, int t) {
+    removal_t &r = *static_cast<removal_t *>(ctx);
+    long s = part_start(r.n, r.parts, t), e = part_start(r.n, r.parts, t + 1);
+    long mid = s > r.kept ? s : e < r.kept ? e : r.kept;
+    int h = 0, b = 0;
+    for (int u = 0; u < t; u++) {
+        long us = part_start(r.n, r.parts, u), ue = part_start(r.n, r.parts, u + 1);
+        long front = (ue < r.kept ? ue : r.kept) - us;
+        if (front > 0) h += (int)front - r.front_kept[u];
     }
-    int k = 0;
-    for (int i = 0; i < vmax(data);) {
-        if ((marks[i] != 0) == covered) {
-            int last = vmax(data) - 1;
-            unsigned char t = marks[i];
-            marks[i] = marks[last];
-            marks[last] = t;
-            swap_out_example(data, i);
-            if (sets) Removed_at[k++] = i;
-        } else {
-            i++;
+    for (int u = t + 1; u < r.parts; u++) b += r.kept_in[u] - r.front_kept[u];
+    long last_hole = mid - 1, last_back = mid;
+    while (last_hole >= s && kept_at(r, last_hole)) last_hole--;
+    while (last_back < e && !kept_at(r, last_back)) last_back++;
+    for (long i = s; i <= last_hole; i++) {
+        r.holes[h] = (int)i;
+        h += !kept_at(r, i);
+    }
+    for (long i = e - 1; i >= last_back; i--) {
+        r.backs[b] = (int)i;
+        b += kept_at(r, i);
+    }
+}
+
+// Each hole's example and mark are kept for the runs, and the hole takes its back.
+static void fill_holes(void *ctx, int t) {
+    removal_t &r = *static_cast<removal_t *>(ctx);
+    for (long j = part_start(r.holes_n, r.parts, t), e = part_start(r.holes_n, r.parts, t + 1);
+         j < e; j++) {
+        int h = r.holes[j], b = r.backs[j];
+        r.hole_ex[j] = r.ex[h];
+        r.hole_mk[j] = r.mk[h];
+        r.ex[h] = r.ex[b];
+        r.mk[h] = r.mk[b];
+    }
+}
+
+// The run of removed examples below back j - 1 (the last place for j = 0) and above back j
+// (place K, itself removed, for j = holes_n) moves one place down, and the example that the
+// run's top place takes comes after it.
+static void shift_run(removal_t &r, int j) {
+    long top = j == 0 ? r.n : r.backs[j - 1];
+    long bottom = j < r.holes_n ? r.backs[j] : r.kept;
+    if (top <= bottom) return; // no run above place K
+    long len = top - 1 - bottom;
+    if (len > 16) { // most runs are short: a call costs more than their moves
+        memmove(&r.ex[bottom], &r.ex[bottom + 1], (size_t)len * sizeof(example_t));
+        memmove(&r.mk[bottom], &r.mk[bottom + 1], (size_t)len);
+    } else {
+        for (long p = bottom; p < top - 1; p++) {
+            r.ex[p] = r.ex[p + 1];
+            r.mk[p] = r.mk[p + 1];
         }
     }
-    if (sets) {
-        columns_remove(sets, Removed_at, k);
-        columns_followed(sets, data);
+    r.ex[top - 1] = r.hole_ex[j];
+    r.mk[top - 1] = r.hole_mk[j];
+}
+
+// The first run whose top place is at most place x.
+static int first_run_below(const removal_t &r, long x) {
+    if (r.n <= x) return 0;
+    int lo = 0, hi = r.holes_n; // backs[lo..hi) descending: the first at most x
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (r.backs[mid] <= x)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
+    return lo + 1;
+}
+
+// Part t moves the runs whose top place is in its share of the places from K on.
+static void shift_part(void *ctx, int t) {
+    removal_t &r = *static_cast<removal_t *>(ctx);
+    long span = r.n - r.kept;
+    long hi = r.kept + part_start(span, r.parts, r.parts - t),
+         lo = r.kept + part_start(span, r.parts, r.parts - t - 1);
+    int j0 = t == 0 ? 0 : first_run_below(r, hi),
+        j1 = t == r.parts - 1 ? r.holes_n + 1 : first_run_below(r, lo);
+    for (int j = j0; j < j1; j++) shift_run(r, j);
+}
+
+// Room for the lists of a removal from n examples; a removal leaves no more holes than half
+// of them, and its K-th example comes after its holes.
+static void removal_room(int n) {
+    grow_scratch(n);
+    if (n + 1 <= Hole_room) return;
+    safe_free(Hole_mk);
+    Hole_room = n + 1;
+    Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
+}
+
+// On one thread: the pass of swaps itself, which finds the holes and backs as it goes (a
+// back swapped into a hole stays there).
+static void swap_out_marked(DATA *data, unsigned char *marks, int covered, unsigned sets) {
+    example_t *ex = vbase<example_t>(data);
+    int n = vmax(data), m = 0, *holes = order, *backs = draws;
+    for (int i = 0; i < n;) {
+        if ((marks[i] != 0) != covered) {
+            i++;
+            continue;
+        }
+        int last = --n;
+        example_t e = ex[i];
+        ex[i] = ex[last];
+        ex[last] = e;
+        unsigned char t = marks[i];
+        marks[i] = marks[last];
+        marks[last] = t;
+        if ((marks[i] != 0) != covered) {
+            holes[m] = i;
+            backs[m++] = last;
+        }
+    }
+    if (n == vmax(data)) return;
+    if (sets) columns_remove(sets, n, holes, backs, m);
+    data->max = n;
+    Example_changes++;
+    if (sets) columns_followed(sets, data);
+}
+
+void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
+    int n = vmax(data);
+    if (n == 0) return;
+    unsigned sets = column_sets_of(data);
+    removal_room(n);
+    if (parts_for(n) == 1) return swap_out_marked(data, marks, covered != 0, sets);
+    removal_t &r = Removal;
+    r.marks = marks;
+    r.covered = covered != 0;
+    r.n = n;
+    r.ex = vbase<example_t>(data);
+    r.mk = marks;
+    r.parts = parts_for(n);
+    r.kept_in.assign(r.parts, 0);
+    r.front_kept.assign(r.parts, 0);
+    r.holes = order;
+    r.backs = draws;
+    r.hole_ex = tmp;
+    r.hole_mk = Hole_mk;
+    run_side_by_side(r.parts, count_kept, &r);
+    long kept = 0;
+    for (int k : r.kept_in) kept += k;
+    if (kept == n) return;
+    r.kept = (int)kept;
+    // The kept examples of each part before place K: all of those of a part before it, those
+    // of the part that holds it counted here.
+    for (int t = 0; t < r.parts; t++) {
+        long s = part_start(n, r.parts, t), e = part_start(n, r.parts, t + 1);
+        if (e <= kept) {
+            r.front_kept[t] = r.kept_in[t];
+        } else if (s < kept) {
+            int k = 0;
+            for (long i = s; i < kept; i++) k += kept_at(r, i);
+            r.front_kept[t] = k;
+        }
+    }
+    r.holes_n = 0;
+    for (int t = 0; t < r.parts; t++) r.holes_n += r.kept_in[t] - r.front_kept[t];
+    run_side_by_side(r.parts, list_part, &r);
+    r.hole_ex[r.holes_n] = r.ex[kept];
+    r.hole_mk[r.holes_n] = r.mk[kept];
+    int m = r.holes_n;
+    // A hole's move reads and writes places anywhere: its cost is counted as that of several
+    // examples' marks.
+    r.parts = parts_for((long)m * 8);
+    if (sets) columns_remove(sets, r.kept, r.holes, r.backs, m);
+    run_side_by_side(r.parts, fill_holes, &r);
+    r.parts = parts_for(n - kept);
+    run_side_by_side(r.parts, shift_part, &r);
+    data->max = r.kept;
+    Example_changes++;
+    if (sets) columns_followed(sets, data);
 }
 
 static unsigned char *Removal_marks = nullptr;
@@ -172,44 +377,121 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
     sample->max = m;
 }
 
-// Scratch of the stratified arrangement, kept across calls and only ever enlarged: the start
-// (then the end) of each block, the example indices grouped by block, the block of each example
-// (then the place each swap takes from), and the examples in their new order.
-static int *class_tmp = nullptr;
-static int class_tmp_size = 0;
-static int *order = nullptr, *draws = nullptr;
-static example_t *tmp = nullptr;
-static int tmpsize = 0;
+// The stratified arrangement in parts side by side. The examples' blocks are found and counted
+// in parts; then one task draws every swap's place, block by block, while the others put the
+// example indices in block order and then swap within a block each, a block's swaps waiting for
+// its draws and for every index to be in place, and the examples are gathered in their new order
+// in parts, each waiting for the swaps of the blocks it reads from; then they are copied back.
+// The draws are the same calls of random() in the same order on any number of threads, and the
+// swaps of one block touch its places alone. The tasks of one piece wait only for tasks of lower
+// numbers, which run before them (in order on one thread) or have been taken already by another
+// thread.
+struct shuffle_t {
+    example_t *ex;
+    int n, parts, nb, splits;
+    int *block;              // the block of each example
+    std::vector<int> counts; // per part and block: its examples of the block, then their place
+    std::vector<int> ends;   // the end of each block
+    std::vector<long> base;  // the first new place of each split
+    std::atomic<int> drawn;  // blocks whose draws are made
+    std::atomic<int> placed; // parts whose indices are in place
+    std::vector<std::atomic<int>> swapped; // per block: its swaps are made
+};
+static shuffle_t Shuffle;
 
-static void grow_scratch(int nblocks, int n) {
-    if (nblocks > class_tmp_size) {
-        safe_free(class_tmp);
-        class_tmp = static_cast<int *>(safe_calloc(nblocks, sizeof(int)));
-        class_tmp_size = nblocks;
+// The block of each example of part t: its class index, or the block after every class for a
+// label that is no class (a number label); and how many of each block the part has.
+static void find_blocks(void *ctx, int t) {
+    shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
+    // The counts of neighbouring parts share cache lines: each part counts in its own first.
+    thread_local static std::vector<int> count;
+    count.assign(sh.nb, 0);
+    for (long i = part_start(sh.n, sh.parts, t), e = part_start(sh.n, sh.parts, t + 1); i < e;
+         i++) {
+        int k = class_index(sh.ex[i].lab.nom);
+        k = k < 0 ? sh.nb - 1 : k;
+        sh.block[i] = k;
+        count[k]++;
     }
-    if (n > tmpsize) {
-        safe_free(tmp);
-        safe_free(order);
-        safe_free(draws);
-        tmp = static_cast<example_t *>(safe_calloc(n, sizeof(example_t)));
-        order = static_cast<int *>(safe_calloc(n, sizeof(int)));
-        draws = static_cast<int *>(safe_calloc(n, sizeof(int)));
-        tmpsize = n;
+    memcpy(sh.counts.data() + (size_t)t * sh.nb, count.data(), (size_t)sh.nb * sizeof(int));
+}
+
+// The draws of every block in turn, as random() gives them; the swaps make them places.
+static void draw_places(shuffle_t &sh) {
+    for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++) {
+        for (int j = s, e = sh.ends[k]; j < e; j++) draws[j] = (int)random(); // below 2^31
+        sh.drawn.store(k + 1, std::memory_order_release);
+        sh.drawn.notify_all();
     }
 }
 
-// The block of each example in draws: its class index, or the extra last block for a label
-// that is no class (a number label). Returns how many blocks there are.
-static int find_blocks(const example_t *ex, int n) {
-    int top = 0;
-    for (int i = 0; i < n; i++) {
-        int k = class_index(ex[i].lab.nom);
-        draws[i] = k;
-        if (k >= top) top = k + 1;
+static void place_part(shuffle_t &sh, int t) {
+    thread_local static std::vector<int> at;
+    at.assign(sh.counts.data() + (size_t)t * sh.nb, sh.counts.data() + (size_t)(t + 1) * sh.nb);
+    for (long i = part_start(sh.n, sh.parts, t), e = part_start(sh.n, sh.parts, t + 1); i < e; i++)
+        order[at[sh.block[i]]++] = (int)i;
+    sh.placed.fetch_add(1, std::memory_order_release);
+    sh.placed.notify_all();
+}
+
+static void swap_block(shuffle_t &sh, int k) {
+    for (int d; (d = sh.drawn.load(std::memory_order_acquire)) <= k;) sh.drawn.wait(d);
+    for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
+    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task.
+    const int ahead = 16;
+    int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
+    auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
+    for (int j = s; j < e && j < s + ahead; j++) place(j);
+    for (int j = s; j < e; j++) {
+        if (j + ahead < e) {
+            place(j + ahead);
+            __builtin_prefetch(&order[draws[j + ahead]]);
+        }
+        int r = draws[j], t = order[j];
+        order[j] = order[r];
+        order[r] = t;
     }
-    for (int i = 0; i < n; i++)
-        if (draws[i] < 0) draws[i] = top;
-    return top + 1;
+    sh.swapped[k].store(1, std::memory_order_release);
+    sh.swapped[k].notify_all();
+}
+
+// The examples of the places [j0, j1) of the blocks' run, each to its new place: the run is dealt
+// out to the splits, every splits-th place to a split in turn. The examples are read from
+// anywhere: ask for a later one ahead.
+static void gather_part(shuffle_t &sh, int t) {
+    long n = sh.n, splits = sh.splits, j0 = part_start(n, sh.parts, t),
+         j1 = part_start(n, sh.parts, t + 1);
+    for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++)
+        if (s < j1 && sh.ends[k] > j0)
+            while (!sh.swapped[k].load(std::memory_order_acquire)) sh.swapped[k].wait(0);
+    const long ahead = 16 * splits;
+    for (long f = 0; f < splits; f++) {
+        long j = j0 + ((f - j0 % splits) + splits) % splits, out = sh.base[f] + (j - f) / splits;
+        for (; j < j1; j += splits, out++) {
+            if (j + ahead < j1) __builtin_prefetch(&sh.ex[order[j + ahead]]);
+            tmp[out] = sh.ex[order[j]];
+        }
+    }
+}
+
+// Task 0 draws, tasks 1 .. parts place a part each, the next nb swap a block each, the rest
+// gather a part each.
+static void shuffle_task(void *ctx, int t) {
+    shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
+    if (t == 0)
+        draw_places(sh);
+    else if (t <= sh.parts)
+        place_part(sh, t - 1);
+    else if (t <= sh.parts + sh.nb)
+        swap_block(sh, t - 1 - sh.parts);
+    else
+        gather_part(sh, t - 1 - sh.parts - sh.nb);
+}
+
+static void copy_back(void *ctx, int t) {
+    shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
+    long o0 = part_start(sh.n, sh.parts, t), o1 = part_start(sh.n, sh.parts, t + 1);
+    memcpy(&sh.ex[o0], &tmp[o0], (size_t)(o1 - o0) * sizeof(example_t));
 }
 
 // Groups the examples by block, in data order within a block, and shuffles every block (the
@@ -218,39 +500,37 @@ static int find_blocks(const example_t *ex, int n) {
 // indices; the examples themselves are moved once, at the end.
 void stratify_and_shuffle_data(DATA *data, int splits) {
     int n = vmax(data);
-    if (splits < 1) splits = 1;
-    grow_scratch(0, n);
-    example_t *ex = vbase<example_t>(data);
-    int nblocks = find_blocks(ex, n);
-    grow_scratch(nblocks, n);
-    memset(class_tmp, 0, nblocks * sizeof(int));
-    for (int i = 0; i < n; i++) class_tmp[draws[i]]++;
-    for (int k = 0, start = 0; k < nblocks; k++) {
-        int c = class_tmp[k];
-        class_tmp[k] = start;
-        start += c;
-    }
-    for (int i = 0; i < n; i++) order[class_tmp[draws[i]]++] = i;
-    // class_tmp[k] is now the end of block k. The place each swap takes from is drawn first,
-    // in the same order, so that the swaps can ask for their places ahead.
-    for (int k = 0, s = 0; k < nblocks; s = class_tmp[k], k++)
-        for (int j = s, e = class_tmp[k]; j < e; j++) draws[j] = j + (int)(random() % (e - j));
-    const int ahead = 16;
-    for (int j = 0; j < n; j++) {
-        if (j + ahead < n) __builtin_prefetch(&order[draws[j + ahead]]);
-        int r = draws[j], t = order[j];
-        order[j] = order[r];
-        order[r] = t;
-    }
-    // The examples are read from anywhere: ask for a later one ahead.
-    int out = 0;
-    for (int f = 0; f < splits; f++)
-        for (int j = f; j < n; j += splits) {
-            if (j + ahead * splits < n) __builtin_prefetch(&ex[order[j + ahead * splits]]);
-            tmp[out++] = ex[order[j]];
-        }
-    if (n > 0) memcpy(ex, tmp, (size_t)n * sizeof(example_t));
     Example_changes++;
+    if (n == 0) return;
+    grow_scratch(n);
+    shuffle_t &sh = Shuffle;
+    sh.ex = vbase<example_t>(data);
+    sh.n = n;
+    sh.splits = splits < 1 ? 1 : splits;
+    sh.parts = parts_for(n);
+    sh.nb = n_classes() + 1;
+    static_assert(sizeof(example_t) >= sizeof(int), "the blocks lie in the gathering's room");
+    sh.block = reinterpret_cast<int *>(tmp);
+    sh.counts.assign((size_t)sh.parts * sh.nb, 0);
+    run_side_by_side(sh.parts, find_blocks, &sh);
+    // Each part's first place in each block, and the blocks' ends.
+    sh.ends.assign(sh.nb, 0);
+    for (int k = 0, start = 0; k < sh.nb; k++) {
+        for (int t = 0; t < sh.parts; t++) {
+            int c = sh.counts[(size_t)t * sh.nb + k];
+            sh.counts[(size_t)t * sh.nb + k] = start;
+            start += c;
+        }
+        sh.ends[k] = start;
+    }
+    sh.base.assign(sh.splits, 0);
+    for (int f = 1; f < sh.splits; f++)
+        sh.base[f] = sh.base[f - 1] + (n - (f - 1) + sh.splits - 1) / sh.splits;
+    sh.drawn = 0;
+    sh.placed = 0;
+    sh.swapped = std::vector<std::atomic<int>>(sh.nb);
+    run_side_by_side(1 + 2 * sh.parts + sh.nb, shuffle_task, &sh);
+    run_side_by_side(sh.parts, copy_back, &sh);
 }
 
 void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2) {

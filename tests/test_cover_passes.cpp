@@ -12,6 +12,8 @@
 #include "mdb_cols.h"
 #include "concept.h"
 #include "mdb_count.h"
+#include "mdb_table.h"
+#include "mdb_util.h"
 #include "workers.h"
 
 namespace {
@@ -235,6 +237,81 @@ TEST_F(CoverPasses, RulesetRecountsOnPartOfTheTable) {
             ASSERT_TRUE(kept == matched);
         }
     }
+}
+
+// Whether the column gives back the value of inst at attribute a (absent when it has none).
+bool column_gives(const column_t *col, int i, vec_t *inst, int a) {
+    aval_t got = by_form(*col, [&](auto rd) { return rd(i); });
+    if (a >= vmax(inst)) return kind_of(got) == NO_FIELD;
+    aval_t want = *vref(aval_t, inst, a);
+    if (kind_of(got) != kind_of(want)) return false;
+    if (want.kind == CONTINUOUS)
+        return got.u.num == want.u.num || (isnan(got.u.num) && isnan(want.u.num));
+    if (want.kind == MISSING_VALUE) return true;
+    return memcmp(&got.u, &want.u, sizeof got.u) == 0;
+}
+
+// A dataset that loses the examples a form covers, or those it does not, again and again,
+// keeps its columns: after each removal the searches' columns give every example's values, and
+// the members are the rows of the examples left. In one part and in parts of 8 on four threads.
+TEST_F(CoverPasses, ColumnsFollowRemovalsFromTheirDataset) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        N_threads = threads;
+        Part_items = threads > 1 ? 8 : 32768;
+        std::mt19937 rng(31);
+        DATA *table = mixed_data(rng, 600, true);
+        keep_field_columns(table);
+        DATA view;
+        copy_data(&view, table);
+        for (int round = 0; round < 40 && vmax(&view) > 0; round++) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            for (int a = 0; a < 3; a++) ASSERT_TRUE(data_column(&view, a, 1));
+            std::vector<unsigned char> marks = marks_of(any_form(rng), &view);
+            remove_marked_examples(&view, marks.data(), rng() % 4 == 0);
+            ASSERT_TRUE(has_data_columns(&view));
+            std::vector<char> in_view(600, 0);
+            for (int i = 0; i < vmax(&view); i++) {
+                example_t *e = vref(example_t, &view, i);
+                in_view[e->row] = 1;
+                for (int a = 0; a < 3; a++)
+                    ASSERT_TRUE(column_gives(same_data_column(a), i, e->inst, a)) << i << " " << a;
+            }
+            for (int r = 0; r < 600; r++) ASSERT_EQ(is_member(r), in_view[r]) << "row " << r;
+        }
+        keep_field_columns(nullptr);
+    }
+    N_threads = 1;
+    Part_items = 32768;
+}
+
+// A column of numbers without NaN keeps single-precision cells, whose order tests read the cells
+// as floats: on zeros of both signs, infinities, missing values and instances without the
+// field, every row mark of "<=" and ">=" is that of instance matching, a NaN constant too.
+TEST_F(CoverPasses, OrderTestsOnNumberCells) {
+    const double values[] = {0, -0.0, (double)0.1f, -2.5, 3, INFINITY, -INFINITY, (double)1e-40f};
+    std::mt19937 rng(5);
+    DATA *d = new_vec(example_t);
+    for (int i = 0; i < 300; i++) {
+        example_t e = {};
+        e.inst = new_vec(aval_t);
+        aval_t v = rng() % 9 == 0 ? ws::missing() : ws::num(values[rng() % 8]);
+        if (rng() % 15) ext_vec(aval_t, e.inst, &v); // else the instance has no such field
+        e.lab.nom = ws::cls("pos");
+        e.wt = 1;
+        ext_vec(example_t, d, &e);
+    }
+    keep_field_columns(d);
+    ASSERT_EQ(Table[0].form, NUMBER_CELLS);
+    for (operator_t op : {OPLE, OPGE})
+        for (double bound :
+             {0.0, -0.0, 0.1, -3.0, 3.0, (double)INFINITY, (double)-INFINITY, (double)NAN, 1e-40}) {
+            SCOPED_TRACE(std::to_string(op) + " " + std::to_string(bound));
+            vec_t *f = ws::form({ws::cond(0, op, nullptr, (float)bound)});
+            std::vector<unsigned char> marks = marks_of(f, d);
+            for (int i = 0; i < vmax(d); i++)
+                ASSERT_EQ(marks[i], form_covers(f, vref(example_t, d, i)->inst)) << i;
+        }
 }
 
 // A condition on an attribute outside the schema has no column: the passes match instance by

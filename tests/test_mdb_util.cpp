@@ -9,6 +9,7 @@
 #include "mdb_util.h"
 #include "fit.h"
 #include "fixture.h"
+#include "workers.h"
 
 using namespace ws;
 
@@ -38,6 +39,12 @@ std::string labels(DATA *d) {
     std::string s;
     for (int i = 0; i < vmax(d); i++) s += at(d, i).lab.nom->name;
     return s;
+}
+
+std::vector<vec_t *> insts_in_order(DATA *d) {
+    std::vector<vec_t *> v;
+    for (int i = 0; i < vmax(d); i++) v.push_back(vbase<example_t>(d)[i].inst);
+    return v;
 }
 
 const char *color_of(example_t &e) {
@@ -86,6 +93,67 @@ TEST_F(MdbUtil, RemovalFromAFrontView) {
     swap_out_example(&v, 8);
     EXPECT_EQ(vmax(&v), 8);
     EXPECT_EQ(at(d, 8).inst, last);
+}
+
+// The arrangement of a pass of swaps with the last example: each removed example swapped with
+// the last of the view, the one swapped in looked at next.
+void swap_with_last(std::vector<vec_t *> &inst, std::vector<unsigned char> &marks, int covered,
+                    int *left) {
+    int last = (int)inst.size();
+    for (int i = 0; i < last;) {
+        if ((marks[i] != 0) == covered) {
+            last--;
+            std::swap(inst[i], inst[last]);
+            std::swap(marks[i], marks[last]);
+        } else {
+            i++;
+        }
+    }
+    *left = last;
+}
+
+// Removal by marks arranges the whole storage and the marks as that pass does: on every pattern
+// of up to 7 marks and on longer random ones (marks of 0, 1 and 2), in one part and in parts of
+// 8 examples on four threads.
+TEST_F(MdbUtil, RemovalArrangesAsSwapsWithTheLast) {
+    std::vector<std::vector<unsigned char>> patterns;
+    for (int n = 0; n <= 7; n++)
+        for (int bits = 0; bits < 1 << n; bits++) {
+            std::vector<unsigned char> m(n);
+            for (int i = 0; i < n; i++) m[i] = bits >> i & 1;
+            patterns.push_back(m);
+        }
+    srandom(3);
+    for (int n : {40, 100, 333})
+        for (int density : {2, 10, 50, 90, 98}) {
+            std::vector<unsigned char> m(n);
+            for (int i = 0; i < n; i++) m[i] = random() % 100 < density ? 1 + random() % 2 : 0;
+            patterns.push_back(m);
+        }
+    for (int threads : {1, 4}) {
+        N_threads = threads;
+        Part_items = threads > 1 ? 8 : 32768;
+        for (size_t p = 0; p < patterns.size(); p++)
+            for (int covered : {0, 1}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " pattern " +
+                             std::to_string(p) + " covered " + std::to_string(covered));
+                int n = (int)patterns[p].size();
+                DATA *d = new_data(n);
+                for (int i = 0; i < n; i++) add(d, example({sym("red")}, "a"));
+                std::vector<vec_t *> want = insts_in_order(d);
+                std::vector<unsigned char> want_marks = patterns[p], marks = patterns[p];
+                int left;
+                swap_with_last(want, want_marks, covered, &left);
+                DATA view;
+                copy_data(&view, d);
+                remove_marked_examples(&view, marks.data(), covered);
+                ASSERT_EQ(vmax(&view), left);
+                ASSERT_EQ(insts_in_order(d), want);
+                ASSERT_EQ(marks, want_marks);
+            }
+    }
+    N_threads = 1;
+    Part_items = 32768;
 }
 
 DATA *classes_6_4() {
@@ -150,39 +218,45 @@ TEST_F(MdbUtil, ShuffleDraws) {
 }
 
 // The same draws on blocks longer than the swaps look ahead: three classes, met in any order,
-// and number labels in the last block; with one split and with three.
+// and number labels in the last block; with one split and with three; in one part and in parts
+// of 8 examples on four threads.
 TEST_F(MdbUtil, ShuffleDrawsOnLongBlocks) {
     add_class("c");
     const char *names[] = {"c", "a", "b"};
-    for (int splits : {1, 3}) {
-        DATA *d = new_data(0);
-        for (int i = 0; i < 300; i++) {
-            example_t e = example({num(i)}, names[(i * i + i / 7) % 3]);
-            if (i % 23 == 0) {
-                e.lab.nom = nullptr;
-                e.lab.num = i;
+    for (int threads : {1, 4})
+        for (int splits : {1, 3}) {
+            N_threads = threads;
+            Part_items = threads > 1 ? 8 : 32768;
+            DATA *d = new_data(0);
+            for (int i = 0; i < 300; i++) {
+                example_t e = example({num(i)}, names[(i * i + i / 7) % 3]);
+                if (i % 23 == 0) {
+                    e.lab.nom = nullptr;
+                    e.lab.num = i;
+                }
+                add(d, e);
             }
-            add(d, e);
-        }
-        std::vector<example_t> want;
-        std::vector<int> ends;
-        for (const char *cl : {"a", "b", "c", ""}) {
-            for (int i = 0; i < vmax(d); i++) {
-                symbol_t *lab = at(d, i).lab.nom;
-                if (*cl ? lab == cls(cl) : lab == nullptr) want.push_back(at(d, i));
+            std::vector<example_t> want;
+            std::vector<int> ends;
+            for (const char *cl : {"a", "b", "c", ""}) {
+                for (int i = 0; i < vmax(d); i++) {
+                    symbol_t *lab = at(d, i).lab.nom;
+                    if (*cl ? lab == cls(cl) : lab == nullptr) want.push_back(at(d, i));
+                }
+                ends.push_back((int)want.size());
             }
-            ends.push_back((int)want.size());
+            srandom(7);
+            for (int b = 0, s = 0; b < 4; s = ends[b], b++)
+                for (int k = s; k < ends[b]; k++)
+                    std::swap(want[k], want[k + random() % (ends[b] - k)]);
+            srandom(7);
+            stratify_and_shuffle_data(d, splits);
+            for (int f = 0, out = 0; f < splits; f++)
+                for (int j = f; j < 300; j += splits, out++)
+                    ASSERT_EQ(at(d, out).inst, want[j].inst) << splits << " " << out;
         }
-        srandom(7);
-        for (int b = 0, s = 0; b < 4; s = ends[b], b++)
-            for (int k = s; k < ends[b]; k++)
-                std::swap(want[k], want[k + random() % (ends[b] - k)]);
-        srandom(7);
-        stratify_and_shuffle_data(d, splits);
-        for (int f = 0, out = 0; f < splits; f++)
-            for (int j = f; j < 300; j += splits, out++)
-                ASSERT_EQ(at(d, out).inst, want[j].inst) << splits << " " << out;
-    }
+    N_threads = 1;
+    Part_items = 32768;
 }
 
 TEST_F(MdbUtil, TwoWaySplit) {
