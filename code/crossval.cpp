@@ -23,6 +23,7 @@
 #include "memory.h"
 #include "time.h"
 #include "trace.h"
+#include "workers.h"
 
 // The standard error of the mean of n values with total tot; 0 for a single value.
 double std_err(double *v, double tot, int n) {
@@ -268,6 +269,7 @@ static void become_worker(pid_t parent, const sigset_t *mask) {
     Live = nullptr;
     restore_ending_actions();
     if (!end_with_parent(parent)) _exit(125);
+    N_threads = Worker_threads;
     sigprocmask(SIG_SETMASK, mask, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 #include "error.h"
+#include "workers.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ task_worker_t start(int i, task_f task, void *context, const char *what) {
     if (w.pid < 0) fatal("can't start %s %d: %s", what, i + 1, strerror(errno));
     if (w.pid == 0) {
         if (!end_with_parent(parent)) _exit(125);
+        N_threads = Worker_threads;
         work(i, task, context, w);
     }
     return w;

@@ -47,7 +47,7 @@ struct first_forms_t {
 first_forms_t start_first_forms(vec_t *replace, vec_t *rules, int from, DATA *data);
 // first_form where the row marks do not answer (or are checked against the instances).
 int first_form_matched(const first_forms_t *f, int i);
-inline int first_form(const first_forms_t *f, const example_t *ex, int i) {
+inline int first_form(const first_forms_t *f, [[maybe_unused]] const example_t *ex, int i) {
 #ifndef CHECK_COLUMNS
     int r = ex[i].row;
     if (f->rest != No_rows && r >= 0 && r < f->rows) return first_rule_of_row(r, f->rest);

@@ -309,6 +309,7 @@ int main(int argc, char **argv) {
     set_trace_level(1);
     parse_options(argc, argv, &run);
     N_threads = run.threads ? run.threads : run.folds >= 0 && run.jobs > 1 ? 1 : available_cores();
+    Worker_threads = run.threads ? run.threads : 1;
     run.stem = require_stem(argc, argv);
     print_settings(&run);
     if (run.folds >= 0 && (run.test || run.extend)) warning("-t and -E have no effect with -k");

@@ -15,6 +15,7 @@
 #include "error.h"
 
 int N_threads = 1;
+int Worker_threads = 1;
 // Tests: starts beyond this many workers fail as if the system refused them (-1: no limit).
 int Thread_start_limit = -1;
 
@@ -36,10 +37,11 @@ static piece_t Piece;
 
 struct pool_t {
     std::mutex m;
-    std::condition_variable start, finished;
+    std::condition_variable start, finished, ready;
     int seats = 0; // workers still to join the current piece
     int busy = 0;  // workers still on the current piece
     int workers = 0;
+    int parked = 0; // workers that have started and wait for pieces
     pid_t pid = 0;
 };
 static pool_t *Pool = nullptr; // never released: workers wait on it until the process ends
@@ -54,6 +56,11 @@ static void take_tasks() {
 }
 
 static void worker(pool_t *pool) {
+    {
+        std::lock_guard<std::mutex> lock(pool->m);
+        pool->parked++;
+    }
+    pool->ready.notify_all();
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(pool->m);
@@ -90,6 +97,11 @@ static pool_t *pool_of(int want) {
             want = Pool->workers;
         }
     }
+    // A new worker is left to park before the pool is used: a thread still starting (its
+    // start-up takes locks of the allocator) when the process forks would leave those locks
+    // held in the child for good.
+    std::unique_lock<std::mutex> lock(Pool->m);
+    Pool->ready.wait(lock, [] { return Pool->parked == Pool->workers; });
     return Pool;
 }
 

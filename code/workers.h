@@ -6,6 +6,9 @@
 // the calling thread, in order; more lets them run at the same time. Every caller gives each
 // part outputs of its own, so that the result is the same for every number.
 extern int N_threads;
+// N_threads in a worker process forked to run one task of many (a fold, an inner run): 1 unless
+// the user asked for more, since the processes already share the cores.
+extern int Worker_threads;
 
 // The number of processors the process may run on (at least 1).
 int available_cores();
