@@ -6,11 +6,13 @@
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "error.h"
 #include "jobs.h"
+#include "workers.h"
 
 namespace {
 
@@ -103,6 +105,55 @@ TEST(Jobs, NoWorkerOutlivesTheProcessThatStartedIt) {
         EXPECT_TRUE(ended(w)) << "worker " << w << " outlived its parent";
         kill(w, SIGKILL); // what a failed case left behind
     }
+}
+
+// A part that allocates and frees, as the learner's parts do.
+void allocating_part(void *ctx, int t) {
+    std::vector<std::string> v((size_t)(t + 1) * 50, std::string(40, 'x'));
+    static_cast<std::atomic<long> *>(ctx)->fetch_add((long)v.size());
+}
+
+// A task that runs a piece of its own on the threads of its worker process.
+double runs_a_piece(int i, void *) {
+    std::atomic<long> items{0};
+    run_side_by_side(16, allocating_part, &items);
+    return (double)items + i;
+}
+
+// Workers forked from a process whose threads have just been started (most of them never given
+// a part) run pieces on threads of their own: no thread was starting when the process forked.
+TEST(Jobs, WorkersWithThreadsOfTheirOwnRunTheirPieces) {
+    pid_t tester = fork();
+    ASSERT_GE(tester, 0);
+    if (tester == 0) {
+        setpgid(0, 0); // a group of its own, which a failed case kills whole
+        for (int round = 0; round < 8; round++) {
+            pid_t fresh = fork(); // a process without a pool, to start one anew
+            if (fresh < 0) _exit(2);
+            if (fresh == 0) {
+                N_threads = 8;
+                Worker_threads = 4;
+                std::atomic<long> items{0};
+                run_side_by_side(2, allocating_part, &items);
+                std::vector<double> r(4);
+                run_tasks(4, 4, runs_a_piece, nullptr, r.data(), "test task");
+                _exit(r[3] == 6800 + 3 ? 0 : 3);
+            }
+            int status = 0;
+            if (waitpid(fresh, &status, 0) != fresh || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0)
+                _exit(4);
+        }
+        _exit(0);
+    }
+    setpgid(tester, tester); // as the tester does, whichever runs first
+    int status = 0;
+    pid_t k = 0;
+    for (int tries = 0; tries < 1200 && (k = waitpid(tester, &status, WNOHANG)) == 0; tries++)
+        usleep(50000);
+    if (k == 0) kill(-tester, SIGKILL), kill(tester, SIGKILL), waitpid(tester, &status, 0);
+    ASSERT_EQ(k, tester) << "the workers did not end within a minute";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
