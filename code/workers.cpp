@@ -82,6 +82,7 @@ static pool_t *pool_of(int want) {
         Pool->pid = getpid();
     }
     static int warned = 0;
+    int before = Pool->workers;
     while (Pool->workers < want) {
         try {
             if (Thread_start_limit >= 0 && Pool->workers >= Thread_start_limit)
@@ -97,11 +98,13 @@ static pool_t *pool_of(int want) {
             want = Pool->workers;
         }
     }
-    // A new worker is left to park before the pool is used: a thread still starting (its
+    // New workers are left to park before the pool is used: a thread still starting (its
     // start-up takes locks of the allocator) when the process forks would leave those locks
-    // held in the child for good.
-    std::unique_lock<std::mutex> lock(Pool->m);
-    Pool->ready.wait(lock, [] { return Pool->parked == Pool->workers; });
+    // held in the child for good. A pool that started none is used at once.
+    if (Pool->workers > before) {
+        std::unique_lock<std::mutex> lock(Pool->m);
+        Pool->ready.wait(lock, [] { return Pool->parked == Pool->workers; });
+    }
     return Pool;
 }
 
