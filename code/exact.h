@@ -18,6 +18,7 @@
 #define EXACT_H
 
 #include <math.h>
+#include <string.h>
 #include "vintrel.h"
 
 // 2^24: whole numbers of at most this magnitude are single-precision numbers.
@@ -47,6 +48,12 @@ inline int exact_magnitude(double magnitude) {
 // A number that a sort by value places as the library sort does, up to equal values.
 inline int sortable_number(float v) {
     return !isnan(v);
+}
+
+// Whether two numbers are the same bits: equal numbers told apart by a zero's sign, as a result
+// that must be the same bit for bit is compared.
+inline int same_bits(float x, float y) {
+    return memcmp(&x, &y, sizeof x) == 0;
 }
 
 // A weight whose sums are numbers of examples.

@@ -230,10 +230,6 @@ static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, do
 }
 
 #ifdef CHECK_COLUMNS
-static int same_bits(float x, float y) {
-    return memcmp(&x, &y, sizeof x) == 0;
-}
-
 // The checked build: a threshold that a fast path found, with its counts, is the one of the
 // reference search, bit for bit. Not while candidates are traced, which would print them twice.
 static void check_threshold(int a, int ge, symbol_t *cl, DATA *data, double old_info,

@@ -176,10 +176,6 @@ static const int Run_length = 16;
 // the same time within the noise, and the copies of narrower sequences hold less.
 static const int Narrow = 4;
 
-static inline int same_bits(float x, float y) {
-    return memcmp(&x, &y, sizeof x) == 0;
-}
-
 // Keeps the n sorted entries o as the order of a: as they are, or as runs when they are long
 // enough (o is then let go).
 static void keep_order(int a, sorted_entry_t *o, int n) {
