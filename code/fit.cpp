@@ -7,6 +7,7 @@
 #include "fit.h"
 #include "cancel.h"
 #include "desref.h"
+#include "draws.h"
 #include "fit_threads.h"
 #include "gram.h"
 #include "gramaux.h"
@@ -18,6 +19,7 @@
 #include "progress.h"
 #include "value.h"
 #include "vector.h"
+#include "workers.h"
 
 double FP_cost = 1.0;
 double FN_cost = 1.0;
@@ -263,6 +265,23 @@ static void choose_variant(rule_t *r, int rule_num, vec_t *new_form, vec_t *new_
           fprint_rule(stdout, r), printf("\n"));
 }
 
+// The draws of a covering pass's shuffles, made ahead on a drawing thread while rules are grown
+// and pruned, when the shuffles run in parts and are the pass's only calls of random() (no
+// sampling). The remaining examples only shrink within the pass, so no shuffle takes more than
+// the one before it. The draws not taken are given back however the pass ends (a fatal error or
+// a cancel unwinds through it in a front end that survives them), before anything else may call
+// random().
+struct pass_draws_t {
+    int on = 0;
+    pass_draws_t(DATA *data) {
+        if (Simplify && Max_sample <= 0 && parts_for(vmax(data)) > 1)
+            on = start_drawing_ahead(vmax(data));
+    }
+    ~pass_draws_t() {
+        if (on) settle_draws();
+    }
+};
+
 // One covering pass: revises the rules already in rules, in order, then appends new ones until
 // the stopping rule rejects one or no positive is left.
 void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
@@ -271,6 +290,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
     copy_data(&data1, data);
     ex_count_t all_p, all_n;
     count_class_freq(cl, &data1, &all_p, &all_n);
+    pass_draws_t draws(&data1);
     int rule_num = 0, last_rule_accepted = 1;
     while (all_p > 0 && last_rule_accepted) {
         check_cancel();
@@ -302,6 +322,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
             refine(new_form, new_deriv, cl, &data1);
         } else {
             stratified_partition(&data1, 3, &grow_data, &prune_data);
+            if (draws.on) limit_drawing_ahead(vmax(&data1));
             TRACE(LONG, printf("// finding new rule %d\n", rule_num + 1));
             refine(new_form, new_deriv, cl, &grow_data);
             for (int k = rule_num + 1; k < vmax(rules); k++)

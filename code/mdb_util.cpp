@@ -5,6 +5,7 @@
 #include <atomic>
 #include <vector>
 #include "mdb_util.h"
+#include "draws.h"
 #include "mdb_cols.h"
 #include "mdb_count.h"
 #include "mdb_names.h"
@@ -378,10 +379,11 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
 }
 
 // The stratified arrangement in parts side by side. The examples' blocks are found and counted
-// in parts; then one task draws every swap's place, block by block, while the others put the
-// example indices in block order and then swap within a block each, a block's swaps waiting for
-// its draws and for every index to be in place, and the examples are gathered in their new order
-// in parts, each waiting for the swaps of the blocks it reads from; then they are copied back.
+// in parts; then one task draws every swap's place, in the blocks' order (or takes the draws a
+// drawer made ahead), while the others put the example indices in block order and then swap
+// within a block each, a block's swaps waiting for every index to be in place and following the
+// draws as they come, and the examples are gathered in their new order in parts, each waiting
+// for the swaps of the blocks it reads from; then they are copied back.
 // The draws are the same calls of random() in the same order on any number of threads, and the
 // swaps of one block touch its places alone. The tasks of one piece wait only for tasks of lower
 // numbers, which run before them (in order on one thread) or have been taken already by another
@@ -393,7 +395,7 @@ struct shuffle_t {
     std::vector<int> counts; // per part and block: its examples of the block, then their place
     std::vector<int> ends;   // the end of each block
     std::vector<long> base;  // the first new place of each split
-    std::atomic<int> drawn;  // blocks whose draws are made
+    std::atomic<int> drawn;  // draws in place, in the blocks' run
     std::atomic<int> placed; // parts whose indices are in place
     std::vector<std::atomic<int>> swapped; // per block: its swaps are made
 };
@@ -416,13 +418,26 @@ static void find_blocks(void *ctx, int t) {
     memcpy(sh.counts.data() + (size_t)t * sh.nb, count.data(), (size_t)sh.nb * sizeof(int));
 }
 
-// The draws of every block in turn, as random() gives them; the swaps make them places.
+// The draws of every block in turn, as random() gives them or from the drawer's reserve when one
+// draws ahead, published a stretch at a time so that the swaps can follow them as they come.
 static void draw_places(shuffle_t &sh) {
-    for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++) {
-        for (int j = s, e = sh.ends[k]; j < e; j++) draws[j] = (int)random(); // below 2^31
-        sh.drawn.store(k + 1, std::memory_order_release);
+    const int stretch = 4096;
+    int ahead = drawing_ahead();
+    for (int j = 0; j < sh.n;) {
+        int e = sh.n - j < stretch ? sh.n : j + stretch;
+        if (ahead)
+            take_draws(draws + j, e - j);
+        else
+            for (; j < e; j++) draws[j] = (int)random(); // below 2^31
+        j = e;
+        sh.drawn.store(j, std::memory_order_release);
         sh.drawn.notify_all();
     }
+}
+
+static void publish_swapped(shuffle_t &sh, int k) {
+    sh.swapped[k].store(1, std::memory_order_release);
+    sh.swapped[k].notify_all();
 }
 
 static void place_part(shuffle_t &sh, int t) {
@@ -434,16 +449,25 @@ static void place_part(shuffle_t &sh, int t) {
     sh.placed.notify_all();
 }
 
+// How many draws are in place, once there are at least want.
+static int drawn_at_least(shuffle_t &sh, int want) {
+    int d;
+    while ((d = sh.drawn.load(std::memory_order_acquire)) < want) sh.drawn.wait(d);
+    return d;
+}
+
 static void swap_block(shuffle_t &sh, int k) {
-    for (int d; (d = sh.drawn.load(std::memory_order_acquire)) <= k;) sh.drawn.wait(d);
     for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
     // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task.
     const int ahead = 16;
     int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
+    if (s == e) return publish_swapped(sh, k);
     auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
+    int drawn = drawn_at_least(sh, e < s + ahead ? e : s + ahead);
     for (int j = s; j < e && j < s + ahead; j++) place(j);
     for (int j = s; j < e; j++) {
         if (j + ahead < e) {
+            if (j + ahead >= drawn) drawn = drawn_at_least(sh, j + ahead + 1);
             place(j + ahead);
             __builtin_prefetch(&order[draws[j + ahead]]);
         }
@@ -451,8 +475,7 @@ static void swap_block(shuffle_t &sh, int k) {
         order[j] = order[r];
         order[r] = t;
     }
-    sh.swapped[k].store(1, std::memory_order_release);
-    sh.swapped[k].notify_all();
+    publish_swapped(sh, k);
 }
 
 // The examples of the places [j0, j1) of the blocks' run, each to its new place: the run is dealt
