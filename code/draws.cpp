@@ -41,6 +41,8 @@ struct drawer_t {
 };
 static drawer_t D;
 static int Running = 0;
+// Tests: 0 starts no drawer, as when none can be started.
+int Draw_ahead = 1;
 
 // glibc's state array in use when it holds the default generator, else null. Switching to a
 // state of our own and back changes nothing but writes the position into the array.
@@ -104,7 +106,7 @@ static void grow_storage(long room) {
 }
 
 int start_drawing_ahead(long room) {
-    if (Running || room < 1) return 0;
+    if (Running || room < 1 || !Draw_ahead) return 0;
     int32_t *state = default_state();
     if (!state) return 0;
     grow_storage(room);
