@@ -396,7 +396,8 @@ struct shuffle_t {
     std::vector<int> ends;   // the end of each block
     std::vector<long> base;  // the first new place of each split
     std::atomic<int> drawn;  // draws in place, in the blocks' run
-    std::atomic<int> placed; // parts whose indices are in place
+    std::atomic<int> blocks_drawn;         // blocks whose draws are all in place
+    std::atomic<int> placed;               // parts whose indices are in place
     std::vector<std::atomic<int>> swapped; // per block: its swaps are made
 };
 static shuffle_t Shuffle;
@@ -419,19 +420,25 @@ static void find_blocks(void *ctx, int t) {
 }
 
 // The draws of every block in turn, as random() gives them or from the drawer's reserve when one
-// draws ahead, published a stretch at a time so that the swaps can follow them as they come.
+// draws ahead, published a stretch of a part's items at a time so that the swaps can follow them
+// as they come (shorter stretches cost more in wake-ups than the swaps gain); the end of each
+// block's draws is published apart, for the swaps of the blocks after it.
 static void draw_places(shuffle_t &sh) {
-    const int stretch = 4096;
+    const int stretch = (int)Part_items;
     int ahead = drawing_ahead();
-    for (int j = 0; j < sh.n;) {
-        int e = sh.n - j < stretch ? sh.n : j + stretch;
-        if (ahead)
-            take_draws(draws + j, e - j);
-        else
-            for (; j < e; j++) draws[j] = (int)random(); // below 2^31
-        j = e;
-        sh.drawn.store(j, std::memory_order_release);
-        sh.drawn.notify_all();
+    for (int k = 0, j = 0; k < sh.nb; k++) {
+        while (j < sh.ends[k]) {
+            int e = sh.ends[k] - j < stretch ? sh.ends[k] : j + stretch;
+            if (ahead)
+                take_draws(draws + j, e - j);
+            else
+                for (int i = j; i < e; i++) draws[i] = (int)random(); // below 2^31
+            j = e;
+            sh.drawn.store(j, std::memory_order_release);
+            sh.drawn.notify_all();
+        }
+        sh.blocks_drawn.store(k + 1, std::memory_order_release);
+        sh.blocks_drawn.notify_all();
     }
 }
 
@@ -463,6 +470,8 @@ static void swap_block(shuffle_t &sh, int k) {
     int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
     if (s == e) return publish_swapped(sh, k);
     auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
+    // Only the block being drawn follows the draws' stretches: the later ones wait for it.
+    for (int b; (b = sh.blocks_drawn.load(std::memory_order_acquire)) < k;) sh.blocks_drawn.wait(b);
     int drawn = drawn_at_least(sh, e < s + ahead ? e : s + ahead);
     for (int j = s; j < e && j < s + ahead; j++) place(j);
     for (int j = s; j < e; j++) {
@@ -550,6 +559,7 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
     for (int f = 1; f < sh.splits; f++)
         sh.base[f] = sh.base[f - 1] + (n - (f - 1) + sh.splits - 1) / sh.splits;
     sh.drawn = 0;
+    sh.blocks_drawn = 0;
     sh.placed = 0;
     sh.swapped = std::vector<std::atomic<int>>(sh.nb);
     run_side_by_side(1 + 2 * sh.parts + sh.nb, shuffle_task, &sh);
