@@ -35,8 +35,8 @@ struct drawer_t {
     long n_snaps = 0, snaps_room = 0;
     std::atomic<long> made{0}, taken{0}, most{0};
     std::atomic<int> stop{0};
-    std::atomic<unsigned> wake{
-        0}; // changed by every take, new limit and stop: the drawer waits on it
+    // Changed by every take, new limit and stop: the drawer waits on it.
+    std::atomic<unsigned> wake{0};
     std::thread *thread = nullptr;
 };
 static drawer_t D;
