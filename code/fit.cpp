@@ -1,4 +1,5 @@
-// Rule growing and pruning, and the ruleset builder of one class, with their settings.
+// Rule growing and pruning, and the ruleset builder of one class, with their settings. On more
+// than one thread a covering pass has its shuffles' draws made ahead while it grows rules.
 // Growing and pruning change the caller's form and derivation in place and work on views of
 // the caller's dataset, so the dataset keeps its examples, possibly reordered.
 #include <math.h>
@@ -266,15 +267,15 @@ static void choose_variant(rule_t *r, int rule_num, vec_t *new_form, vec_t *new_
 }
 
 // The draws of a covering pass's shuffles, made ahead on a drawing thread while rules are grown
-// and pruned, when the shuffles run in parts and are the pass's only calls of random() (no
-// sampling). The remaining examples only shrink within the pass, so no shuffle takes more than
-// the one before it. The draws not taken are given back however the pass ends (a fatal error or
-// a cancel unwinds through it in a front end that survives them), before anything else may call
-// random().
+// and pruned, when there are shuffles to make, they run in parts and they are the pass's only
+// calls of random() (no sampling). The remaining examples only shrink within the pass, so no
+// shuffle takes more than the one before it. The draws not taken are given back however the pass
+// ends (a fatal error or a cancel unwinds through it in a front end that survives them), before
+// anything else may call random().
 struct pass_draws_t {
     int on = 0;
-    pass_draws_t(DATA *data) {
-        if (Simplify && Max_sample <= 0 && parts_for(vmax(data)) > 1)
+    pass_draws_t(DATA *data, int any_positive) {
+        if (any_positive && Simplify && Max_sample <= 0 && parts_for(vmax(data)) > 1)
             on = start_drawing_ahead(vmax(data));
     }
     ~pass_draws_t() {
@@ -290,7 +291,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
     copy_data(&data1, data);
     ex_count_t all_p, all_n;
     count_class_freq(cl, &data1, &all_p, &all_n);
-    pass_draws_t draws(&data1);
+    pass_draws_t draws(&data1, all_p > 0);
     int rule_num = 0, last_rule_accepted = 1;
     while (all_p > 0 && last_rule_accepted) {
         check_cancel();
