@@ -413,21 +413,26 @@ symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
 template <int Unit>
 static int runs_in_order(const uint32_t *keys, const float *vals, const int *starts, int nr,
                          const uint8_t *map, uint32_t want, sorted_run_t *run, int *n, int *zeros) {
-    uint64_t pt = 0;
+    uint32_t of_class[256]; // all ones for a code of the class, else 0
+    for (int c = 0; c < 256; c++) of_class[c] = map[c] == want ? ~0u : 0u;
+    uint32_t all = 0, pos = 0; // the weights so far: in all and of the class
     int out = 0, members = 0, open = 0;
     *zeros = 0;
     for (int g = 0; g < nr; g++) {
-        int in_run = 0;
+        uint32_t all_before = all;
+        int in_run = 0; // with Unit, all - all_before
         for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
             uint32_t key = keys[k], r = key >> 8;
             uint32_t in = (uint32_t)(Member[r >> 6] >> (r & 63)) & 1;
             uint32_t w = Unit ? in : (uint32_t)(in ? Sorted_weights[r] : 0.0f);
-            pt += (uint64_t)w << 32 | (map[key & 255] == want ? w : 0);
-            in_run += (int)in;
+            all += w;
+            pos += w & of_class[key & 255];
+            if (!Unit) in_run += (int)in;
         }
+        if (Unit) in_run = (int)(all - all_before);
         float val = vals[g];
         if (in_run) {
-            run[out] = sorted_run_t{pt, val};
+            run[out] = sorted_run_t{(uint64_t)all << 32 | pos, val};
             open = 1;
             if (val == 0) *zeros |= signbit(val) ? 1 : 2;
         }
