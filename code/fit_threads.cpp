@@ -9,14 +9,17 @@
 #include "desref.h"
 #include "mdb_rows.h"
 #include "mdb_names.h"
+#include "mdb_opt.h"
+#include "mdb_sorted.h"
 #include "trace.h"
 #include "value.h"
 #include "vector.h"
 
-// One step's work: the candidates of each task (an attribute's, in pool order) and where
-// their scores go.
+// One step's work: the candidates of each task (an attribute's, in pool order), the attribute
+// of each task, and where their scores go.
 struct step_t {
     std::vector<std::vector<int>> tasks;
+    std::vector<int> attrs;
     vec_t *ref = nullptr;
     symbol_t *cl = nullptr;
     DATA *data = nullptr;
@@ -59,6 +62,8 @@ static int group_candidates(int n, double *vals) {
             task_of[a] = nt++;
             if ((int)Step.tasks.size() < nt) Step.tasks.resize(nt);
             Step.tasks[nt - 1].clear();
+            Step.attrs.resize(nt);
+            Step.attrs[nt - 1] = a;
         }
         Step.tasks[task_of[a]].push_back(i);
     }
@@ -81,5 +86,8 @@ void score_refinements(int n, vec_t *ref, symbol_t *cl, DATA *data, double info,
     }
     if (nt == 0) return;
     prepare_searches(data, cl);
+    // The passes over the table's orders of large attributes go first, in parts, so that a few
+    // large attributes do not keep the other threads waiting.
+    if (Fast_searches) runs_in_parts(data, class_index(cl), Step.attrs.data(), nt);
     run_side_by_side(nt, score_task, nullptr);
 }

@@ -9,10 +9,13 @@
 // attribute are, in sorted order, those of the members' rows at the stamp and removals they
 // record; an order made with another order of the classes is dropped (follow_class_order).
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
-// values), so that a search over them gives what the search in data order gives.
+// values), so that a search over them gives what the search in data order gives. The runs of a
+// large sequence may be counted ahead in parts of the order side by side (runs_in_parts), then
+// joined in order: the runs and their sums are those of one pass.
 #include <stdint.h>
 #include <string.h>
 #include <atomic>
+#include <vector>
 #include "mdb_sorted.h"
 #include "exact.h"
 #include "mdb_cols.h"
@@ -20,6 +23,7 @@
 #include "mdb_table.h"
 #include "memory.h"
 #include "radix.h"
+#include "workers.h"
 
 const float *Sorted_weights = nullptr; // Table_wt, or null when every weight is 1
 
@@ -57,7 +61,25 @@ thread_local static int Scratch_room = 0;
 thread_local static sorted_run_t *Runs = nullptr;
 thread_local static int Run_room = 0;
 
+// Per numeric attribute, the runs counted ahead in parts for the members at version (the
+// Member_version they were counted at) and the class of index want, when valid: part k covered
+// the runs of numbers from g0[k] up to g0[k + 1] of the order and wrote its nr[k] runs, whose
+// sums begin at 0, into run from place g0[k]; n[k] entries were members, zeros[k] tells its
+// zeros (1: a negative one, 2: a positive one). Once joined, run holds the runs of all the
+// parts in order (nr of them), with n members and mixed zeros.
+static const int Max_parts = 64;
+struct parted_t {
+    sorted_run_t *run;
+    int room;
+    int valid, want, joined, parts;
+    unsigned long version;
+    int all_nr, all_n, mixed;
+    int g0[Max_parts + 1], nr[Max_parts], n[Max_parts], zeros[Max_parts];
+};
+static parted_t *Parted = nullptr;
+
 void sorted_made(int unit) {
+    Parted = zeroed<parted_t>(Fields);
     Order = zeroed<sorted_entry_t *>(Fields);
     Order_n = zeroed<int>(Fields);
     Order_state = zeroed<char>(Fields);
@@ -77,6 +99,7 @@ void sorted_made(int unit) {
 
 void sorted_released() {
     for (int a = 0; a < Fields && Order; a++) {
+        safe_free(Parted[a].run);
         safe_free(Order[a]);
         safe_free(Order_keys[a]);
         safe_free(Order_vals[a]);
@@ -84,6 +107,7 @@ void sorted_released() {
         safe_free(Sorted[a]);
     }
     Sorted_weights = nullptr;
+    release(Parted);
     release(Order);
     release(Order_n);
     release(Order_state);
@@ -105,6 +129,7 @@ void sorted_released() {
 
 void sorted_run_ended() {
     for (int a = 0; a < Fields && Sorted; a++) {
+        Parted[a].valid = 0;
         release(Sorted[a]);
         Sorted_n[a] = Sorted_room[a] = 0;
         Sorted_copied[a] = 0;
@@ -118,6 +143,7 @@ void sorted_run_ended() {
 
 void sorted_classes_changed(int keep_orders) {
     for (int a = 0; a < Fields; a++) {
+        Parted[a].valid = 0;
         if (!keep_orders) {
             release(Order[a]);
             release(Order_keys[a]);
@@ -382,26 +408,33 @@ symbol_t *sorted_symbol(int a, const sorted_entry_t *e) {
 // its run, without a branch on an entry; runs of equal numbers (the zeros of both signs) make
 // one, which takes the number of its last member, and one that no member has makes none.
 // Every sum is a whole number of at most 2^24 (the members' weights are), held exactly as an
-// integer. *n gets the number of members' entries; *mixed whether they hold zeros of both signs.
+// integer. *n gets the number of members' entries; *zeros which zeros they hold (1: a negative
+// one, 2: a positive one).
 template <int Unit>
 static int runs_in_order(const uint32_t *keys, const float *vals, const int *starts, int nr,
-                         const uint8_t *map, uint32_t want, sorted_run_t *run, int *n, int *mixed) {
-    uint64_t pt = 0;
-    int out = 0, members = 0, open = 0, zeros = 0; // zeros: 1, a negative one; 2, a positive
+                         const uint8_t *map, uint32_t want, sorted_run_t *run, int *n, int *zeros) {
+    uint32_t of_class[256]; // all ones for a code of the class, else 0
+    for (int c = 0; c < 256; c++) of_class[c] = map[c] == want ? ~0u : 0u;
+    uint32_t all = 0, pos = 0; // the weights so far: in all and of the class
+    int out = 0, members = 0, open = 0;
+    *zeros = 0;
     for (int g = 0; g < nr; g++) {
-        int in_run = 0;
+        uint32_t all_before = all;
+        int in_run = 0; // with Unit, all - all_before
         for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
             uint32_t key = keys[k], r = key >> 8;
             uint32_t in = (uint32_t)(Member[r >> 6] >> (r & 63)) & 1;
             uint32_t w = Unit ? in : (uint32_t)(in ? Sorted_weights[r] : 0.0f);
-            pt += (uint64_t)w << 32 | (map[key & 255] == want ? w : 0);
-            in_run += (int)in;
+            all += w;
+            pos += w & of_class[key & 255];
+            if (!Unit) in_run += (int)in;
         }
+        if (Unit) in_run = (int)(all - all_before);
         float val = vals[g];
         if (in_run) {
-            run[out] = sorted_run_t{pt, val};
+            run[out] = sorted_run_t{(uint64_t)all << 32 | pos, val};
             open = 1;
-            if (val == 0) zeros |= signbit(val) ? 1 : 2;
+            if (val == 0) *zeros |= signbit(val) ? 1 : 2;
         }
         if (open && (g + 1 == nr || vals[g + 1] != val)) {
             out++;
@@ -410,8 +443,127 @@ static int runs_in_order(const uint32_t *keys, const float *vals, const int *sta
         members += in_run;
     }
     *n = members;
-    *mixed = zeros == 3;
     return out;
+}
+
+// The runs of part k of the runs counted ahead for attribute a, counted.
+static void count_part(int a, int k) {
+    parted_t &q = Parted[a];
+    int g0 = q.g0[k], g = q.g0[k + 1] - g0;
+    const uint32_t *keys = Order_keys[a];
+    const float *vals = Order_vals[a] + g0;
+    const int *starts = Order_starts[a] + g0;
+    uint32_t w = (uint32_t)q.want + 1;
+    sorted_run_t *run = q.run + g0;
+    q.nr[k] =
+        Sorted_weights
+            ? runs_in_order<0>(keys, vals, starts, g, Entry_class, w, run, &q.n[k], &q.zeros[k])
+            : runs_in_order<1>(keys, vals, starts, g, Entry_class, w, run, &q.n[k], &q.zeros[k]);
+}
+
+// The parts of the present runs_in_parts: attribute and part.
+struct run_part_t {
+    int a, k;
+};
+static std::vector<run_part_t> Run_parts;
+
+static void run_part_task(void *, int t) {
+    count_part(Run_parts[(size_t)t].a, Run_parts[(size_t)t].k);
+}
+
+// Joins the parts counted ahead for attribute a into one sequence of runs, in order, at the
+// start of its room: each part's sums grow by the sums of all the parts before it, which its
+// last run holds once joined (a part's entries after its last run are of no member). A part
+// begins at or after the place of its runs in the joined sequence, so the runs move forward.
+static void join_parts(parted_t &q) {
+    uint64_t before = 0;
+    int out = 0, members = 0, zeros = 0;
+    for (int k = 0; k < q.parts; k++) {
+        const sorted_run_t *from = q.run + q.g0[k];
+        for (int j = 0; j < q.nr[k]; j++)
+            q.run[out + j] = sorted_run_t{from[j].pt + before, from[j].val};
+        out += q.nr[k];
+        if (q.nr[k]) before = q.run[out - 1].pt;
+        members += q.n[k];
+        zeros |= q.zeros[k];
+    }
+    q.all_nr = out;
+    q.all_n = members;
+    q.mixed = zeros == 3;
+    q.joined = 1;
+}
+
+// The first place, from g, of the runs of order a where a number begins (the runs of zeros of
+// both signs are one number).
+static int number_start(int a, int g) {
+    const float *vals = Order_vals[a];
+    while (g > 0 && g < Order_runs[a] && vals[g] == vals[g - 1]) g++;
+    return g;
+}
+
+// The first run of order a that begins at entry e or later (Order_runs[a] when none does).
+static int run_at(int a, int e) {
+    const int *starts = Order_starts[a];
+    int lo = 0, hi = Order_runs[a];
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (starts[mid] < e)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Whether order_runs counts the runs of numeric attribute a over its order for the searches' set
+// s; fresh: s is not the sequence the sorted numbers of a were last made for.
+static int counts_over_order(int a, const column_set_t *s, int fresh) {
+    return Order_keys[a] && !(!fresh && Sorted_copied[a]) && (long)s->n * Narrow > Order_n[a];
+}
+
+void runs_in_parts(DATA *data, int want, const int *attrs, int na) {
+    if (!Keeping || n_fields() != Fields || want < 0 || !side_by_side_possible()) return;
+    if (!keys_fit()) return;
+    follow_class_order();
+    column_set_t *s = search_set(data);
+    for (int a = 0; a < Fields; a++) Parted[a].valid = 0;
+    if (!Search_plain) return;
+    static std::vector<int> counted; // the attributes to count ahead
+    counted.clear();
+    for (int i = 0; i < na; i++) {
+        int a = attrs[i];
+        if (a < 0 || a >= Fields || !continuous_field(a) || Order_state[a] != 1) continue;
+        if (counts_over_order(a, s, Sorted_stamp[a] != Stamp)) counted.push_back(a);
+    }
+    if (counted.empty()) return;
+    // About four parts per thread in all, none of fewer than Part_items entries.
+    long per = (4L * N_threads + (long)counted.size() - 1) / (long)counted.size();
+    Run_parts.clear();
+    for (int a : counted) {
+        long most = Order_n[a] / Part_items;
+        int parts = (int)(per < most ? per : most);
+        parts = parts < 1 ? 1 : parts > Max_parts ? Max_parts : parts;
+        parted_t &q = Parted[a];
+        if (q.room < Order_runs[a] + 1) {
+            safe_free(q.run);
+            q.room = Order_runs[a] + 1;
+            q.run = zeroed<sorted_run_t>(q.room);
+        }
+        q.parts = parts;
+        q.want = want;
+        q.joined = 0;
+        q.g0[0] = 0;
+        q.g0[parts] = Order_runs[a];
+        for (int k = 1; k < parts; k++)
+            q.g0[k] = number_start(a, run_at(a, (int)part_start(Order_n[a], parts, k)));
+        for (int k = 0; k < parts; k++) Run_parts.push_back(run_part_t{a, k});
+    }
+    if (Run_parts.size() == counted.size()) return; // one part each: the searches count them
+    run_side_by_side((int)Run_parts.size(), run_part_task, nullptr);
+    for (int a : counted) {
+        Parted[a].valid = 1;
+        Parted[a].version = Member_version;
+    }
 }
 
 int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out) {
@@ -421,22 +573,33 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
     column_set_t *s = search_set(data);
     if (!Search_plain || !make_order(a) || !Order_keys[a]) return 0;
     int fresh = Sorted_stamp[a] != Stamp;
-    if ((!fresh && Sorted_copied[a]) || (long)s->n * Narrow <= Order_n[a]) return 0;
+    if (!counts_over_order(a, s, fresh)) return 0;
     if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
     int nr = Order_runs[a], n;
-    if (nr + 1 > Run_room) {
-        safe_free(Runs);
-        Run_room = nr + 1;
-        Runs = zeroed<sorted_run_t>(Run_room);
+    parted_t &q = Parted[a];
+    if (q.valid && q.want == want && q.version == Member_version) {
+        if (!q.joined) join_parts(q);
+        out->run = q.run;
+        out->nr = q.all_nr;
+        out->mixed = q.mixed;
+        n = q.all_n;
+    } else {
+        if (nr + 1 > Run_room) {
+            safe_free(Runs);
+            Run_room = nr + 1;
+            Runs = zeroed<sorted_run_t>(Run_room);
+        }
+        const uint32_t *keys = Order_keys[a];
+        const float *vals = Order_vals[a];
+        const int *starts = Order_starts[a];
+        uint32_t w = (uint32_t)want + 1;
+        int zeros;
+        out->nr = Sorted_weights
+                      ? runs_in_order<0>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &zeros)
+                      : runs_in_order<1>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &zeros);
+        out->run = Runs;
+        out->mixed = zeros == 3;
     }
-    const uint32_t *keys = Order_keys[a];
-    const float *vals = Order_vals[a];
-    const int *starts = Order_starts[a];
-    uint32_t w = (uint32_t)want + 1;
-    out->nr = Sorted_weights
-                  ? runs_in_order<0>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed)
-                  : runs_in_order<1>(keys, vals, starts, nr, Entry_class, w, Runs, &n, &out->mixed);
-    out->run = Runs;
     Sorted_copied[a] = 0;
     sorted_now(a, n, fresh);
     out->version = Sorted_version[a];

@@ -59,6 +59,14 @@ struct sorted_runs_t {
 // it does not (sorted_column then gives the entries). 2 when the entries are still at version
 // have: out is left as it is. Else 1, and the runs are this thread's until its next call.
 int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out);
+// Counts ahead, side by side, the runs that order_runs will count for the threshold searches on
+// the numeric attributes attrs (na of them) of data for the class of index want, splitting each
+// attribute's order into parts at changes of number so that the parts of all fill the threads:
+// order_runs then joins an attribute's parts, in order, adding to each part's sums those of the
+// parts before (whole numbers, so the runs are those it would count). For the calling thread
+// outside any task, before the searches; it does nothing where the searches would not count
+// over the orders, or where each attribute would be one part.
+void runs_in_parts(DATA *data, int want, const int *attrs, int na);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

@@ -2,17 +2,21 @@
 // the values grouped by symbol, filtered as examples leave) against the same searches in data
 // order without columns: the same constant and counts, bit for bit, for datasets that take the
 // presorted path and for those that must not (fractional weights, a NaN, a negative zero), before
-// and after a removal, with ties between symbols resolved by data order.
+// and after a removal, with ties between symbols resolved by data order; and the runs counted
+// ahead in parts of the orders on several threads, against the same searches.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
 #include <string>
 #include "mdb_cols.h"
+#include "mdb_names.h"
 #include "mdb_opt.h"
+#include "mdb_sorted.h"
 #include "mdb_util.h"
 #include "model.h"
 #include "trace.h"
 #include "value.h"
+#include "workers.h"
 #include "fixture.h"
 
 using namespace ws;
@@ -69,10 +73,11 @@ std::vector<found_t> searches(DATA *d) {
     return out;
 }
 
-// A pseudo-random dataset: numbers (of `values` different ones, with many ties) and some
-// missing, five colours, three classes related to both; weight(i) gives each example's weight.
+// A pseudo-random dataset: numbers (of `values` different ones, with many ties, from `least`
+// up by halves) and some missing, five colours, three classes related to both; weight(i) gives
+// each example's weight.
 template <class W>
-DATA *noisy_data(int n, W weight, int values = 60) {
+DATA *noisy_data(int n, W weight, int values = 60, double least = -7) {
     DATA *d = dataset({});
     unsigned s = 12345;
     auto next = [&s]() { return s = s * 1103515245u + 12345u, (s >> 16) & 0x7fff; };
@@ -83,7 +88,7 @@ DATA *noisy_data(int n, W weight, int values = 60) {
                         : x * 3 > 2 * values    ? "b"
                         : next() % 3            ? "c"
                                                 : "a";
-        aval_t xv = next() % 17 == 0 ? missing() : num(x * 0.5 - 7);
+        aval_t xv = next() % 17 == 0 ? missing() : num(x * 0.5 + least);
         aval_t cv = next() % 23 == 0 ? missing() : sym(colors[k]);
         add(d, example({xv, cv}, c, weight(i)));
     }
@@ -228,6 +233,75 @@ TEST_F(SortedSearch, NarrowingSequencesMatchTheSearchInDataOrder) {
             }
             remove_marked_examples(&view, marks.data(), 1);
         }
+        keep_field_columns(nullptr);
+    }
+}
+
+// The threshold searches of attribute x for class c on d, after the runs of x for c are counted
+// ahead in parts (when threads > 1 and the sequence is large enough).
+std::vector<found_t> threshold_searches(DATA *d, const char *c, int threads) {
+    ex_count_t allp = 0, alln = 0;
+    for (int i = 0; i < vmax(d); i++) (at(d, i).lab.nom == cls(c) ? allp : alln) += at(d, i).wt;
+    double old = information(allp, alln);
+    int attr = 0;
+    N_threads = threads;
+    runs_in_parts(d, class_index(cls(c)), &attr, 1);
+    N_threads = 1;
+    std::vector<found_t> out;
+    for (operator_t op : {OPLE, OPGE}) {
+        gsym_t g = cond(0, op, nullptr);
+        found_t f = {0, nullptr, 0, 0};
+        f.th = (float)best_threshold(&g, cls(c), d, old, allp, alln, &f.p, &f.n);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// The runs of a large sequence counted in parts of the table's order, the parts cut at
+// different places (parts of few entries, as many parts as numbers or a few), on 3 to 16
+// threads, with zeros
+// of both signs, missing values, unit and whole weights, while removals narrow the sequence:
+// each search gives what it gives with every shortcut off (and on one thread, unsplit).
+TEST_F(SortedSearch, RunsCountedInPartsMatchTheSearchInDataOrder) {
+    for (int weighted = 0; weighted < 2; weighted++) {
+        SCOPED_TRACE(weighted ? "whole weights" : "unit weights");
+        // The zeros are where the classes change.
+        DATA *d = noisy_data(
+            6000, [&](int i) { return weighted ? (float)(1 + i % 3) : 1.0f; }, 60, -9.5);
+        // The zeros of class a negative: runs of zeros cut in two would tell the classes apart.
+        for (int i = 0; i < vmax(d); i++) {
+            aval_t &x = vbase<aval_t>(at(d, i).inst)[0];
+            if (x.kind == CONTINUOUS && x.u.num == 0 && at(d, i).lab.nom == cls("a")) x = num(-0.0);
+        }
+        keep_field_columns(d);
+        DATA view;
+        copy_data(&view, d);
+        for (int step = 0; step < 3; step++) { // 6,000 examples, then 5,000 and 4,167
+            const char *classes[] = {"a", "b", "c"};
+            std::vector<found_t> ref[3];
+            Fast_searches = 0;
+            for (int c = 0; c < 3; c++) ref[c] = threshold_searches(&view, classes[c], 1);
+            Fast_searches = 1;
+            // The classes in turn: no search finds the runs of the one before it.
+            for (int threads : {1, 3, 8, 16}) {
+                for (long items : {37L, 150L, 1000L}) {
+                    Part_items = items;
+                    for (int c = 0; c < 3; c++) {
+                        SCOPED_TRACE("step " + std::to_string(step) + ", class " + classes[c] +
+                                     ", " + std::to_string(threads) + " threads, parts of " +
+                                     std::to_string(items));
+                        std::vector<found_t> got = threshold_searches(&view, classes[c], threads);
+                        for (size_t k = 0; k < got.size(); k++)
+                            EXPECT_TRUE(got[k] == ref[c][k])
+                                << k << ": " << show(got[k]) << " vs " << show(ref[c][k]);
+                    }
+                }
+            }
+            std::vector<unsigned char> marks(vmax(&view));
+            for (int i = 0; i < vmax(&view); i++) marks[i] = i % 6 == 0;
+            remove_marked_examples(&view, marks.data(), 1);
+        }
+        Part_items = 32768;
         keep_field_columns(nullptr);
     }
 }
