@@ -215,12 +215,17 @@ static inline bool is_digit(int ch) {
 // The place values of the fraction digits as the reader takes them: 1 divided by 10, k times,
 // rounded to single precision after each division. They reach 0 long before the last entry,
 // which stands for every later digit.
+// digit[k][d] is the term that fraction digit k adds, d times its place value, as the reader
+// rounds the product.
 struct place_values {
     static const int n = 64;
     float place[n];
+    float digit[8][10];
     place_values() {
         place[0] = 1;
         for (int k = 1; k < n; k++) place[k] = place[k - 1] / 10.0f;
+        for (int k = 0; k < 8; k++)
+            for (int d = 0; d < 10; d++) digit[k][d] = (float)d * place[k];
     }
 };
 static const place_values Places;
@@ -271,6 +276,61 @@ static float scan_number(In &in) {
     return n;
 }
 
+// ---- numbers of a few digits, eight characters at a time ----
+// A word of eight characters in text order (the first in the low byte).
+static inline uint64_t eight_chars(const unsigned char *p) {
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// How many of the eight characters in x, from the first, are digits before the first one
+// that is not (8 when all are). A byte b is a digit when both b and b + 6 have the high
+// nibble 3; a carry out of a byte comes only from a non-digit, so it can spoil only the bytes
+// after the first non-digit, which are not counted.
+static inline int digit_run(uint64_t x) {
+    const uint64_t hi = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    uint64_t odd = ((x & hi) ^ threes) | (((x + 0x0606060606060606ull) & hi) ^ threes);
+    uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t marks = (((odd & low7) + low7) | odd) & 0x8080808080808080ull;
+    return marks ? __builtin_ctzll(marks) / 8 : 8;
+}
+
+// The value of the first len digits (1 to 7) of x.
+static inline uint32_t digits_value(uint64_t x, int len) {
+    // The digits move to the last places of the word, behind leading zeros; then pairs,
+    // fours and the eight are combined (10 * first + second at each step).
+    uint64_t v = (x - 0x3030303030303030ull) << (8 * (8 - len));
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return (uint32_t)(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+// scan_number for a number in the input buffer of at most seven integer digits and seven
+// fraction digits and no exponent, with the same value: the integer part is exact, and the
+// fraction adds each digit's term in turn. Returns the end of the number, or null
+// for any other number. The buffer has room to read eight characters past its end.
+static const unsigned char *short_number(const unsigned char *p, float *value) {
+    uint64_t x = eight_chars(p);
+    int len = digit_run(x);
+    if (len == 8) return nullptr;
+    float n = (float)digits_value(x, len);
+    p += len;
+    if (*p == '.') {
+        uint64_t f = eight_chars(p + 1);
+        int flen = digit_run(f);
+        if (flen == 8) return nullptr;
+        if (flen > 0) {
+            uint64_t d = f - 0x3030303030303030ull;
+            for (int k = 1; k <= flen; k++, d >>= 8) n = n + Places.digit[k][d & 0xFF];
+            p += 1 + flen;
+        }
+    }
+    if ((*p | 0x20) == 'e') return nullptr;
+    *value = n;
+    return p;
+}
+
 // The input buffer as a source for scan_number; the lookahead is the current character,
 // and the sentinel at the end of the input ends the number.
 struct buffer_input {
@@ -317,6 +377,92 @@ float lex_number_value(const char *text, int *ok) {
     float n = scan_number(in);
     if (ok) *ok = *in.p == '\0';
     return negative ? -n : n;
+}
+
+// ---- plain records ----
+// The scan of a plain record looks at the buffer alone: the sentinel at End belongs to no
+// token, so a record that runs past the buffer fails to scan, as does one whose period is the
+// last character buffered (the character after it could make a number of the label). What
+// the reader would intern or report is left to lex_take_plain_record and plain_symbol, or to
+// the token-by-token reading of a record that does not scan.
+static const unsigned char *Plain_end = nullptr; // just past the period of the scanned record
+static int Plain_lines = 0;                      // the newlines up to it
+
+// The run of characters of the classes in mask that starts at p, as a name token.
+static const unsigned char *plain_run(const unsigned char *p, int mask, plain_token_t *t) {
+    const unsigned char *q = p;
+    uint32_t h = 0;
+    while (char_class(*q) & mask) h = intern_hash_step(h, (char)*q++);
+    t->kind = PLAIN_NAME;
+    t->text = reinterpret_cast<const char *>(p);
+    t->len = (uint32_t)(q - p);
+    t->hash = h;
+    return q;
+}
+
+// The token that starts at p, or null when no plain token does.
+static const unsigned char *plain_token(const unsigned char *p, bool word, plain_token_t *t) {
+    int ch = *p;
+    int k = char_class(ch);
+    if (word) return (k & C_WORD) && ch != '\'' ? plain_run(p, C_WORD, t) : nullptr;
+    if ((k & C_ALPHA) || ch == '_') return plain_run(p, C_NAME, t);
+    if (ch == '?') {
+        t->kind = PLAIN_QMARK;
+        return p + 1;
+    }
+    bool negative = ch == '-';
+    if (negative) ch = *++p;
+    if (!is_digit(ch)) return nullptr;
+    float n;
+    const unsigned char *q = short_number(p, &n);
+    if (!q) {
+        text_input in = {reinterpret_cast<const char *>(p)};
+        n = scan_number(in);
+        q = reinterpret_cast<const unsigned char *>(in.p);
+    }
+    t->kind = PLAIN_NUMBER;
+    t->num = negative ? -n : n;
+    return q;
+}
+
+int lex_plain_record(int first_word, plain_token_t *toks, int max) {
+    const unsigned char *p = P;
+    int lines = 0;
+    for (int k = 0; k < max; k++) {
+        while (char_class(*p) & C_SPACE) lines += *p++ == '\n';
+        p = plain_token(p, k == 0 && first_word, &toks[k]);
+        if (!p) return -1;
+        while (char_class(*p) & C_SPACE) lines += *p++ == '\n';
+        if (*p == ',') {
+            p++;
+            continue;
+        }
+        if (*p != '.' || (p + 1 >= End && !At_eof)) return -1;
+        Plain_end = p + 1;
+        Plain_lines = lines;
+        return k + 1;
+    }
+    return -1;
+}
+
+void lex_take_plain_record() {
+    P = const_cast<unsigned char *>(Plain_end);
+    lex_lineno += Plain_lines;
+    token.nom = intern_char('.');
+    token.num = 0;
+}
+
+symbol_t *plain_symbol(const plain_token_t *t) {
+    size_t n = t->len;
+    if (n < 16) {
+        // The buffer has room to read past its end (see start_input).
+        memcpy(Text, t->text, 16);
+    } else {
+        if (n >= Text_cap) grow_text(n + 1);
+        memcpy(Text, t->text, n);
+    }
+    Text[n] = '\0';
+    return intern_hashed(Text, t->hash);
 }
 
 static int Open_errno = 0;

@@ -199,6 +199,64 @@ example_t *ld_example(atom_t *tok) {
     return &Rec;
 }
 
+int Plain_records = 1;
+
+// The tokens of the plain record ahead, one per field and the label.
+static std::vector<plain_token_t> Plain;
+
+static atom_t plain_atom(const plain_token_t *t) {
+    if (t->kind == PLAIN_NUMBER) {
+        atom_t a = symbol_atom(nullptr);
+        a.num = t->num;
+        return a;
+    }
+    return symbol_atom(t->kind == PLAIN_NAME ? plain_symbol(t) : Qmark);
+}
+
+// Whether ld_example takes the plain token t in a field of attribute a without a message.
+static bool plain_field(const plain_token_t *t, attr_kind_t a) {
+    if (a == SYMBOL) return true;
+    if (a != CONTINUOUS) return false;
+    if (t->kind == PLAIN_QMARK) return Qmark->kind == MISSING_MARK;
+    return t->kind == PLAIN_NUMBER && std::isfinite(t->num);
+}
+
+// The example ahead read in one pass when it is a plain record (lex_plain_record) of one
+// token per field and the label, every field one that ld_example takes without a message
+// (a symbolic field, or a number or the missing mark in a numeric one): the same values and
+// label as ld_example gives, with the same symbols interned in the same order. Otherwise null,
+// with nothing read. While the symbol table is at its largest size, where every lookup may
+// warn, the records are read token by token.
+static example_t *ld_plain_example(int word_first) {
+    int n = n_fields();
+    if (!Plain_records || !symbol_table_can_grow()) return nullptr;
+    if ((int)Plain.size() < n + 1) Plain.resize((size_t)n + 1);
+    if (lex_plain_record(word_first, Plain.data(), n + 1) != n + 1) return nullptr;
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    for (int i = 0; i < n; i++)
+        if (!plain_field(&Plain[(size_t)i], attrs[i].kind)) return nullptr;
+    lex_take_plain_record();
+    start_record();
+    aval_t *vals = room_for_values(n);
+    for (int i = 0; i < n; i++) {
+        atom_t tok = plain_atom(&Plain[(size_t)i]);
+        aval_t &v = vals[i];
+        v.kind = MISSING_VALUE;
+        v.u.set = nullptr;
+        if (is_missing_mark(&tok)) continue;
+        if (attrs[i].kind == CONTINUOUS) {
+            v.kind = CONTINUOUS;
+            v.u.num = tok.num;
+        } else {
+            v.kind = SYMBOL;
+            v.u.nom = as_symbol(&tok);
+        }
+    }
+    Rec.inst->max = n;
+    Rec.lab = plain_atom(&Plain[(size_t)n]);
+    return &Rec;
+}
+
 example_t *ld_unconstrained_example(atom_t *tok) {
     start_record();
     for (int i = 0;; i++) {
@@ -446,9 +504,13 @@ DATA *ld_data(const char *file) {
     double total_weight = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
-    atom_t *tok;
-    while ((tok = word_first ? lex_word() : lex())) {
-        example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
+    for (;;) {
+        example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;
+        if (!ex) {
+            atom_t *tok = word_first ? lex_word() : lex();
+            if (!tok) break;
+            ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
+        }
         if (Cut_off || !verify_infer_names(ex)) continue;
         if (!add_to_total_weight(&total_weight, ex->wt)) {
             lex_error("the total weight of the examples passes %g, more than the counts in "
