@@ -6,10 +6,12 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 #include "lex.h"
 #include "error.h"
 #include "intern.h"
 #include "memory.h"
+#include "workers.h"
 
 static FILE *lex_fp = nullptr;
 static bool Borrowed_fp = false; // lex_fp belongs to the caller of lex_open_stream
@@ -31,6 +33,11 @@ static size_t Text_cap = 0;
 // token shorter than that is scanned with no refill at all.
 static const size_t Block = 1 << 18;
 static const size_t Window = 64;
+// While the records of each block are scanned ahead side by side (see scan_ahead), blocks
+// are larger, so that each part of one is worth a thread.
+static bool Ahead_on = false;
+static const size_t Ahead_block = 1 << 21;
+static void scan_ahead();
 static unsigned char No_input[1] = {0};
 static unsigned char *Buf = nullptr;
 static unsigned char *P = No_input, *End = No_input;
@@ -78,10 +85,11 @@ static bool more() {
     Dropped += P - Buf;
     memmove(Buf, P, keep);
     P = Buf;
-    size_t got = lex_fp ? fread(Buf + keep, 1, Block, lex_fp) : 0;
+    size_t got = lex_fp ? fread(Buf + keep, 1, Ahead_on ? Ahead_block : Block, lex_fp) : 0;
     End = Buf + keep + got;
     *End = 0;
     if (got == 0) At_eof = true;
+    scan_ahead();
     return got > 0;
 }
 
@@ -385,9 +393,6 @@ float lex_number_value(const char *text, int *ok) {
 // last character buffered (the character after it could make a number of the label). What
 // the reader would intern or report is left to lex_take_plain_record and plain_symbol, or to
 // the token-by-token reading of a record that does not scan.
-static const unsigned char *Plain_end = nullptr; // just past the period of the scanned record
-static int Plain_lines = 0;                      // the newlines up to it
-
 // The run of characters of the classes in mask that starts at p, as a name token.
 static const unsigned char *plain_run(const unsigned char *p, int mask, plain_token_t *t) {
     const unsigned char *q = p;
@@ -425,24 +430,133 @@ static const unsigned char *plain_token(const unsigned char *p, bool word, plain
     return q;
 }
 
-int lex_plain_record(int first_word, plain_token_t *toks, int max) {
-    const unsigned char *p = P;
-    int lines = 0;
+// The record from p on: its end (just past its period), the newlines up to it, and its
+// tokens in toks[0] to toks[*n - 1]; null when no plain record of at most max tokens starts at
+// p. It looks at nothing but the bytes from p to End (and whether the input ends there).
+static const unsigned char *scan_record(const unsigned char *p, bool first_word, int max,
+                                        plain_token_t *toks, int *n, int *lines) {
+    int nl = 0;
     for (int k = 0; k < max; k++) {
-        while (char_class(*p) & C_SPACE) lines += *p++ == '\n';
+        while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
         p = plain_token(p, k == 0 && first_word, &toks[k]);
-        if (!p) return -1;
-        while (char_class(*p) & C_SPACE) lines += *p++ == '\n';
+        if (!p) return nullptr;
+        while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
         if (*p == ',') {
             p++;
             continue;
         }
-        if (*p != '.' || (p + 1 >= End && !At_eof)) return -1;
-        Plain_end = p + 1;
-        Plain_lines = lines;
-        return k + 1;
+        if (*p != '.' || (p + 1 >= End && !At_eof)) return nullptr;
+        *n = k + 1;
+        *lines = nl;
+        return p + 1;
     }
-    return -1;
+    return nullptr;
+}
+
+// Room for max more tokens after the first used ones of toks.
+static plain_token_t *token_room(std::vector<plain_token_t> &toks, size_t used, int max) {
+    if (toks.size() < used + (size_t)max) toks.resize(2 * (used + (size_t)max));
+    return toks.data() + used;
+}
+
+// A record scanned ahead: where it starts and ends, its newlines, and its tokens (from the
+// first, in its part's tokens).
+struct ahead_record {
+    const unsigned char *start, *end;
+    int lines, n;
+    size_t first;
+};
+
+// One part of a block, scanned ahead on a thread of its own: the records that follow one
+// another from the part's first newline (the block's start for the first part), a new chain
+// starting at the next newline wherever none starts; records start in the part's bytes.
+struct ahead_part {
+    std::vector<ahead_record> records;
+    std::vector<plain_token_t> toks;
+    size_t used = 0; // tokens of toks in use
+};
+
+// With more than one thread the reader asks for each block read to be scanned ahead: the
+// block is cut into parts, whose records are scanned side by side. A record scanned ahead
+// from the place where the reader stands is the very record lex_plain_record scans there,
+// since that scan depends on the bytes from that place on alone, and nothing is read between
+// the scan ahead and the reader's use of it (a block read scans its block anew). The reader
+// then takes it, and scans itself wherever no record was scanned ahead.
+static struct {
+    bool first_word = false;
+    int max = 0;
+    std::vector<ahead_part> parts;
+    size_t part = 0, next = 0; // the reader's place in the records scanned ahead
+} Ahead;
+
+static void scan_part(void *, int t) {
+    ahead_part &part = Ahead.parts[(size_t)t];
+    part.records.clear();
+    part.used = 0;
+    size_t n = (size_t)(End - P), parts = Ahead.parts.size();
+    const unsigned char *p = P + n * (size_t)t / parts, *stop = P + n * (size_t)(t + 1) / parts;
+    if (t > 0) p = static_cast<const unsigned char *>(memchr(p, '\n', (size_t)(stop - p)));
+    while (p && p < stop) {
+        int lines = 0, n = 0;
+        plain_token_t *toks = token_room(part.toks, part.used, Ahead.max);
+        const unsigned char *e = scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines);
+        if (e) {
+            part.records.push_back({p, e, lines, n, part.used});
+            part.used += (size_t)n;
+            p = e;
+        } else {
+            p = static_cast<const unsigned char *>(memchr(p + 1, '\n', (size_t)(stop - p - 1)));
+        }
+    }
+}
+
+static void scan_ahead() {
+    Ahead.part = Ahead.next = 0;
+    if (!Ahead_on) return;
+    if (!side_by_side_possible()) {
+        for (ahead_part &part : Ahead.parts) part.records.clear();
+        return;
+    }
+    Ahead.parts.resize((size_t)N_threads * 2);
+    run_side_by_side((int)Ahead.parts.size(), scan_part, nullptr);
+}
+
+void lex_scan_ahead(int first_word, int max) {
+    Ahead_on = true;
+    Ahead.first_word = first_word;
+    Ahead.max = max;
+    scan_ahead();
+}
+
+// The record scanned ahead that starts at the lookahead, if any; the records before it are
+// passed over for good, since the reader only moves on.
+static const ahead_record *ahead_at_lookahead() {
+    while (Ahead.part < Ahead.parts.size()) {
+        const std::vector<ahead_record> &r = Ahead.parts[Ahead.part].records;
+        while (Ahead.next < r.size() && r[Ahead.next].start < P) Ahead.next++;
+        if (Ahead.next < r.size()) return r[Ahead.next].start == P ? &r[Ahead.next] : nullptr;
+        Ahead.part++;
+        Ahead.next = 0;
+    }
+    return nullptr;
+}
+
+static const unsigned char *Plain_end = nullptr; // just past the period of the scanned record
+static int Plain_lines = 0;                      // the newlines up to it
+static std::vector<plain_token_t> Plain_toks;
+
+const plain_token_t *lex_plain_record(int first_word, int max, int *n) {
+    if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
+        if (const ahead_record *r = ahead_at_lookahead()) {
+            Plain_end = r->end;
+            Plain_lines = r->lines;
+            *n = r->n;
+            return &Ahead.parts[Ahead.part].toks[r->first];
+        }
+    }
+    plain_token_t *toks = token_room(Plain_toks, 0, max);
+    Plain_end = scan_record(P, first_word, max, toks, n, &Plain_lines);
+    return Plain_end ? toks : nullptr;
 }
 
 void lex_take_plain_record() {
@@ -500,7 +614,8 @@ static void start_input(FILE *fp, const char *shown, bool borrowed) {
     if (!Text) grow_text(1024);
     // Room for one block, the characters kept over from the block before, the sentinel and
     // the reads past it of a short run's copy.
-    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Block + Window + 32, 1));
+    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Ahead_block + Window + 32, 1));
+    Ahead_on = false;
     P = End = Buf;
     *End = 0;
     Dropped = 0;
@@ -526,6 +641,7 @@ void lex_open_stream(FILE *fp, const char *name) {
 
 void lex_close() {
     lex_lineno = 0;
+    Ahead_on = false;
     if (lex_fp && !Borrowed_fp) {
         if (lex_fp == stdin) Stdin_closed = true;
         fclose(lex_fp);

@@ -54,12 +54,15 @@ struct plain_token_t {
     float num; // PLAIN_NUMBER: the value, as lex() gives it
     plain_kind_t kind;
 };
-// Scans the record ahead into toks without consuming anything: the number of its tokens, or
-// -1 when the input ahead is anything else (a comment, a quote, other punctuation, a weight,
-// more than max tokens, the end of input, a record not whole in the buffer). The caller then
-// reads it token by token, which reports whatever is wrong. The tokens stay valid until the
-// next read.
-int lex_plain_record(int first_word, plain_token_t *toks, int max);
+// Scans the record ahead without consuming anything: its tokens (valid until the next read),
+// their number in *n; or null when the input ahead is anything else (a comment, a quote,
+// other punctuation, a weight, more than max tokens, the end of input, a record not whole in
+// the buffer). The caller then reads it token by token, which reports whatever is wrong.
+const plain_token_t *lex_plain_record(int first_word, int max, int *n);
+// Asks, until the input is closed, that the plain records of every block read be scanned
+// ahead side by side when more than one thread may run (first_word and max as lex_plain_record
+// will be called with), so that lex_plain_record mostly finds its record scanned already.
+void lex_scan_ahead(int first_word, int max);
 // Consumes the record that lex_plain_record scanned last as reading its tokens one by one
 // would: the lookahead is the character after its period, the line number has counted its
 // newlines, and the token read last is the period.

@@ -201,9 +201,6 @@ example_t *ld_example(atom_t *tok) {
 
 int Plain_records = 1;
 
-// The tokens of the plain record ahead, one per field and the label.
-static std::vector<plain_token_t> Plain;
-
 static atom_t plain_atom(const plain_token_t *t) {
     if (t->kind == PLAIN_NUMBER) {
         atom_t a = symbol_atom(nullptr);
@@ -230,16 +227,17 @@ static bool plain_field(const plain_token_t *t, attr_kind_t a) {
 static example_t *ld_plain_example(int word_first) {
     int n = n_fields();
     if (!Plain_records || !symbol_table_can_grow()) return nullptr;
-    if ((int)Plain.size() < n + 1) Plain.resize((size_t)n + 1);
-    if (lex_plain_record(word_first, Plain.data(), n + 1) != n + 1) return nullptr;
+    int got = 0;
+    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got);
+    if (!toks || got != n + 1) return nullptr;
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < n; i++)
-        if (!plain_field(&Plain[(size_t)i], attrs[i].kind)) return nullptr;
+        if (!plain_field(&toks[i], attrs[i].kind)) return nullptr;
     lex_take_plain_record();
     start_record();
     aval_t *vals = room_for_values(n);
     for (int i = 0; i < n; i++) {
-        atom_t tok = plain_atom(&Plain[(size_t)i]);
+        atom_t tok = plain_atom(&toks[i]);
         aval_t &v = vals[i];
         v.kind = MISSING_VALUE;
         v.u.set = nullptr;
@@ -253,7 +251,7 @@ static example_t *ld_plain_example(int word_first) {
         }
     }
     Rec.inst->max = n;
-    Rec.lab = plain_atom(&Plain[(size_t)n]);
+    Rec.lab = plain_atom(&toks[n]);
     return &Rec;
 }
 
@@ -504,6 +502,8 @@ DATA *ld_data(const char *file) {
     double total_weight = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
+    if (names_defined() && Plain_records && symbol_table_can_grow())
+        lex_scan_ahead(word_first, n_fields() + 1);
     for (;;) {
         example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;
         if (!ex) {

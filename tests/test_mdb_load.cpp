@@ -19,6 +19,7 @@
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include "trace.h"
+#include "workers.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -477,7 +478,7 @@ TEST_F(Load, StandardInputIsReadOnce) {
 // messages, then every example exactly (numbers in hexadecimal), the error count and the
 // whole symbol table (each bucket's chain shows the order its symbols were made in).
 static std::string load_in_child(const std::string &names_file, const std::string &data_file,
-                                 int plain) {
+                                 int plain, int threads) {
     std::string out = write_temp("");
     pid_t pid = fork();
     if (pid == 0) {
@@ -487,6 +488,7 @@ static std::string load_in_child(const std::string &names_file, const std::strin
         set_trace_level(0);
         total_errors = 0;
         Plain_records = plain;
+        N_threads = threads;
         ld_names(names_file.c_str());
         DATA *d = ld_data(data_file.c_str());
         for (int i = 0; i < vmax(d); i++) {
@@ -518,19 +520,23 @@ static std::string load_in_child(const std::string &names_file, const std::strin
     return "exit " + std::to_string(status) + "\n" + text;
 }
 
-// Loads text with the schema both ways and compares what each leaves.
+// Loads text with the schema token by token and in one pass (on one thread and on four, where
+// records are scanned ahead side by side) and compares what each leaves.
 class PlainRecords : public SchemaFiles {
   protected:
     void expect_read_alike(const std::string &schema, const std::string &text) {
         std::string n = file(schema), d = file(text);
-        std::string plain = load_in_child(n, d, 1), tokens = load_in_child(n, d, 0);
+        std::string tokens = load_in_child(n, d, 0, 1);
+        for (int threads : {1, 4}) compare(load_in_child(n, d, 1, threads), tokens, threads);
+    }
+    static void compare(const std::string &plain, const std::string &tokens, int threads) {
         if (plain == tokens) return;
         // The first line that differs, with its neighbours.
         size_t at = 0;
         while (at < plain.size() && at < tokens.size() && plain[at] == tokens[at]) at++;
         size_t from = plain.rfind('\n', at > 0 ? at - 1 : 0);
         from = from == std::string::npos ? 0 : from + 1;
-        ADD_FAILURE() << "in one pass: " << plain.substr(from, 300)
+        ADD_FAILURE() << "in one pass on " << threads << " threads: " << plain.substr(from, 300)
                       << "\ntoken by token: " << tokens.substr(from, 300);
     }
 };
