@@ -430,12 +430,15 @@ static const unsigned char *plain_token(const unsigned char *p, bool word, plain
     return q;
 }
 
-// The record from p on: its end (just past its period), the newlines up to it, and its
-// tokens in toks[0] to toks[*n - 1]; null when no plain record of at most max tokens starts at
-// p. It looks at nothing but the bytes from p to End (and whether the input ends there).
+// The record from p on: its end (just past its period), the newlines up to it, its weight (1
+// when it has none) and its tokens in toks[0] to toks[*n - 1]; null when no plain record of at
+// most max tokens starts at p. A weight is taken only when it is a number that the reader
+// takes without a message (finite, not below 0). It looks at nothing but the bytes from p to
+// End (and whether the input ends there).
 static const unsigned char *scan_record(const unsigned char *p, bool first_word, int max,
-                                        plain_token_t *toks, int *n, int *lines) {
+                                        plain_token_t *toks, int *n, int *lines, float *weight) {
     int nl = 0;
+    *weight = 1;
     for (int k = 0; k < max; k++) {
         while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
         p = plain_token(p, k == 0 && first_word, &toks[k]);
@@ -444,6 +447,16 @@ static const unsigned char *scan_record(const unsigned char *p, bool first_word,
         if (*p == ',') {
             p++;
             continue;
+        }
+        // The colon is a token of its own only when no punctuation run goes on after it.
+        if (*p == ':' && !(char_class(p[1]) & C_RUN)) {
+            p++;
+            while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
+            plain_token_t w;
+            p = plain_token(p, false, &w);
+            if (!p || w.kind != PLAIN_NUMBER || !std::isfinite(w.num) || w.num < 0) return nullptr;
+            *weight = w.num;
+            while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
         }
         if (*p != '.' || (p + 1 >= End && !At_eof)) return nullptr;
         *n = k + 1;
@@ -464,6 +477,7 @@ static plain_token_t *token_room(std::vector<plain_token_t> &toks, size_t used, 
 struct ahead_record {
     const unsigned char *start, *end;
     int lines, n;
+    float weight;
     size_t first;
 };
 
@@ -498,10 +512,12 @@ static void scan_part(void *, int t) {
     if (t > 0) p = static_cast<const unsigned char *>(memchr(p, '\n', (size_t)(stop - p)));
     while (p && p < stop) {
         int lines = 0, n = 0;
+        float weight = 1;
         plain_token_t *toks = token_room(part.toks, part.used, Ahead.max);
-        const unsigned char *e = scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines);
+        const unsigned char *e =
+            scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines, &weight);
         if (e) {
-            part.records.push_back({p, e, lines, n, part.used});
+            part.records.push_back({p, e, lines, n, weight, part.used});
             part.used += (size_t)n;
             p = e;
         } else {
@@ -545,17 +561,18 @@ static const unsigned char *Plain_end = nullptr; // just past the period of the 
 static int Plain_lines = 0;                      // the newlines up to it
 static std::vector<plain_token_t> Plain_toks;
 
-const plain_token_t *lex_plain_record(int first_word, int max, int *n) {
+const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight) {
     if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
         if (const ahead_record *r = ahead_at_lookahead()) {
             Plain_end = r->end;
             Plain_lines = r->lines;
             *n = r->n;
+            *weight = r->weight;
             return &Ahead.parts[Ahead.part].toks[r->first];
         }
     }
     plain_token_t *toks = token_room(Plain_toks, 0, max);
-    Plain_end = scan_record(P, first_word, max, toks, n, &Plain_lines);
+    Plain_end = scan_record(P, first_word, max, toks, n, &Plain_lines, weight);
     return Plain_end ? toks : nullptr;
 }
 

@@ -218,17 +218,34 @@ static bool plain_field(const plain_token_t *t, attr_kind_t a) {
     return t->kind == PLAIN_NUMBER && std::isfinite(t->num);
 }
 
+// Whether the schema's every attribute is numeric or symbolic, so that a plain record can fit
+// it: found once per load (-1 until then), when the schema is complete, after which no kind
+// changes.
+static int Plain_schema = -1;
+
+static bool plain_schema() {
+    if (Plain_schema < 0) {
+        Plain_schema = Plain_records;
+        for (int i = 0; i < n_fields(); i++) {
+            attr_kind_t k = vref(attr_def_t, Names, i)->kind;
+            if (k != CONTINUOUS && k != SYMBOL) Plain_schema = 0;
+        }
+    }
+    return Plain_schema;
+}
+
 // The example ahead read in one pass when it is a plain record (lex_plain_record) of one
-// token per field and the label, every field one that ld_example takes without a message
-// (a symbolic field, or a number or the missing mark in a numeric one): the same values and
+// token per field and the label (and a weight), every field one that ld_example takes without a
+// message (a symbolic field, or a number or the missing mark in a numeric one): the same values and
 // label as ld_example gives, with the same symbols interned in the same order. Otherwise null,
 // with nothing read. While the symbol table is at its largest size, where every lookup may
 // warn, the records are read token by token.
 static example_t *ld_plain_example(int word_first) {
     int n = n_fields();
-    if (!Plain_records || !symbol_table_can_grow()) return nullptr;
+    if (!plain_schema() || !symbol_table_can_grow()) return nullptr;
     int got = 0;
-    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got);
+    float weight = 1;
+    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight);
     if (!toks || got != n + 1) return nullptr;
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < n; i++)
@@ -252,6 +269,7 @@ static example_t *ld_plain_example(int word_first) {
     }
     Rec.inst->max = n;
     Rec.lab = plain_atom(&toks[n]);
+    Rec.wt = weight;
     return &Rec;
 }
 
@@ -502,7 +520,8 @@ DATA *ld_data(const char *file) {
     double total_weight = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
-    if (names_defined() && Plain_records && symbol_table_can_grow())
+    Plain_schema = -1;
+    if (names_defined() && plain_schema() && symbol_table_can_grow())
         lex_scan_ahead(word_first, n_fields() + 1);
     for (;;) {
         example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;

@@ -552,7 +552,10 @@ TEST_F(PlainRecords, ReadAsTokenByToken) {
         "1e39, red, 2, k0.\n1, red, -1e39, k1.\n",       // beyond single precision
         "?, ?, ?, k0.\n1, 2.50, 3, ?.\n",                // missing marks; a number as a symbol
         "1, red, 2, 3.\n1, red, 2, 3.5.\n1, red, 2, k0", // number labels; a cut-off record
-        "1, red, 2, k0 : 2.\n1, red, 2, k1 : -1.\n",     // weights
+        // Weights, taken in one pass only where they draw no message.
+        "1, red, 2, k0 : 2.\n1, red, 2, k1:0.5.\n1, red, 2, k1 : -0.\n1, red, 2, k0 :\n3\n.\n"
+        "1, red, 2, k1 : -1.\n1, red, 2, k1 : -2.\n1, red, 2, k1 :-1.\n1, red, 2, k1 : 1e39.\n"
+        "1, red, 2, k1 : x.\n1, red, 2, k1 : 2 : 3.\n1, red, 2, k1 :: 2.\n1, red, 2, k0 : 2",
         "% comment\n1, red, % inside\n 2, k0.\n1, 'q r', 2, k0.\n",
         "1, red, 2, k0\n2, red, 3, k1.\n4, red, 5, k0.\n", // a missing period
         "1, red, 2, 3, k0.\n1, red, k0.\n1, red, blue, k0.\n",
