@@ -38,6 +38,7 @@ static const size_t Window = 64;
 static bool Ahead_on = false;
 static const size_t Ahead_block = 1 << 21;
 static void scan_ahead();
+static void room_for_block(size_t size);
 static unsigned char No_input[1] = {0};
 static unsigned char *Buf = nullptr;
 static unsigned char *P = No_input, *End = No_input;
@@ -538,6 +539,8 @@ static void scan_ahead() {
 }
 
 void lex_scan_ahead(int first_word, int max) {
+    if (!side_by_side_possible()) return;
+    room_for_block(Ahead_block);
     Ahead_on = true;
     Ahead.first_word = first_word;
     Ahead.max = max;
@@ -621,6 +624,26 @@ const char *open_failure_reason() {
     return text;
 }
 
+// Room in Buf for a block of size bytes, the characters kept over from the block before, the
+// sentinel and the reads past it of a short run's copy; what Buf holds stays where it is
+// relative to its start. The larger buffer of the scan ahead is made only when it is asked
+// for, since a buffer once touched stays resident.
+static size_t Buf_size = 0;
+
+static void room_for_block(size_t size) {
+    if (Buf_size >= size) return;
+    size_t bytes = size + Window + 32;
+    unsigned char *b = static_cast<unsigned char *>(safe_calloc(bytes, 1));
+    if (Buf) {
+        memcpy(b, Buf, Buf_size + Window + 32);
+        P = b + (P - Buf);
+        End = b + (End - Buf);
+        safe_free(Buf);
+    }
+    Buf = b;
+    Buf_size = size;
+}
+
 // Starts reading fp (null: an empty input) under the name shown in messages.
 static void start_input(FILE *fp, const char *shown, bool borrowed) {
     lex_fp = fp;
@@ -629,9 +652,7 @@ static void start_input(FILE *fp, const char *shown, bool borrowed) {
     Input_pos.file = lex_filename.c_str();
     lex_lineno = 1;
     if (!Text) grow_text(1024);
-    // Room for one block, the characters kept over from the block before, the sentinel and
-    // the reads past it of a short run's copy.
-    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Ahead_block + Window + 32, 1));
+    room_for_block(Block);
     Ahead_on = false;
     P = End = Buf;
     *End = 0;
@@ -658,6 +679,13 @@ void lex_open_stream(FILE *fp, const char *name) {
 
 void lex_close() {
     lex_lineno = 0;
+    // What the scan ahead took goes back, so that it does not stay resident past the read.
+    if (Ahead_on) {
+        Ahead.parts = std::vector<ahead_part>();
+        safe_free(Buf);
+        Buf = nullptr;
+        Buf_size = 0;
+    }
     Ahead_on = false;
     if (lex_fp && !Borrowed_fp) {
         if (lex_fp == stdin) Stdin_closed = true;
