@@ -241,6 +241,10 @@ void show_hashtab() {
     }
 }
 
+bool symbol_table_can_grow() {
+    return Sizes[S + 1] != 0;
+}
+
 int hash_table_size() {
     return (int)Sizes[S];
 }

@@ -36,6 +36,11 @@ void reset_symbol_roles();
 void mark_symbols();
 void release_symbols_since_mark();
 
+// Whether the table has a larger size to grow to. At its largest size a full table warns on
+// every lookup, so only then does a lookup of a symbol that exists already do more than
+// return it.
+bool symbol_table_can_grow();
+
 void show_hashtab();
 int hash_table_size(); // current bucket count (for tests)
 int n_hashed();        // symbols interned so far

@@ -6,10 +6,12 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 #include "lex.h"
 #include "error.h"
 #include "intern.h"
 #include "memory.h"
+#include "workers.h"
 
 static FILE *lex_fp = nullptr;
 static bool Borrowed_fp = false; // lex_fp belongs to the caller of lex_open_stream
@@ -31,6 +33,12 @@ static size_t Text_cap = 0;
 // token shorter than that is scanned with no refill at all.
 static const size_t Block = 1 << 18;
 static const size_t Window = 64;
+// While the records of each block are scanned ahead side by side (see scan_ahead), blocks
+// are larger, so that each part of one is worth a thread.
+static bool Ahead_on = false;
+static const size_t Ahead_block = 1 << 21;
+static void scan_ahead();
+static void room_for_block(size_t size);
 static unsigned char No_input[1] = {0};
 static unsigned char *Buf = nullptr;
 static unsigned char *P = No_input, *End = No_input;
@@ -78,10 +86,11 @@ static bool more() {
     Dropped += P - Buf;
     memmove(Buf, P, keep);
     P = Buf;
-    size_t got = lex_fp ? fread(Buf + keep, 1, Block, lex_fp) : 0;
+    size_t got = lex_fp ? fread(Buf + keep, 1, Ahead_on ? Ahead_block : Block, lex_fp) : 0;
     End = Buf + keep + got;
     *End = 0;
     if (got == 0) At_eof = true;
+    scan_ahead();
     return got > 0;
 }
 
@@ -215,12 +224,17 @@ static inline bool is_digit(int ch) {
 // The place values of the fraction digits as the reader takes them: 1 divided by 10, k times,
 // rounded to single precision after each division. They reach 0 long before the last entry,
 // which stands for every later digit.
+// digit[k][d] is the term that fraction digit k adds, d times its place value, as the reader
+// rounds the product.
 struct place_values {
     static const int n = 64;
     float place[n];
+    float digit[8][10];
     place_values() {
         place[0] = 1;
         for (int k = 1; k < n; k++) place[k] = place[k - 1] / 10.0f;
+        for (int k = 0; k < 8; k++)
+            for (int d = 0; d < 10; d++) digit[k][d] = (float)d * place[k];
     }
 };
 static const place_values Places;
@@ -271,6 +285,61 @@ static float scan_number(In &in) {
     return n;
 }
 
+// ---- numbers of a few digits, eight characters at a time ----
+// A word of eight characters in text order (the first in the low byte).
+static inline uint64_t eight_chars(const unsigned char *p) {
+    uint64_t x;
+    memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// How many of the eight characters in x, from the first, are digits before the first one
+// that is not (8 when all are). A byte b is a digit when both b and b + 6 have the high
+// nibble 3; a carry out of a byte comes only from a non-digit, so it can spoil only the bytes
+// after the first non-digit, which are not counted.
+static inline int digit_run(uint64_t x) {
+    const uint64_t hi = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    uint64_t odd = ((x & hi) ^ threes) | (((x + 0x0606060606060606ull) & hi) ^ threes);
+    uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t marks = (((odd & low7) + low7) | odd) & 0x8080808080808080ull;
+    return marks ? __builtin_ctzll(marks) / 8 : 8;
+}
+
+// The value of the first len digits (1 to 7) of x.
+static inline uint32_t digits_value(uint64_t x, int len) {
+    // The digits move to the last places of the word, behind leading zeros; then pairs,
+    // fours and the eight are combined (10 * first + second at each step).
+    uint64_t v = (x - 0x3030303030303030ull) << (8 * (8 - len));
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return (uint32_t)(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+// scan_number for a number in the input buffer of at most seven integer digits and seven
+// fraction digits and no exponent, with the same value: the integer part is exact, and the
+// fraction adds each digit's term in turn. Returns the end of the number, or null
+// for any other number. The buffer has room to read eight characters past its end.
+static const unsigned char *short_number(const unsigned char *p, float *value) {
+    uint64_t x = eight_chars(p);
+    int len = digit_run(x);
+    if (len == 8) return nullptr;
+    float n = (float)digits_value(x, len);
+    p += len;
+    if (*p == '.') {
+        uint64_t f = eight_chars(p + 1);
+        int flen = digit_run(f);
+        if (flen == 8) return nullptr;
+        if (flen > 0) {
+            uint64_t d = f - 0x3030303030303030ull;
+            for (int k = 1; k <= flen; k++, d >>= 8) n = n + Places.digit[k][d & 0xFF];
+            p += 1 + flen;
+        }
+    }
+    if ((*p | 0x20) == 'e') return nullptr;
+    *value = n;
+    return p;
+}
+
 // The input buffer as a source for scan_number; the lookahead is the current character,
 // and the sentinel at the end of the input ends the number.
 struct buffer_input {
@@ -319,6 +388,217 @@ float lex_number_value(const char *text, int *ok) {
     return negative ? -n : n;
 }
 
+// ---- plain records ----
+// The scan of a plain record looks at the buffer alone: the sentinel at End belongs to no
+// token, so a record that runs past the buffer fails to scan, as does one whose period is the
+// last character buffered (the character after it could make a number of the label). What
+// the reader would intern or report is left to lex_take_plain_record and plain_symbol, or to
+// the token-by-token reading of a record that does not scan.
+// The run of characters of the classes in mask that starts at p, as a name token.
+static const unsigned char *plain_run(const unsigned char *p, int mask, plain_token_t *t) {
+    const unsigned char *q = p;
+    uint32_t h = 0;
+    while (char_class(*q) & mask) h = intern_hash_step(h, (char)*q++);
+    t->kind = PLAIN_NAME;
+    t->text = reinterpret_cast<const char *>(p);
+    t->len = (uint32_t)(q - p);
+    t->hash = h;
+    return q;
+}
+
+// The token that starts at p, or null when no plain token does.
+static const unsigned char *plain_token(const unsigned char *p, bool word, plain_token_t *t) {
+    int ch = *p;
+    int k = char_class(ch);
+    if (word) return (k & C_WORD) && ch != '\'' ? plain_run(p, C_WORD, t) : nullptr;
+    if ((k & C_ALPHA) || ch == '_') return plain_run(p, C_NAME, t);
+    if (ch == '?') {
+        t->kind = PLAIN_QMARK;
+        return p + 1;
+    }
+    bool negative = ch == '-';
+    if (negative) ch = *++p;
+    if (!is_digit(ch)) return nullptr;
+    float n;
+    const unsigned char *q = short_number(p, &n);
+    if (!q) {
+        text_input in = {reinterpret_cast<const char *>(p)};
+        n = scan_number(in);
+        q = reinterpret_cast<const unsigned char *>(in.p);
+    }
+    t->kind = PLAIN_NUMBER;
+    t->num = negative ? -n : n;
+    return q;
+}
+
+// The record from p on: its end (just past its period), the newlines up to it, its weight (1
+// when it has none) and its tokens in toks[0] to toks[*n - 1]; null when no plain record of at
+// most max tokens starts at p. A weight is taken only when it is a number that the reader
+// takes without a message (finite, not below 0). It looks at nothing but the bytes from p to
+// End (and whether the input ends there).
+static const unsigned char *scan_record(const unsigned char *p, bool first_word, int max,
+                                        plain_token_t *toks, int *n, int *lines, float *weight) {
+    int nl = 0;
+    *weight = 1;
+    for (int k = 0; k < max; k++) {
+        while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
+        p = plain_token(p, k == 0 && first_word, &toks[k]);
+        if (!p) return nullptr;
+        while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
+        if (*p == ',') {
+            p++;
+            continue;
+        }
+        // The colon is a token of its own only when no punctuation run goes on after it.
+        if (*p == ':' && !(char_class(p[1]) & C_RUN)) {
+            p++;
+            while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
+            plain_token_t w;
+            p = plain_token(p, false, &w);
+            if (!p || w.kind != PLAIN_NUMBER || !std::isfinite(w.num) || w.num < 0) return nullptr;
+            *weight = w.num;
+            while (char_class(*p) & C_SPACE) nl += *p++ == '\n';
+        }
+        if (*p != '.' || (p + 1 >= End && !At_eof)) return nullptr;
+        *n = k + 1;
+        *lines = nl;
+        return p + 1;
+    }
+    return nullptr;
+}
+
+// Room for max more tokens after the first used ones of toks.
+static plain_token_t *token_room(std::vector<plain_token_t> &toks, size_t used, int max) {
+    if (toks.size() < used + (size_t)max) toks.resize(2 * (used + (size_t)max));
+    return toks.data() + used;
+}
+
+// A record scanned ahead: where it starts and ends, its newlines, and its tokens (from the
+// first, in its part's tokens).
+struct ahead_record {
+    const unsigned char *start, *end;
+    int lines, n;
+    float weight;
+    size_t first;
+};
+
+// One part of a block, scanned ahead on a thread of its own: the records that follow one
+// another from the part's first newline (the block's start for the first part), a new chain
+// starting at the next newline wherever none starts; records start in the part's bytes.
+struct ahead_part {
+    std::vector<ahead_record> records;
+    std::vector<plain_token_t> toks;
+    size_t used = 0; // tokens of toks in use
+};
+
+// With more than one thread the reader asks for each block read to be scanned ahead: the
+// block is cut into parts, whose records are scanned side by side. A record scanned ahead
+// from the place where the reader stands is the very record lex_plain_record scans there,
+// since that scan depends on the bytes from that place on alone, and nothing is read between
+// the scan ahead and the reader's use of it (a block read scans its block anew). The reader
+// then takes it, and scans itself wherever no record was scanned ahead.
+static struct {
+    bool first_word = false;
+    int max = 0;
+    std::vector<ahead_part> parts;
+    size_t part = 0, next = 0; // the reader's place in the records scanned ahead
+} Ahead;
+
+static void scan_part(void *, int t) {
+    ahead_part &part = Ahead.parts[(size_t)t];
+    part.records.clear();
+    part.used = 0;
+    size_t n = (size_t)(End - P), parts = Ahead.parts.size();
+    const unsigned char *p = P + n * (size_t)t / parts, *stop = P + n * (size_t)(t + 1) / parts;
+    if (t > 0) p = static_cast<const unsigned char *>(memchr(p, '\n', (size_t)(stop - p)));
+    while (p && p < stop) {
+        int lines = 0, n = 0;
+        float weight = 1;
+        plain_token_t *toks = token_room(part.toks, part.used, Ahead.max);
+        const unsigned char *e =
+            scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines, &weight);
+        if (e) {
+            part.records.push_back({p, e, lines, n, weight, part.used});
+            part.used += (size_t)n;
+            p = e;
+        } else {
+            p = static_cast<const unsigned char *>(memchr(p + 1, '\n', (size_t)(stop - p - 1)));
+        }
+    }
+}
+
+static void scan_ahead() {
+    Ahead.part = Ahead.next = 0;
+    if (!Ahead_on) return;
+    if (!side_by_side_possible()) {
+        for (ahead_part &part : Ahead.parts) part.records.clear();
+        return;
+    }
+    Ahead.parts.resize((size_t)N_threads * 2);
+    run_side_by_side((int)Ahead.parts.size(), scan_part, nullptr);
+}
+
+void lex_scan_ahead(int first_word, int max) {
+    if (!side_by_side_possible()) return;
+    room_for_block(Ahead_block);
+    Ahead_on = true;
+    Ahead.first_word = first_word;
+    Ahead.max = max;
+    scan_ahead();
+}
+
+// The record scanned ahead that starts at the lookahead, if any; the records before it are
+// passed over for good, since the reader only moves on.
+static const ahead_record *ahead_at_lookahead() {
+    while (Ahead.part < Ahead.parts.size()) {
+        const std::vector<ahead_record> &r = Ahead.parts[Ahead.part].records;
+        while (Ahead.next < r.size() && r[Ahead.next].start < P) Ahead.next++;
+        if (Ahead.next < r.size()) return r[Ahead.next].start == P ? &r[Ahead.next] : nullptr;
+        Ahead.part++;
+        Ahead.next = 0;
+    }
+    return nullptr;
+}
+
+static const unsigned char *Plain_end = nullptr; // just past the period of the scanned record
+static int Plain_lines = 0;                      // the newlines up to it
+static std::vector<plain_token_t> Plain_toks;
+
+const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight) {
+    if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
+        if (const ahead_record *r = ahead_at_lookahead()) {
+            Plain_end = r->end;
+            Plain_lines = r->lines;
+            *n = r->n;
+            *weight = r->weight;
+            return &Ahead.parts[Ahead.part].toks[r->first];
+        }
+    }
+    plain_token_t *toks = token_room(Plain_toks, 0, max);
+    Plain_end = scan_record(P, first_word, max, toks, n, &Plain_lines, weight);
+    return Plain_end ? toks : nullptr;
+}
+
+void lex_take_plain_record() {
+    P = const_cast<unsigned char *>(Plain_end);
+    lex_lineno += Plain_lines;
+    token.nom = intern_char('.');
+    token.num = 0;
+}
+
+symbol_t *plain_symbol(const plain_token_t *t) {
+    size_t n = t->len;
+    if (n < 16) {
+        // The buffer has room to read past its end (see start_input).
+        memcpy(Text, t->text, 16);
+    } else {
+        if (n >= Text_cap) grow_text(n + 1);
+        memcpy(Text, t->text, n);
+    }
+    Text[n] = '\0';
+    return intern_hashed(Text, t->hash);
+}
+
 static int Open_errno = 0;
 
 FILE *open_for_reading(const char *name) {
@@ -344,6 +624,26 @@ const char *open_failure_reason() {
     return text;
 }
 
+// Room in Buf for a block of size bytes, the characters kept over from the block before, the
+// sentinel and the reads past it of a short run's copy; what Buf holds stays where it is
+// relative to its start. The larger buffer of the scan ahead is made only when it is asked
+// for, since a buffer once touched stays resident.
+static size_t Buf_size = 0;
+
+static void room_for_block(size_t size) {
+    if (Buf_size >= size) return;
+    size_t bytes = size + Window + 32;
+    unsigned char *b = static_cast<unsigned char *>(safe_calloc(bytes, 1));
+    if (Buf) {
+        memcpy(b, Buf, Buf_size + Window + 32);
+        P = b + (P - Buf);
+        End = b + (End - Buf);
+        safe_free(Buf);
+    }
+    Buf = b;
+    Buf_size = size;
+}
+
 // Starts reading fp (null: an empty input) under the name shown in messages.
 static void start_input(FILE *fp, const char *shown, bool borrowed) {
     lex_fp = fp;
@@ -352,9 +652,8 @@ static void start_input(FILE *fp, const char *shown, bool borrowed) {
     Input_pos.file = lex_filename.c_str();
     lex_lineno = 1;
     if (!Text) grow_text(1024);
-    // Room for one block, the characters kept over from the block before, the sentinel and
-    // the reads past it of a short run's copy.
-    if (!Buf) Buf = static_cast<unsigned char *>(safe_calloc(Block + Window + 32, 1));
+    room_for_block(Block);
+    Ahead_on = false;
     P = End = Buf;
     *End = 0;
     Dropped = 0;
@@ -380,6 +679,14 @@ void lex_open_stream(FILE *fp, const char *name) {
 
 void lex_close() {
     lex_lineno = 0;
+    // What the scan ahead took goes back, so that it does not stay resident past the read.
+    if (Ahead_on) {
+        Ahead.parts = std::vector<ahead_part>();
+        safe_free(Buf);
+        Buf = nullptr;
+        Buf_size = 0;
+    }
+    Ahead_on = false;
     if (lex_fp && !Borrowed_fp) {
         if (lex_fp == stdin) Stdin_closed = true;
         fclose(lex_fp);

@@ -42,4 +42,34 @@ long long lex_input_size(); // size of the open input if it is a regular file, e
 // numbers of the reader.
 float lex_number_value(const char *text, int *ok);
 
+// A record written plainly, scanned whole in the input buffer so that a reader can take it
+// in one pass: tokens separated by commas, then optionally ":" and a weight (a finite number
+// not below 0), and a period, with white space between, each token a name, a number or "?"
+// as full mode reads them (the first token a word of word mode
+// when first_word is set). A name token keeps its text in the buffer with its length and
+// its hash (as intern_hash_step builds it); nothing is interned until the reader takes it.
+enum plain_kind_t { PLAIN_NAME, PLAIN_NUMBER, PLAIN_QMARK };
+struct plain_token_t {
+    const char *text; // PLAIN_NAME: the first character, in the input buffer
+    uint32_t len, hash;
+    float num; // PLAIN_NUMBER: the value, as lex() gives it
+    plain_kind_t kind;
+};
+// Scans the record ahead without consuming anything: its tokens (valid until the next read),
+// their number in *n and its weight in *weight (1 when it has none); or null when the input
+// ahead is anything else (a comment, a quote, other punctuation, another weight, more than max
+// tokens, the end of input, a record not whole in the buffer). The caller then reads it token
+// by token, which reports whatever is wrong.
+const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight);
+// Asks, until the input is closed, that the plain records of every block read be scanned
+// ahead side by side when more than one thread may run (first_word and max as lex_plain_record
+// will be called with), so that lex_plain_record mostly finds its record scanned already.
+void lex_scan_ahead(int first_word, int max);
+// Consumes the record that lex_plain_record scanned last as reading its tokens one by one
+// would: the lookahead is the character after its period, the line number has counted its
+// newlines, and the token read last is the period.
+void lex_take_plain_record();
+// The interned symbol of a name token of the record scanned last.
+symbol_t *plain_symbol(const plain_token_t *t);
+
 #endif

@@ -199,6 +199,80 @@ example_t *ld_example(atom_t *tok) {
     return &Rec;
 }
 
+int Plain_records = 1;
+
+static atom_t plain_atom(const plain_token_t *t) {
+    if (t->kind == PLAIN_NUMBER) {
+        atom_t a = symbol_atom(nullptr);
+        a.num = t->num;
+        return a;
+    }
+    return symbol_atom(t->kind == PLAIN_NAME ? plain_symbol(t) : Qmark);
+}
+
+// Whether ld_example takes the plain token t in a field of attribute a without a message.
+static bool plain_field(const plain_token_t *t, attr_kind_t a) {
+    if (a == SYMBOL) return true;
+    if (a != CONTINUOUS) return false;
+    if (t->kind == PLAIN_QMARK) return Qmark->kind == MISSING_MARK;
+    return t->kind == PLAIN_NUMBER && std::isfinite(t->num);
+}
+
+// Whether the schema's every attribute is numeric or symbolic, so that a plain record can fit
+// it: found once per load (-1 until then), when the schema is complete, after which no kind
+// changes.
+static int Plain_schema = -1;
+
+static bool plain_schema() {
+    if (Plain_schema < 0) {
+        Plain_schema = Plain_records;
+        for (int i = 0; i < n_fields(); i++) {
+            attr_kind_t k = vref(attr_def_t, Names, i)->kind;
+            if (k != CONTINUOUS && k != SYMBOL) Plain_schema = 0;
+        }
+    }
+    return Plain_schema;
+}
+
+// The example ahead read in one pass when it is a plain record (lex_plain_record) of one
+// token per field and the label (and a weight), every field one that ld_example takes without a
+// message (a symbolic field, or a number or the missing mark in a numeric one): the same values and
+// label as ld_example gives, with the same symbols interned in the same order. Otherwise null,
+// with nothing read. While the symbol table is at its largest size, where every lookup may
+// warn, the records are read token by token.
+static example_t *ld_plain_example(int word_first) {
+    int n = n_fields();
+    if (!plain_schema() || !symbol_table_can_grow()) return nullptr;
+    int got = 0;
+    float weight = 1;
+    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight);
+    if (!toks || got != n + 1) return nullptr;
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    for (int i = 0; i < n; i++)
+        if (!plain_field(&toks[i], attrs[i].kind)) return nullptr;
+    lex_take_plain_record();
+    start_record();
+    aval_t *vals = room_for_values(n);
+    for (int i = 0; i < n; i++) {
+        atom_t tok = plain_atom(&toks[i]);
+        aval_t &v = vals[i];
+        v.kind = MISSING_VALUE;
+        v.u.set = nullptr;
+        if (is_missing_mark(&tok)) continue;
+        if (attrs[i].kind == CONTINUOUS) {
+            v.kind = CONTINUOUS;
+            v.u.num = tok.num;
+        } else {
+            v.kind = SYMBOL;
+            v.u.nom = as_symbol(&tok);
+        }
+    }
+    Rec.inst->max = n;
+    Rec.lab = plain_atom(&toks[n]);
+    Rec.wt = weight;
+    return &Rec;
+}
+
 example_t *ld_unconstrained_example(atom_t *tok) {
     start_record();
     for (int i = 0;; i++) {
@@ -446,9 +520,16 @@ DATA *ld_data(const char *file) {
     double total_weight = 0;
     long long size = lex_input_size();
     int word_first = first_token_in_word_mode();
-    atom_t *tok;
-    while ((tok = word_first ? lex_word() : lex())) {
-        example_t *ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
+    Plain_schema = -1;
+    if (names_defined() && plain_schema() && symbol_table_can_grow())
+        lex_scan_ahead(word_first, n_fields() + 1);
+    for (;;) {
+        example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;
+        if (!ex) {
+            atom_t *tok = word_first ? lex_word() : lex();
+            if (!tok) break;
+            ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
+        }
         if (Cut_off || !verify_infer_names(ex)) continue;
         if (!add_to_total_weight(&total_weight, ex->wt)) {
             lex_error("the total weight of the examples passes %g, more than the counts in "

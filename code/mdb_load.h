@@ -12,6 +12,10 @@
 DATA *ld_data(const char *file); // null file: standard input
 example_t *ld_example(atom_t *tok);
 example_t *ld_unconstrained_example(atom_t *tok);
+// Whether ld_data reads an example written plainly (one name, number or "?" per field, each
+// one its attribute takes as it stands) in one pass instead of token by token, with the same
+// result (default 1; 0 for tests that compare the two).
+extern int Plain_records;
 // Releases a dataset with its examples' value and set vectors: for one read by ld_data, the
 // blocks that hold them; for one made by hand, each example's own. (A view shares the
 // storage of its dataset: it is released with free_vec.)

@@ -9,7 +9,7 @@ secs=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(fuzz_names fuzz_data fuzz_data_inferred fuzz_hyp fuzz_grammar fuzz_learn fuzz_predict)
+  targets=(fuzz_names fuzz_data fuzz_data_inferred fuzz_data_plain fuzz_hyp fuzz_grammar fuzz_learn fuzz_predict)
 build=build-fuzz
 CXX=clang++ cmake -S . -B $build -DFUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null || exit 1
 cmake --build $build -j "${JOBS:-4}" --target "${targets[@]}" >/dev/null || exit 1
@@ -18,7 +18,7 @@ seeds() { # the fixture files for one target
   local pat
   case $1 in
     fuzz_names) pat='*.names' ;;
-    fuzz_data|fuzz_data_inferred) pat='*.data *.test stdin' ;;
+    fuzz_data|fuzz_data_inferred|fuzz_data_plain) pat='*.data *.test stdin' ;;
     fuzz_hyp) pat='*.hyp' ;;
     fuzz_grammar) pat='*.gram *.grammar' ;;
     *) pat='' ;; # the joined seeds below

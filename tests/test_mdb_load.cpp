@@ -1,10 +1,14 @@
 // Tests of the data-file reader and writers: the lexer mode of each token, fields by kind,
-// weights, error recovery, reading without a schema, standard input.
+// weights, error recovery, reading without a schema, standard input, and plain records read
+// in one pass alike with token by token.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <charconv>
 #include <string>
 #include <vector>
 #include "error.h"
@@ -15,6 +19,7 @@
 #include "mdb_load.h"
 #include "mdb_names.h"
 #include "trace.h"
+#include "workers.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -465,4 +470,138 @@ TEST_F(Load, StandardInputIsReadOnce) {
             exit(first && vmax(first) == 2 && second && vmax(second) == 0 ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// ---- examples read in one pass against token by token ----
+
+// What a load leaves, in a child process so that every load starts from the same state: the
+// messages, then every example exactly (numbers in hexadecimal), the error count and the
+// whole symbol table (each bucket's chain shows the order its symbols were made in).
+static std::string load_in_child(const std::string &names_file, const std::string &data_file,
+                                 int plain, int threads) {
+    std::string out = write_temp("");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(out.c_str(), "w", stdout)) _exit(3);
+        dup2(fileno(stdout), 2);
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        set_trace_level(0);
+        total_errors = 0;
+        Plain_records = plain;
+        N_threads = threads;
+        ld_names(names_file.c_str());
+        DATA *d = ld_data(data_file.c_str());
+        for (int i = 0; i < vmax(d); i++) {
+            example_t *e = vref(example_t, d, i);
+            for (int f = 0; f < vmax(e->inst); f++) {
+                aval_t *v = vref(aval_t, e->inst, f);
+                printf("%d:", (int)v->kind);
+                if (v->kind == CONTINUOUS) printf("%a", v->u.num);
+                if (v->kind == SYMBOL) printf("%s", v->u.nom->name);
+                if (v->kind == SET)
+                    for (int k = 0; k < vmax(v->u.set); k++)
+                        printf(" %s", (*vref(symbol_t *, v->u.set, k))->name);
+                printf(",");
+            }
+            if (e->lab.nom)
+                printf("%s", e->lab.nom->name);
+            else
+                printf("%a", (double)e->lab.num);
+            printf(" %a\n", (double)e->wt);
+        }
+        printf("errors %d\n", total_errors);
+        show_hashtab();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string text = slurp(out);
+    unlink(out.c_str());
+    return "exit " + std::to_string(status) + "\n" + text;
+}
+
+// Loads text with the schema token by token and in one pass (on one thread and on four, where
+// records are scanned ahead side by side) and compares what each leaves.
+class PlainRecords : public SchemaFiles {
+  protected:
+    void expect_read_alike(const std::string &schema, const std::string &text) {
+        std::string n = file(schema), d = file(text);
+        std::string tokens = load_in_child(n, d, 0, 1);
+        for (int threads : {1, 4}) compare(load_in_child(n, d, 1, threads), tokens, threads);
+    }
+    static void compare(const std::string &plain, const std::string &tokens, int threads) {
+        if (plain == tokens) return;
+        // The first line that differs, with its neighbours.
+        size_t at = 0;
+        while (at < plain.size() && at < tokens.size() && plain[at] == tokens[at]) at++;
+        size_t from = plain.rfind('\n', at > 0 ? at - 1 : 0);
+        from = from == std::string::npos ? 0 : from + 1;
+        ADD_FAILURE() << "in one pass on " << threads << " threads: " << plain.substr(from, 300)
+                      << "\ntoken by token: " << tokens.substr(from, 300);
+    }
+};
+
+// Records that the one-pass reader takes and records it must leave to the token reader,
+// including every error the token reader reports, at the same lines.
+TEST_F(PlainRecords, ReadAsTokenByToken) {
+    const char *numeric_first = "k0, k1.\nx: continuous.\ns: symbolic.\ny: continuous.\n";
+    const char *symbolic_first = "k0, k1.\ns: symbolic.\nx: continuous.\n";
+    const char *cases[] = {
+        "1.5, red, -0, k0.\n-0.0000, blue, 0, k1.\n3.25e2, red, 1e-46, k0.\n",
+        "16777217, r, 0.1234567891, k0.\n12345678.5, r, 99999999, k0.\n",
+        "1e39, red, 2, k0.\n1, red, -1e39, k1.\n",       // beyond single precision
+        "?, ?, ?, k0.\n1, 2.50, 3, ?.\n",                // missing marks; a number as a symbol
+        "1, red, 2, 3.\n1, red, 2, 3.5.\n1, red, 2, k0", // number labels; a cut-off record
+        // Weights, taken in one pass only where they draw no message.
+        "1, red, 2, k0 : 2.\n1, red, 2, k1:0.5.\n1, red, 2, k1 : -0.\n1, red, 2, k0 :\n3\n.\n"
+        "1, red, 2, k1 : -1.\n1, red, 2, k1 : -2.\n1, red, 2, k1 :-1.\n1, red, 2, k1 : 1e39.\n"
+        "1, red, 2, k1 : x.\n1, red, 2, k1 : 2 : 3.\n1, red, 2, k1 :: 2.\n1, red, 2, k0 : 2",
+        "% comment\n1, red, % inside\n 2, k0.\n1, 'q r', 2, k0.\n",
+        "1, red, 2, k0\n2, red, 3, k1.\n4, red, 5, k0.\n", // a missing period
+        "1, red, 2, 3, k0.\n1, red, k0.\n1, red, blue, k0.\n",
+        "1,\r\nred,\r\n2,\r\nk0.\r\n\r\n  3 ,red , 4 ,k1 .", // lines and spaces anywhere
+        "1, re\xc8"
+        "d, 2, k0.\n1, red-x, 2, k0.\n1, red, 2., k0.\n1, red, 2 .5, k0.\n",
+        "1, red, 2, k0.5\n1, red, 2, k0..\n1, red, 2, k0,\n",
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        expect_read_alike(numeric_first, text);
+    }
+    // A symbolic first attribute: its token is a word.
+    const char *word_cases[] = {
+        "3rd, 1, k0.\n3.5, 1, k0.\n?, 2, k1.\nx-y(z), 3, k0.\n'q', 4, k0.\n, 5, k0.\n",
+    };
+    for (const char *text : word_cases) {
+        SCOPED_TRACE(text);
+        expect_read_alike(symbolic_first, text);
+    }
+}
+
+// Every float's shortest text, of both signs, and records across the reader's blocks: a file of
+// some megabytes whose records have names of every length up to past the token buffer.
+TEST_F(PlainRecords, NumbersAndLongInputsReadAsTokenByToken) {
+    std::string text;
+    char buf[64];
+    srandom(7);
+    for (int i = 0; i < 60000; i++) {
+        uint32_t bits = (uint32_t)random() * 2u + (uint32_t)(random() & 1);
+        float f;
+        memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f)) continue;
+        auto r = std::to_chars(buf, buf + sizeof buf, f);
+        std::string num(buf, r.ptr);
+        // Also the value with at most seven digits each side of the period.
+        snprintf(buf, sizeof buf, "%.*f", i % 8, (double)(fabsf(f) < 1e7f ? f : f * 1e-30f));
+        std::string name = "w" + std::string((size_t)(i % 40 == 0 ? i % 1500 : i % 20), 'a');
+        text += num + ", " + name + ", " + buf + (i % 3 ? ", k0.\n" : ", k1.\n");
+    }
+    expect_read_alike("k0, k1.\nx: continuous.\ns: symbolic.\ny: continuous.\n", text);
+    // A number label whose period is the last character of the reader's first block (of
+    // 256 KiB), its fraction's digits at the start of the next.
+    std::string record = "1, red, 2, 3.5.\n";
+    std::string pad((size_t)(1 << 18) - (record.size() - 3), ' ');
+    for (size_t at = 0; at + 20 < pad.size(); at += 20) pad.replace(at, 15, "1, red, 2, k0.\n");
+    expect_read_alike("k0, k1.\nx: continuous.\ns: symbolic.\ny: continuous.\n",
+                      pad + record + record);
 }
