@@ -141,13 +141,18 @@ static int label_code(symbol_t *lab) {
     return n < 255 ? n : 255;
 }
 
+// The label code of row r: Row_code holds it plus one, 0 for the code 255.
+static int row_code(int r) {
+    return Row_code[r] ? Row_code[r] - 1 : 255;
+}
+
 int row_class(int r) {
-    int code = Table_key[r].code;
+    int code = row_code(r);
     return code < 255 ? Entry_class[code + 1] - 1 : class_index(row_label(r));
 }
 
 symbol_t *row_label(int r) {
-    int code = Table_key[r].code;
+    int code = row_code(r);
     return code < 255 ? Table_labels[(size_t)code] : Unlisted_labels.at(r);
 }
 
@@ -288,10 +293,10 @@ static void make_table(DATA *data) {
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
         symbol_t *lab = ex[i].lab.nom;
-        row_key_t k = {ex[i].inst, label_code(lab)};
-        Table_key[i] = k;
-        if (k.code == 255) Unlisted_labels.emplace(i, lab);
-        Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
+        int code = label_code(lab);
+        Table_key[i] = row_key_t{ex[i].inst};
+        if (code == 255) Unlisted_labels.emplace(i, lab);
+        Row_code[i] = (uint8_t)(code < 255 ? code + 1 : 0); // their classes: follow_class_order
         if (Table_wt) Table_wt[i] = ex[i].wt;
     }
     run_side_by_side(p.parts + (int)p.symbol_columns.size(), cells_task, &p);
@@ -767,11 +772,10 @@ static void recode_labels() {
     std::vector<symbol_t *> old = Table_labels;
     Table_labels = labels;
     for (int r = 0; r < Table_rows; r++) {
-        symbol_t *lab = old[(size_t)Table_key[r].code];
+        symbol_t *lab = old[(size_t)row_code(r)];
         int code = class_index(lab);
         for (size_t k = Class_order.size(); code < 0 && k < labels.size(); k++)
             if (labels[k] == lab) code = (int)k;
-        Table_key[r].code = code;
         Row_code[r] = (uint8_t)(code + 1);
     }
 }

@@ -31,12 +31,10 @@ inline int kind_of(const aval_t &v) {
     return k;
 }
 
-// The example of each row of the table: its instance and its label's code, the label's place
-// among the table's labels (row_label gives the label back; the weight is in Table_wt). Packed to
-// 12 bytes (4-byte aligned): the table holds one per row.
-struct __attribute__((packed, aligned(4))) row_key_t {
+// The example of each row of the table: its instance (its label's code is in Row_code, and
+// row_label gives the label back; its weight is in Table_wt).
+struct row_key_t {
     vec_t *inst;
-    int code;
 };
 
 // The column copies of one sequence of instances, that of a dataset in its order.
@@ -69,7 +67,8 @@ inline aval_t table_value(int a, int r) {
 extern row_key_t *Table_key;
 // The weight of each row; null when every weight is 1.
 extern float *Table_wt;
-// Each row's label code plus one, and the map of a code plus one to the label's present class
+// Each row's label code plus one (0 for the code 255, which the rows past the 255th distinct
+// label share), and the map of a code plus one to the label's present class
 // index plus one (0 for a label that is no class). A table that serves one run takes the
 // present class order for its codes whenever the order changes (so that the map is the
 // identity but for labels that are no class, and the orders are made afresh); a table shared by
