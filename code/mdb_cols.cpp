@@ -56,7 +56,7 @@ static column_set_t *Last_set = nullptr; // the set the last data_column call us
 
 table_col_t *Table = nullptr;
 row_key_t *Table_key = nullptr;
-float *Table_wt = nullptr; // the weight of each row
+float *Table_wt = nullptr; // the weight of each row, null when every weight is 1
 int Table_rows = 0;
 uint8_t *Row_code = nullptr;
 uint8_t Entry_class[256];
@@ -64,8 +64,10 @@ int Codes_are_classes = 0;
 // Shared: the table was made for several runs, each on a part of its examples (share_field_table),
 // and outlives each of them.
 static int Shared = 0;
-// The distinct labels of the table's rows: a row's code is its label's place here.
+// The distinct labels of the table's rows: a row's code is its label's place here. The rows
+// past the 255th label share the code 255: their labels are kept by row in Unlisted_labels.
 static std::vector<symbol_t *> Table_labels;
+static std::unordered_map<int, symbol_t *> Unlisted_labels;
 
 uint64_t *Member = nullptr;
 unsigned long Member_version = 0;
@@ -113,6 +115,7 @@ static void release_table() {
     release(Member);
     Table_rows = 0;
     Table_labels.clear();
+    Unlisted_labels.clear();
     Class_order.clear();
     rows_released();
     Fields = 0;
@@ -138,9 +141,23 @@ static int label_code(symbol_t *lab) {
     return n < 255 ? n : 255;
 }
 
+// The label code of row r: Row_code holds it plus one, 0 for the code 255.
+static int row_code(int r) {
+    return Row_code[r] ? Row_code[r] - 1 : 255;
+}
+
 int row_class(int r) {
-    int code = Table_key[r].code;
-    return code < 255 ? Entry_class[code + 1] - 1 : class_index(Table_key[r].lab);
+    int code = row_code(r);
+    return code < 255 ? Entry_class[code + 1] - 1 : class_index(row_label(r));
+}
+
+symbol_t *row_label(int r) {
+    int code = row_code(r);
+    return code < 255 ? Table_labels[(size_t)code] : Unlisted_labels.at(r);
+}
+
+static float row_weight(int r) {
+    return Table_wt ? Table_wt[r] : 1.0f;
 }
 
 // The form of each attribute's column for the values of data, in one pass over the instances
@@ -257,7 +274,6 @@ static void make_table(DATA *data) {
     Table_rows = n;
     Table_key = zeroed<row_key_t>(n);
     Row_code = zeroed<uint8_t>(n);
-    Table_wt = zeroed<float>(n);
     Table = new table_col_t[Fields > 0 ? Fields : 1]();
     Member = zeroed<uint64_t>(n / 64 + 1);
     std::vector<cells_form_t> form = cells_forms(data);
@@ -272,13 +288,16 @@ static void make_table(DATA *data) {
     }
     example_t *ex = vbase<example_t>(data);
     int unit = 1;
+    for (int i = 0; i < n; i++) unit &= unit_weight(ex[i].wt);
+    if (!unit) Table_wt = zeroed<float>(n);
     for (int i = 0; i < n; i++) {
         ex[i].row = i;
-        row_key_t k = {ex[i].inst, ex[i].lab.nom, label_code(ex[i].lab.nom)};
-        Table_key[i] = k;
-        Row_code[i] = (uint8_t)(k.code + 1); // the codes' classes: follow_class_order
-        Table_wt[i] = ex[i].wt;
-        unit &= unit_weight(ex[i].wt);
+        symbol_t *lab = ex[i].lab.nom;
+        int code = label_code(lab);
+        Table_key[i] = row_key_t{ex[i].inst};
+        if (code == 255) Unlisted_labels.emplace(i, lab);
+        Row_code[i] = (uint8_t)(code < 255 ? code + 1 : 0); // their classes: follow_class_order
+        if (Table_wt) Table_wt[i] = ex[i].wt;
     }
     run_side_by_side(p.parts + (int)p.symbol_columns.size(), cells_task, &p);
     sorted_made(unit);
@@ -289,8 +308,10 @@ static int table_holds(DATA *data) {
     const example_t *ex = vbase<example_t>(data);
     for (int i = 0, n = vmax(data); i < n; i++) {
         int r = ex[i].row;
-        if (r < 0 || r >= Table_rows || ex[i].inst != Table_key[r].inst ||
-            ex[i].lab.nom != Table_key[r].lab || memcmp(&ex[i].wt, &Table_wt[r], sizeof(float)))
+        if (r < 0 || r >= Table_rows) return 0;
+        float wt = row_weight(r);
+        if (ex[i].inst != Table_key[r].inst || ex[i].lab.nom != row_label(r) ||
+            memcmp(&ex[i].wt, &wt, sizeof(float)))
             return 0;
     }
     return 1;
@@ -324,17 +345,24 @@ int share_field_table(DATA *data) {
     return 1;
 }
 
+// A set whose examples all have their rows keeps no instances: the same rows in the same order
+// are the same instances (the table's invariant).
 static int compare_sequence(const column_set_t *s, DATA *data) {
     int n = vmax(data);
-    if (!s->inst || n != s->n) return 0;
+    if (!s->row || n != s->n) return 0;
     example_t *ex = vbase<example_t>(data);
+    if (!s->inst) {
+        for (int i = 0; i < n; i++)
+            if (ex[i].row != s->row[i]) return 0;
+        return 1;
+    }
     for (int i = 0; i < n; i++)
         if (ex[i].inst != s->inst[i]) return 0;
     return 1;
 }
 
 static int same_sequence(column_set_t *s, DATA *data) {
-    if (s->inst && s->space == data->space && s->n == vmax(data) && s->moves == Example_changes) {
+    if (s->row && s->space == data->space && s->n == vmax(data) && s->moves == Example_changes) {
 #ifdef CHECK_COLUMNS
         assert(compare_sequence(s, data));
 #endif
@@ -415,9 +443,10 @@ static int join_part_rows() {
     return 1;
 }
 
-// Recording a set, in parts side by side: each part copies the instances and rows of its
-// examples and finds whether each has its row; for the searches' set each part also marks its
-// rows as members and finds whether its examples can take part in the sorted numbers.
+// Recording a set, in parts side by side: each part copies the rows of its examples and finds
+// whether each has its row; for the searches' set each part also marks its rows as members and
+// finds whether its examples can take part in the sorted numbers. The instances are copied
+// afterwards, for a set with an example without its row only.
 struct record_pass_t {
     column_set_t *s;
     const example_t *ex;
@@ -456,8 +485,9 @@ static void search_rows_part(record_pass_t &p, int t) {
 
 #ifdef CHECK_COLUMNS
 static int same_example(const example_t *ex, int r) {
-    return ex->inst == Table_key[r].inst && ex->lab.nom == Table_key[r].lab &&
-           memcmp(&ex->wt, &Table_wt[r], sizeof ex->wt) == 0;
+    float wt = row_weight(r);
+    return ex->inst == Table_key[r].inst && ex->lab.nom == row_label(r) &&
+           memcmp(&ex->wt, &wt, sizeof ex->wt) == 0;
 }
 #endif
 
@@ -467,7 +497,6 @@ static void record_part(void *ctx, int t) {
     int narrow = 1;
     for (long i = part_start(p.n, p.parts, t), e = part_start(p.n, p.parts, t + 1); i < e; i++) {
         int r = p.ex[i].row;
-        s->inst[i] = p.ex[i].inst;
         s->row[i] = r >= 0 && r < Table_rows ? r : -1;
         narrow &= s->row[i] >= 0;
 #ifdef CHECK_COLUMNS
@@ -481,11 +510,10 @@ static void record_part(void *ctx, int t) {
 // Makes s the set of the instances of data, with no column made yet.
 static void record(column_set_t *s, DATA *data) {
     int n = vmax(data);
-    if (n > s->room || !s->inst) {
+    if (n > s->room || !s->row) {
         int room = n > s->room ? n : s->room;
         release_set(s);
         s->room = room > 0 ? room : 1;
-        s->inst = zeroed<vec_t *>(s->room);
         s->row = zeroed<int>(s->room);
         s->whole = zeroed<aval_t *>(Fields);
         s->cell = zeroed<uint32_t *>(Fields);
@@ -508,6 +536,12 @@ static void record(column_set_t *s, DATA *data) {
     run_side_by_side(p.parts, record_part, &p);
     s->narrow = 1;
     for (char k : p.narrow) s->narrow &= k;
+    if (s->narrow) {
+        release(s->inst);
+    } else {
+        if (!s->inst) s->inst = zeroed<vec_t *>(s->room);
+        for (int i = 0; i < n; i++) s->inst[i] = p.ex[i].inst;
+    }
     s->n = n;
     s->space = data->space;
     s->moves = Example_changes;
@@ -664,7 +698,7 @@ static void move_backs(T *a, const int *holes, const int *backs, long j0, long j
 
 static void move_part(const set_removal_t &c, column_set_t *s, int t) {
     long j0 = part_start(c.m, c.moves, t), j1 = part_start(c.m, c.moves, t + 1);
-    move_backs(s->inst, c.holes, c.backs, j0, j1);
+    if (s->inst) move_backs(s->inst, c.holes, c.backs, j0, j1);
     move_backs(s->row, c.holes, c.backs, j0, j1);
     for (int a = 0; a < Fields; a++) {
         if (!s->made[a]) continue;
@@ -734,12 +768,14 @@ static void recode_labels() {
     for (symbol_t *lab : Table_labels)
         if (class_index(lab) < 0) labels.push_back(lab);
     if (labels.size() >= 255) return; // keys_fit refuses the table's orders
+    // Fewer than 255 labels: every row has a listed label, found by its old code.
+    std::vector<symbol_t *> old = Table_labels;
     Table_labels = labels;
     for (int r = 0; r < Table_rows; r++) {
-        int code = class_index(Table_key[r].lab);
+        symbol_t *lab = old[(size_t)row_code(r)];
+        int code = class_index(lab);
         for (size_t k = Class_order.size(); code < 0 && k < labels.size(); k++)
-            if (labels[k] == Table_key[r].lab) code = (int)k;
-        Table_key[r].code = code;
+            if (labels[k] == lab) code = (int)k;
         Row_code[r] = (uint8_t)(code + 1);
     }
 }

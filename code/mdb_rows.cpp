@@ -284,19 +284,20 @@ void prepare_searches(DATA *data, symbol_t *cl) {
 // the table, set where the condition holds on the row's value. They are made in one pass over
 // the table's column, in row order, and kept for the run (the conditions used most recently,
 // as many as the larger of Mark_budget bytes and Mark_row_budget bytes per row hold, within 64
-// to N_marks); a form's marks are the conditions' ones joined. An example with a row in range
-// has that row's instance (the table's invariant), so its bit says whether the form covers it;
-// an example without one is matched on its instance. The checked build matches every example
-// on its instance as well.
+// to N_marks, so that past a small table they cost a fixed share of the data's size); a form's
+// marks are the conditions' ones joined. An example with a row in range has that row's instance
+// (the table's invariant), so its bit says whether the form covers it; an example without one is
+// matched on its instance. The checked build matches every example on its instance as well.
 
 static const int N_marks = 512;
-static const size_t Mark_budget = (size_t)64 << 20;
-// Bytes of marks per row of the table that a large table may hold beyond Mark_budget: a run
-// asks for about 400 conditions again and again (the rich benchmark problem at 1,000,000
-// examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with 268),
-// while Mark_budget alone leaves room for 102 conditions on a table of 5,000,000 rows, and each
-// mark made again is a pass over the whole table.
-static const size_t Mark_row_budget = 48;
+static const size_t Mark_budget = (size_t)8 << 20;
+// Bytes of marks per row of the table that a table past 262,144 rows may hold (room for 256
+// conditions): a run asks for about 400 conditions again and again (the rich benchmark problem
+// at 1,000,000 examples made 896 marks with room for 512 conditions, 960 with 402 and 1,472 with
+// 268), and each mark made again is a pass over the whole table; but at that size the marks are
+// one of the learner's largest stores, and room for 256 holds 32 bytes per example instead of
+// 64 for about 2% more CPU than room for 512.
+static const size_t Mark_row_budget = 32;
 struct row_marks_t {
     gsym_t cond;          // the condition (operator, attribute and constant)
     unsigned long serial; // the table the marks are of

@@ -31,17 +31,15 @@ inline int kind_of(const aval_t &v) {
     return k;
 }
 
-// The example of each row of the table: its instance, label and the label's code (its place
-// among the table's labels; its weight is in Table_wt).
+// The example of each row of the table: its instance (its label's code is in Row_code, and
+// row_label gives the label back; its weight is in Table_wt).
 struct row_key_t {
     vec_t *inst;
-    symbol_t *lab;
-    int code;
 };
 
 // The column copies of one sequence of instances, that of a dataset in its order.
 struct column_set_t {
-    vec_t **inst; // the sequence, n of room entries
+    vec_t **inst; // the sequence, n of room entries; null when every example has its row
     int *row;     // the row of each in the table, -1 for none
     int n, room;
     aval_t **whole;      // per attribute, room whole values; null until first made
@@ -67,8 +65,10 @@ inline aval_t table_value(int a, int r) {
     return c.whole[r];
 }
 extern row_key_t *Table_key;
+// The weight of each row; null when every weight is 1.
 extern float *Table_wt;
-// Each row's label code plus one, and the map of a code plus one to the label's present class
+// Each row's label code plus one (0 for the code 255, which the rows past the 255th distinct
+// label share), and the map of a code plus one to the label's present class
 // index plus one (0 for a label that is no class). A table that serves one run takes the
 // present class order for its codes whenever the order changes (so that the map is the
 // identity but for labels that are no class, and the orders are made afresh); a table shared by
@@ -79,6 +79,8 @@ extern int Codes_are_classes; // Entry_class maps every code of the table to its
 
 // The present class index of row r's label (-1 for none).
 int row_class(int r);
+// The label of row r.
+symbol_t *row_label(int r);
 
 // The rows of the searches' set's sequence, one bit per row. Search_plain: every example of the
 // sequence has its own row, the label and weight of its row, and a whole weight of at least 0,

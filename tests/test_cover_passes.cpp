@@ -285,6 +285,32 @@ TEST_F(CoverPasses, ColumnsFollowRemovalsFromTheirDataset) {
     Part_items = 32768;
 }
 
+// A set of examples that all have their rows keeps their rows, not their instances: a dataset
+// of as many of the table's examples in another order, or with one example of the set put in
+// the place of another, is another sequence, whose columns give its own values, as do those of
+// the same sequence in other storage and of the first again.
+TEST_F(CoverPasses, ASequenceOfRowsIsKnownByItsRows) {
+    std::mt19937 rng(8);
+    DATA *table = mixed_data(rng, 200, true);
+    keep_field_columns(table);
+    DATA *first = new_data(0), *reversed = new_data(0), *doubled = new_data(0), *copy = new_data(0);
+    for (int i = 0; i < 100; i++) {
+        ext_vec(example_t, first, vref(example_t, table, 2 * i));
+        ext_vec(example_t, reversed, vref(example_t, table, 198 - 2 * i));
+        ext_vec(example_t, doubled, vref(example_t, table, i == 50 ? 0 : 2 * i));
+        ext_vec(example_t, copy, vref(example_t, table, 2 * i));
+    }
+    for (DATA *d : {first, reversed, doubled, copy, first}) {
+        for (int a = 0; a < 3; a++) {
+            const column_t *col = data_column(d, a, 0);
+            ASSERT_TRUE(col);
+            for (int i = 0; i < vmax(d); i++)
+                ASSERT_TRUE(column_gives(col, i, vref(example_t, d, i)->inst, a)) << i << " " << a;
+        }
+    }
+    keep_field_columns(nullptr);
+}
+
 // A column of numbers without NaN keeps single-precision cells, whose order tests read the cells
 // as floats: on zeros of both signs, infinities, missing values and instances without the
 // field, every row mark of "<=" and ">=" is that of instance matching, a NaN constant too.

@@ -5,7 +5,9 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "fixture.h"
 #include "learn_util.h"
+#include "mdb_table.h"
 #include "settings.h"
 
 namespace {
@@ -62,6 +64,44 @@ TEST(SharedTable, FoldsLearnWhatTheirOwnTablesLearn) {
     // After the shared table is released, a fold makes its own again.
     EXPECT_EQ(fold_rulesets(data, 3, start), own);
     free_dataset(data);
+    reset_library();
+}
+
+// A shared table serves a dataset only while every example has the instance, label and weight
+// of its row: the rows keep their labels past the 255th distinct one (a code cannot name them)
+// and their weights when every weight is 1 (the table keeps none then). Each change to one
+// example is seen, on a table of weights 1 and on one of mixed weights.
+TEST(SharedTable, ATableKnowsEveryRowsLabelAndWeight) {
+    reset_library();
+    make_tcw_schema();
+    struct change {
+        const char *what;
+        int row;
+        const char *label; // null: the weight changes to 2
+    };
+    const change changes[] = {{"none", -1, nullptr},
+                              {"a label of a listed row", 7, "L300"},
+                              {"a label past the 255th", 280, "L3"},
+                              {"the label past the 255th to a listed one", 299, "L0"},
+                              {"a weight", 290, nullptr}};
+    for (bool unit : {true, false})
+        for (const change &c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (unit ? ", weights 1" : ", mixed weights"));
+            DATA *d = new_vec(example_t);
+            for (int i = 0; i < 300; i++) {
+                std::string lab = "L" + std::to_string(i);
+                ws::add(d, ws::example({ws::num(i % 7), ws::missing(), ws::missing()}, lab.c_str(),
+                                       unit || i % 3 ? 1.0f : 0.5f));
+            }
+            ASSERT_EQ(share_field_table(d), 1);
+            for (int r : {0, 254, 255, 299}) EXPECT_EQ(row_label(r), ws::at(d, r).lab.nom) << r;
+            EXPECT_EQ(share_field_table(d), 0);
+            if (c.row >= 0 && c.label) ws::at(d, c.row).lab.nom = intern(c.label);
+            if (c.row >= 0 && !c.label) ws::at(d, c.row).wt = 2;
+            EXPECT_EQ(share_field_table(d), c.row >= 0 ? 1 : 0);
+            share_field_table(nullptr);
+            free_dataset(d);
+        }
     reset_library();
 }
 
