@@ -553,28 +553,49 @@ static void record(column_set_t *s, DATA *data) {
     }
 }
 
+// The copy of attribute a of a set's sequence, in parts side by side (parts_for): part t
+// copies the places part_start(n, parts, t) on, in cells or whole.
+struct column_copy_t {
+    column_set_t *s;
+    int a, n, parts;
+    uint32_t *cell; // the cells copied, or null for whole values
+};
+
+static void copy_column_part(void *ctx, int t) {
+    const column_copy_t &p = *static_cast<const column_copy_t *>(ctx);
+    const int *row = p.s->row;
+    int a = p.a, i0 = (int)part_start(p.n, p.parts, t), i1 = (int)part_start(p.n, p.parts, t + 1);
+    if (p.cell) {
+        const uint32_t *from = Table[a].cell;
+        for (int i = i0; i < i1; i++) p.cell[i] = from[row[i]];
+        return;
+    }
+    aval_t *col = p.s->whole[a];
+    vec_t **inst = p.s->inst;
+    for (int i = i0; i < i1; i++)
+        col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(inst[i], a);
+}
+
 // Copies attribute a of the set's sequence from the table: in the table's cells when every
 // example has its row, else whole (from the instance for an example without a row). The storage
-// of the other form is let go.
+// of the other form is let go. Each place is copied on its own, so the parts give the serial
+// copy.
 static void make_column(column_set_t *s, int a) {
-    const int *row = s->row;
     int n = s->n;
     const table_col_t &t = Table[a];
     column_t c = {WHOLE_CELLS, nullptr, nullptr, nullptr};
+    column_copy_t p = {s, a, n, parts_for(n), nullptr};
     if (s->narrow && t.form != WHOLE_CELLS) {
         release(s->whole[a]);
         if (!s->cell[a]) s->cell[a] = zeroed<uint32_t>(s->room);
-        uint32_t *cell = s->cell[a];
-        for (int i = 0; i < n; i++) cell[i] = t.cell[row[i]];
-        c = column_t{t.form, nullptr, cell, t.syms.data()};
+        p.cell = s->cell[a];
+        c = column_t{t.form, nullptr, p.cell, t.syms.data()};
     } else {
         release(s->cell[a]);
         if (!s->whole[a]) s->whole[a] = zeroed<aval_t>(s->room);
-        aval_t *col = s->whole[a];
-        for (int i = 0; i < n; i++)
-            col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(s->inst[i], a);
-        c.whole = col;
+        c.whole = s->whole[a];
     }
+    run_side_by_side(p.parts, copy_column_part, &p);
     s->col[a] = c;
     s->made[a] = 1;
 }

@@ -4,8 +4,11 @@
 // instance, come first and are the reference. A pass may instead read the row marks of its
 // form (mdb_rows) or the columns of its dataset (mdb_cols), chosen once per pass
 // (choose_pass); those skip the examples an earlier condition or rule has settled, and every
-// sum still adds the same weights in data order.
+// sum still adds the same weights in data order. A large pass on several threads adds whole
+// weights in parts side by side instead (sums_in_parts): such a sum is exact, and so the same
+// in any order, while the weights' magnitudes add up to no more than 2^24.
 #include <assert.h>
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -49,11 +52,93 @@ static inline ex_count_t only(int c, ex_count_t wt) {
     return wt;
 }
 
+// The four sums of a pass, in whole numbers: of the covered examples' weights (cov) and of
+// those whose label is not the class (fp); of the others' weights (uncov) and of those whose
+// label is the class (fn); and of the magnitudes of all the weights (mag).
+struct whole_sums_t {
+    int64_t cov, fp, uncov, fn, mag;
+    int whole; // every weight summed is whole, within Exact_sum
+};
+
+// The pass of sums_in_parts: items 0 .. m - 1, item j the example listed[j] (j when listed is
+// null), covered when covered is null or marks it; part t sums items part_start(m, parts, t)
+// on and stops at the first weight that is not whole.
+struct sums_pass_t {
+    const example_t *ex;
+    const int *listed;
+    const unsigned char *covered;
+    symbol_t *cl;
+    int m, parts;
+    std::vector<whole_sums_t> part;
+};
+static sums_pass_t Sums_pass;
+
+static void sums_part(void *ctx, int t) {
+    sums_pass_t &p = *static_cast<sums_pass_t *>(ctx);
+    int j0 = (int)part_start(p.m, p.parts, t), j1 = (int)part_start(p.m, p.parts, t + 1);
+    whole_sums_t s = {0, 0, 0, 0, 0, 1};
+    for (int j = j0; j < j1; j++) {
+        int i = p.listed ? p.listed[j] : j;
+        float wt = p.ex[i].wt;
+        if (!(fabsf(wt) <= (float)Exact_sum) || !whole_weight(wt)) {
+            s.whole = 0;
+            break;
+        }
+        int64_t w = (int64_t)wt, c = p.covered ? p.covered[i] != 0 : 1;
+        int64_t mine = p.ex[i].lab.nom == p.cl;
+        s.cov += c * w;
+        s.fp += c * (1 - mine) * w;
+        s.uncov += (1 - c) * w;
+        s.fn += (1 - c) * mine * w;
+        s.mag += w < 0 ? -w : w;
+    }
+    p.part[t] = s;
+}
+
+// The sums of a pass (as whole_sums_t has them) over m examples of ex, in parts side by side:
+// 1 when the pass is split (parts_for, so never on one thread, where the serial sums in data
+// order run as they are) and every weight is whole with magnitudes that add up to at most
+// Exact_sum, so that each float sum in data order has exactly the value of the whole one. 0
+// else, when the caller sums serially.
+static int sums_in_parts(const example_t *ex, const int *listed, const unsigned char *covered,
+                         symbol_t *cl, int m, whole_sums_t *out) {
+    sums_pass_t &p = Sums_pass;
+    p.parts = parts_for(m);
+    if (p.parts == 1) return 0;
+    p.ex = ex;
+    p.listed = listed;
+    p.covered = covered;
+    p.cl = cl;
+    p.m = m;
+    p.part.assign(p.parts, whole_sums_t{});
+    run_side_by_side(p.parts, sums_part, &p);
+    whole_sums_t s = {0, 0, 0, 0, 0, 1};
+    for (const whole_sums_t &q : p.part) {
+        if (!q.whole) return 0;
+        s.cov += q.cov;
+        s.fp += q.fp;
+        s.uncov += q.uncov;
+        s.fn += q.fn;
+        s.mag += q.mag;
+    }
+    if (!exact_magnitude((double)s.mag)) return 0;
+    *out = s;
+    return 1;
+}
+
 // The counts of count_rule from the coverage of each example of data, summed in data order.
 static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_count_t *pcov,
                      ex_count_t *puncov, ex_count_t *pfp, ex_count_t *pfn) {
     ex_count_t cov = 0, uncov = 0, fp = 0, fn = 0;
     example_t *ex = vbase<example_t>(data);
+    whole_sums_t s;
+    if (sums_in_parts(ex, nullptr, covered, cl, vmax(data), &s)) {
+        *pcov = (ex_count_t)s.cov;
+        *puncov = (ex_count_t)s.uncov;
+        *pfp = (ex_count_t)s.fp;
+        *pfn = (ex_count_t)s.fn;
+        return;
+    }
     for (int i = 0, m = vmax(data); i < m; i++) {
         if (covered[i]) {
             cov += ex[i].wt;
@@ -72,6 +157,12 @@ static void sum_rule(const unsigned char *covered, symbol_t *cl, DATA *data, ex_
 void count_class_freq(symbol_t *cl, DATA *data, ex_count_t *p, ex_count_t *n) {
     ex_count_t pos = 0, neg = 0;
     example_t *ex = vbase<example_t>(data);
+    whole_sums_t s;
+    if (sums_in_parts(ex, nullptr, nullptr, cl, vmax(data), &s)) {
+        *p = (ex_count_t)(s.cov - s.fp);
+        *n = (ex_count_t)s.fp;
+        return;
+    }
     for (int i = 0, m = vmax(data); i < m; i++) {
         if (ex[i].lab.nom == cl)
             pos += ex[i].wt;
@@ -479,6 +570,12 @@ static void count_covered(vec_t *form, symbol_t *cl, DATA *data, unsigned char *
     } else {
         const example_t *ex = vbase<example_t>(data);
         int all = m == vmax(data); // then not listed: example j is the j-th covered one
+        whole_sums_t s;
+        if (sums_in_parts(ex, all ? nullptr : Listed, nullptr, cl, m, &s)) {
+            *pos = (ex_count_t)s.cov - (ex_count_t)s.fp;
+            *neg = (ex_count_t)s.fp;
+            return;
+        }
         for (int j = 0; j < m; j++) {
             const example_t *e = &ex[all ? j : Listed[j]];
             cov += e->wt;
