@@ -210,6 +210,58 @@ void counts_match_instance_matching(bool unit) {
     }
 }
 
+// Passes on several threads add whole weights in parts and any other weights in order: with
+// unit, whole (negative and -0 among them), fractional and too large weights, and labels that
+// are no class, every count (of forms, of the class, of rulesets), from the columns and from
+// the instances, equals that of one thread, bit for bit, at three and eight threads in parts
+// of 16 examples.
+TEST_F(CoverPasses, PartsGiveTheSumsOfOneThread) {
+    const std::vector<float> weight_sets[] = {
+        {1}, {2, 0, 1, -0.0f, 7, -3}, {1, 0.1f, 2, 0.5f}, {1, 16777216.0f, 3}};
+    for (const std::vector<float> &weights : weight_sets) {
+        std::mt19937 rng(77);
+        DATA *d = mixed_data(rng, 600);
+        for (int i = 0; i < vmax(d); i++) {
+            example_t *e = vref(example_t, d, i);
+            e->wt = weights[rng() % weights.size()];
+            if (rng() % 10 == 0) e->lab.nom = intern("stray"); // a label that is no class
+        }
+        std::vector<vec_t *> forms;
+        for (int k = 0; k < 40; k++) forms.push_back(any_form(rng));
+        vec_t *rules = any_rules(rng);
+        std::vector<std::vector<float>> first;
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE("weight " + std::to_string(weights[1]) + ", threads " +
+                         std::to_string(threads));
+            N_threads = threads;
+            Part_items = threads > 1 ? 16 : 32768;
+            std::vector<std::vector<float>> got;
+            for (int kept : {0, 1}) {
+                keep_field_columns(kept ? d : nullptr);
+                for (vec_t *f : forms) {
+                    counts c = rule_counts(f, d), r = ruleset_counts(f, 1, rules, d);
+                    std::vector<float> v(c.v, c.v + 4);
+                    v.insert(v.end(), c.rule_counts.begin(), c.rule_counts.end());
+                    v.insert(v.end(), r.v, r.v + 4);
+                    v.insert(v.end(), r.rule_counts.begin(), r.rule_counts.end());
+                    ex_count_t p, n;
+                    count_class_freq(ws::cls("pos"), d, &p, &n);
+                    v.insert(v.end(), {p, n});
+                    got.push_back(v);
+                }
+            }
+            keep_field_columns(nullptr);
+            if (threads == 1) first = got;
+            ASSERT_EQ(got.size(), first.size());
+            for (size_t k = 0; k < got.size(); k++)
+                ASSERT_EQ(0, memcmp(got[k].data(), first[k].data(), got[k].size() * sizeof(float)))
+                    << "form " << k % forms.size();
+        }
+    }
+    N_threads = 1;
+    Part_items = 32768;
+}
+
 // The learner counts rulesets on what is left of its table: a dataset whose examples are some
 // of the table's rows, out of order, with entries that have no row among them. On a table of
 // a whole number of words of rows (640) and on one of a part word (600), every recount equals
