@@ -231,7 +231,7 @@ TEST_F(CoverPasses, PartsGiveTheSumsOfOneThread) {
         vec_t *rules = any_rules(rng);
         std::vector<std::vector<float>> first;
         for (int threads : {1, 3, 8}) {
-            SCOPED_TRACE("weight " + std::to_string(weights[1]) + ", threads " +
+            SCOPED_TRACE("weights up to " + std::to_string(weights.back()) + ", threads " +
                          std::to_string(threads));
             N_threads = threads;
             Part_items = threads > 1 ? 16 : 32768;
