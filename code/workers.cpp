@@ -59,8 +59,9 @@ static void take_tasks() {
 }
 
 // How long a thread spins for a change before it sleeps on the pool's lock: about the cost of
-// a wake-up and the scheduling it takes, which is what the spinning saves.
-static const auto Spin_time = std::chrono::microseconds(50);
+// a wake-up and the scheduling it takes, which is what the spinning saves. Longer spins caught
+// no more pieces on many small passes and cost every thread the time on large ones.
+static const auto Spin_time = std::chrono::microseconds(15);
 
 // Spins until done() or for Spin_time, whichever comes first.
 template <class F>
