@@ -1,6 +1,6 @@
 // Rule growing and pruning, and the ruleset builder of one class, with their settings. On more
-// than one thread a covering pass has its shuffles' draws made ahead while it grows rules.
-// Growing and pruning change the caller's form and derivation in place and work on views of
+// than one thread a fit has its shuffles' draws made ahead, across its passes, while it grows
+// rules. Growing and pruning change the caller's form and derivation in place and work on views of
 // the caller's dataset, so the dataset keeps its examples, possibly reordered.
 #include <math.h>
 #include <stdio.h>
@@ -268,14 +268,18 @@ static void choose_variant(rule_t *r, int rule_num, vec_t *new_form, vec_t *new_
 
 // The draws of a covering pass's shuffles, made ahead on a drawing thread while rules are grown
 // and pruned, when there are shuffles to make, they run in parts and they are the pass's only
-// calls of random() (no sampling). The remaining examples only shrink within the pass, so no
-// shuffle takes more than the one before it. The draws not taken are given back however the pass
-// ends (a fatal error or a cancel unwinds through it in a front end that survives them), before
-// anything else may call random().
+// calls of random() (no sampling). A fit keeps one drawer across its passes (nothing between
+// them calls random()), so that each pass after the first finds its first draws made; a pass
+// run alone starts its own. The remaining examples only shrink within a pass, so no shuffle
+// takes more than the one before it, and each pass begins with the whole dataset. The draws not
+// taken are given back however the fit or pass ends (a fatal error or a cancel unwinds through
+// it in a front end that survives them), before anything else may call random().
 struct pass_draws_t {
     int on = 0;
     pass_draws_t(DATA *data, int any_positive) {
-        if (any_positive && Simplify && Max_sample <= 0 && parts_for(vmax(data)) > 1)
+        if (drawing_ahead())
+            limit_drawing_ahead(vmax(data));
+        else if (any_positive && Simplify && Max_sample <= 0 && parts_for(vmax(data)) > 1)
             on = start_drawing_ahead(vmax(data));
     }
     ~pass_draws_t() {
@@ -323,7 +327,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
             refine(new_form, new_deriv, cl, &data1);
         } else {
             stratified_partition(&data1, 3, &grow_data, &prune_data);
-            if (draws.on) limit_drawing_ahead(vmax(&data1));
+            if (drawing_ahead()) limit_drawing_ahead(vmax(&data1));
             TRACE(LONG, printf("// finding new rule %d\n", rule_num + 1));
             refine(new_form, new_deriv, cl, &grow_data);
             for (int k = rule_num + 1; k < vmax(rules); k++)
@@ -356,6 +360,9 @@ static void print_ruleset(symbol_t *cl, vec_t *rules) {
 
 vec_t *fit(DATA *data, symbol_t *cl) {
     vec_t *hyp = new_vec(rule_t);
+    ex_count_t all_p, all_n;
+    count_class_freq(cl, data, &all_p, &all_n);
+    pass_draws_t draws(data, all_p > 0);
     progress_pass(0, Simplify ? Optimizations : 0);
     fit1(data, cl, hyp);
     if (!Simplify) return hyp;

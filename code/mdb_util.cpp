@@ -381,21 +381,24 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
 // The stratified arrangement in parts side by side. The examples' blocks are found and counted
 // in parts; then one task draws every swap's place, in the blocks' order (or takes the draws a
 // drawer made ahead), while the others put the example indices in block order and then swap
-// within a block each, a block's swaps waiting for every index to be in place and following the
-// draws as they come, and the examples are gathered in their new order in parts, each waiting
-// for the swaps of the blocks it reads from; then they are copied back.
+// within a group of neighbouring blocks each, a group's swaps waiting for every index to be in
+// place and following the draws as they come, and the examples are gathered in their new order in
+// parts, each waiting for the swaps of the blocks it reads from; then they are copied back. Blocks
+// are grouped to about a part's items each, so that many small blocks (many classes) cost a few
+// tasks, not one each; an arrangement of one part runs its tasks in order on the calling thread.
 // The draws are the same calls of random() in the same order on any number of threads, and the
 // swaps of one block touch its places alone. The tasks of one piece wait only for tasks of lower
 // numbers, which run before them (in order on one thread) or have been taken already by another
 // thread.
 struct shuffle_t {
     example_t *ex;
-    int n, parts, nb, splits;
-    int *block;              // the block of each example
-    std::vector<int> counts; // per part and block: its examples of the block, then their place
-    std::vector<int> ends;   // the end of each block
-    std::vector<long> base;  // the first new place of each split
-    std::atomic<int> drawn;  // draws in place, in the blocks' run
+    int n, parts, nb, splits, groups;
+    int *block;                 // the block of each example
+    std::vector<int> counts;    // per part and block: its examples of the block, then their place
+    std::vector<int> ends;      // the end of each block
+    std::vector<int> group_end; // per group of blocks: the block after its last
+    std::vector<long> base;     // the first new place of each split
+    std::atomic<int> drawn;     // draws in place, in the blocks' run
     std::atomic<int> blocks_drawn;         // blocks whose draws are all in place
     std::atomic<int> placed;               // parts whose indices are in place
     std::vector<std::atomic<int>> swapped; // per block: its swaps are made
@@ -506,18 +509,35 @@ static void gather_part(shuffle_t &sh, int t) {
     }
 }
 
-// Task 0 draws, tasks 1 .. parts place a part each, the next nb swap a block each, the rest
-// gather a part each.
+// The swaps of each block of group g, in order.
+static void swap_group(shuffle_t &sh, int g) {
+    for (int k = g == 0 ? 0 : sh.group_end[g - 1]; k < sh.group_end[g]; k++) swap_block(sh, k);
+}
+
+// Task 0 draws, tasks 1 .. parts place a part each, the next groups swap a group of blocks each,
+// the rest gather a part each.
 static void shuffle_task(void *ctx, int t) {
     shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
     if (t == 0)
         draw_places(sh);
     else if (t <= sh.parts)
         place_part(sh, t - 1);
-    else if (t <= sh.parts + sh.nb)
-        swap_block(sh, t - 1 - sh.parts);
+    else if (t <= sh.parts + sh.groups)
+        swap_group(sh, t - 1 - sh.parts);
     else
-        gather_part(sh, t - 1 - sh.parts - sh.nb);
+        gather_part(sh, t - 1 - sh.parts - sh.groups);
+}
+
+// Neighbouring blocks grouped into tasks of at least a part's items each (the last group takes
+// what is left); the number of groups.
+static int group_blocks(shuffle_t &sh) {
+    sh.group_end.clear();
+    for (int k = 0, start = 0; k < sh.nb; k++)
+        if (sh.ends[k] - start >= Part_items || k == sh.nb - 1) {
+            sh.group_end.push_back(k + 1);
+            start = sh.ends[k];
+        }
+    return (int)sh.group_end.size();
 }
 
 static void copy_back(void *ctx, int t) {
@@ -562,7 +582,13 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
     sh.blocks_drawn = 0;
     sh.placed = 0;
     sh.swapped = std::vector<std::atomic<int>>(sh.nb);
-    run_side_by_side(1 + 2 * sh.parts + sh.nb, shuffle_task, &sh);
+    sh.groups = group_blocks(sh);
+    int tasks = 1 + 2 * sh.parts + sh.groups;
+    if (sh.parts == 1) {
+        for (int t = 0; t < tasks; t++) shuffle_task(&sh, t);
+        return copy_back(&sh, 0);
+    }
+    run_side_by_side(tasks, shuffle_task, &sh);
     run_side_by_side(sh.parts, copy_back, &sh);
 }
 

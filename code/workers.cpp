@@ -3,10 +3,13 @@
 // parts of a piece in turn from a shared counter and wait for the next piece between pieces; a
 // piece wakes only as many as it has parts beyond the caller's first. A piece is posted by one
 // thread at a time (the one outside any task); a task that asks for a piece of its own runs it in
-// order on its thread, so that no worker ever waits for another.
+// order on its thread, so that no worker ever waits for another. Between pieces a worker, and
+// the poster waiting for a piece's end, first spin a short while: the passes of one rule follow
+// each other closely, and a thread still spinning is handed its piece without a wake-up.
 #include <sched.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -38,8 +41,8 @@ static piece_t Piece;
 struct pool_t {
     std::mutex m;
     std::condition_variable start, finished, ready;
-    int seats = 0; // workers still to join the current piece
-    int busy = 0;  // workers still on the current piece
+    std::atomic<int> seats{0}; // workers still to join the current piece (changed under m)
+    std::atomic<int> busy{0};  // workers still on the current piece (changed under m)
     int workers = 0;
     int parked = 0; // workers that have started and wait for pieces
     pid_t pid = 0;
@@ -55,6 +58,30 @@ static void take_tasks() {
     In_task = 0;
 }
 
+// How long a thread spins for a change before it sleeps on the pool's lock: about the cost of
+// a wake-up and the scheduling it takes, which is what the spinning saves. Longer spins caught
+// no more pieces on many small passes and cost every thread the time on large ones.
+static const auto Spin_time = std::chrono::microseconds(15);
+
+// Spins until done() or for Spin_time, whichever comes first.
+template <class F>
+static void spin_for(F done) {
+    auto end = std::chrono::steady_clock::now() + Spin_time;
+    for (int i = 0; !done(); i++) {
+        __builtin_ia32_pause();
+        if (i % 64 == 63 && std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
+// Takes one of the current piece's free seats, if any is left: the piece is then seen as its
+// poster set it up.
+static int take_seat(pool_t *pool) {
+    int s = pool->seats.load(std::memory_order_relaxed);
+    while (s > 0)
+        if (pool->seats.compare_exchange_weak(s, s - 1, std::memory_order_acquire)) return 1;
+    return 0;
+}
+
 static void worker(pool_t *pool) {
     {
         std::lock_guard<std::mutex> lock(pool->m);
@@ -62,14 +89,17 @@ static void worker(pool_t *pool) {
     }
     pool->ready.notify_all();
     for (;;) {
-        {
+        int seated = 0;
+        spin_for([&] { return seated = take_seat(pool); });
+        if (!seated) { // no seat taken while spinning: sleep until one is free
             std::unique_lock<std::mutex> lock(pool->m);
-            pool->start.wait(lock, [&] { return pool->seats > 0; });
-            pool->seats--;
+            pool->start.wait(lock, [&] { return take_seat(pool); });
         }
         take_tasks();
-        std::lock_guard<std::mutex> lock(pool->m);
-        if (--pool->busy == 0) pool->finished.notify_one();
+        if (pool->busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(pool->m); // the poster checks busy under it
+            pool->finished.notify_one();
+        }
     }
 }
 
@@ -141,13 +171,15 @@ void run_side_by_side(int n, void (*task)(void *ctx, int t), void *ctx) {
     int join = n - 1 < pool->workers ? n - 1 : pool->workers;
     {
         std::lock_guard<std::mutex> lock(pool->m);
-        pool->busy = pool->seats = join;
+        pool->busy.store(join, std::memory_order_relaxed);
+        pool->seats.store(join, std::memory_order_release); // the piece is set up before
     }
     if (join == pool->workers)
         pool->start.notify_all();
     else
         for (int k = 0; k < join; k++) pool->start.notify_one();
     take_tasks();
+    spin_for([&] { return pool->busy.load(std::memory_order_relaxed) == 0; });
     std::unique_lock<std::mutex> lock(pool->m);
     pool->finished.wait(lock, [&] { return pool->busy == 0; });
 }

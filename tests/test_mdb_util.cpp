@@ -217,44 +217,56 @@ TEST_F(MdbUtil, ShuffleDraws) {
     EXPECT_EQ(labels(d), labels(e));
 }
 
-// The same draws on blocks longer than the swaps look ahead: three classes, met in any order,
-// and number labels in the last block; with one split and with three; in one part and in parts
-// of 8 examples on four threads.
-TEST_F(MdbUtil, ShuffleDrawsOnLongBlocks) {
-    add_class("c");
-    const char *names[] = {"c", "a", "b"};
-    for (int threads : {1, 4})
-        for (int splits : {1, 3}) {
-            N_threads = threads;
-            Part_items = threads > 1 ? 8 : 32768;
-            DATA *d = new_data(0);
-            for (int i = 0; i < 300; i++) {
-                example_t e = example({num(i)}, names[(i * i + i / 7) % 3]);
-                if (i % 23 == 0) {
-                    e.lab.nom = nullptr;
-                    e.lab.num = i;
+// The same draws on blocks longer than the swaps look ahead, and on many blocks shorter than a
+// part that are swapped in groups: 1, 2, 31 and 300 classes, met in any order, and number labels
+// in the last block; with one split and with three; in one part and in parts of 64 examples on
+// three and eight threads.
+TEST_F(MdbUtil, ShuffleDrawsOnBlocksAndGroups) {
+    for (int classes : {1, 2, 31, 300})
+        for (int threads : {1, 3, 8})
+            for (int splits : {1, 3}) {
+                set_classes({"k0"});
+                std::vector<std::string> names = {"k0"};
+                for (int c = 1; c < classes; c++) {
+                    names.push_back("k" + std::to_string(c));
+                    add_class(names.back().c_str());
                 }
-                add(d, e);
-            }
-            std::vector<example_t> want;
-            std::vector<int> ends;
-            for (const char *cl : {"a", "b", "c", ""}) {
-                for (int i = 0; i < vmax(d); i++) {
-                    symbol_t *lab = at(d, i).lab.nom;
-                    if (*cl ? lab == cls(cl) : lab == nullptr) want.push_back(at(d, i));
+                N_threads = threads;
+                Part_items = threads > 1 ? 64 : 32768;
+                const int n = 600;
+                DATA *d = new_data(0);
+                for (int i = 0; i < n; i++) {
+                    example_t e = example({num(i)}, names[(i * i + i / 7) % classes].c_str());
+                    if (i % 23 == 0) {
+                        e.lab.nom = nullptr;
+                        e.lab.num = i;
+                    }
+                    add(d, e);
                 }
-                ends.push_back((int)want.size());
+                std::vector<example_t> want;
+                std::vector<int> ends;
+                for (int c = 0; c <= classes; c++) {
+                    for (int i = 0; i < vmax(d); i++) {
+                        symbol_t *lab = at(d, i).lab.nom;
+                        if (c < classes ? lab == cls(names[c].c_str()) : lab == nullptr)
+                            want.push_back(at(d, i));
+                    }
+                    ends.push_back((int)want.size());
+                }
+                srandom(7);
+                for (int b = 0, s = 0; b <= classes; s = ends[b], b++)
+                    for (int k = s; k < ends[b]; k++)
+                        std::swap(want[k], want[k + random() % (ends[b] - k)]);
+                long after = random();
+                srandom(7);
+                stratify_and_shuffle_data(d, splits);
+                ASSERT_EQ(random(), after) << classes << " classes, " << threads << " threads";
+                for (int f = 0, out = 0; f < splits; f++)
+                    for (int j = f; j < n; j += splits, out++)
+                        ASSERT_EQ(at(d, out).inst, want[j].inst)
+                            << classes << " classes, " << threads << " threads, " << splits
+                            << " splits, place " << out;
             }
-            srandom(7);
-            for (int b = 0, s = 0; b < 4; s = ends[b], b++)
-                for (int k = s; k < ends[b]; k++)
-                    std::swap(want[k], want[k + random() % (ends[b] - k)]);
-            srandom(7);
-            stratify_and_shuffle_data(d, splits);
-            for (int f = 0, out = 0; f < splits; f++)
-                for (int j = f; j < 300; j += splits, out++)
-                    ASSERT_EQ(at(d, out).inst, want[j].inst) << splits << " " << out;
-        }
     N_threads = 1;
     Part_items = 32768;
 }
