@@ -309,9 +309,8 @@ static int table_holds(DATA *data) {
     for (int i = 0, n = vmax(data); i < n; i++) {
         int r = ex[i].row;
         if (r < 0 || r >= Table_rows) return 0;
-        float wt = row_weight(r);
         if (ex[i].inst != Table_key[r].inst || ex[i].lab.nom != row_label(r) ||
-            memcmp(&ex[i].wt, &wt, sizeof(float)))
+            !same_bits(ex[i].wt, row_weight(r)))
             return 0;
     }
     return 1;
@@ -485,9 +484,8 @@ static void search_rows_part(record_pass_t &p, int t) {
 
 #ifdef CHECK_COLUMNS
 static int same_example(const example_t *ex, int r) {
-    float wt = row_weight(r);
     return ex->inst == Table_key[r].inst && ex->lab.nom == row_label(r) &&
-           memcmp(&ex->wt, &wt, sizeof ex->wt) == 0;
+           same_bits(ex->wt, row_weight(r));
 }
 #endif
 

@@ -312,7 +312,7 @@ static unsigned Mark_clock = 0;
 
 static int same_condition(const gsym_t *a, const gsym_t *b) {
     return a->op == b->op && a->attr_index == b->attr_index && a->value.nom == b->value.nom &&
-           memcmp(&a->value.num, &b->value.num, sizeof(float)) == 0;
+           same_bits(a->value.num, b->value.num);
 }
 
 // Sets the bits of the rows on which the condition holds in the words from w0 up to w1, from
