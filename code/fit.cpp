@@ -330,8 +330,7 @@ void fit1(DATA *data, symbol_t *cl, vec_t *rules) {
             if (drawing_ahead()) limit_drawing_ahead(vmax(&data1));
             TRACE(LONG, printf("// finding new rule %d\n", rule_num + 1));
             refine(new_form, new_deriv, cl, &grow_data);
-            for (int k = rule_num + 1; k < vmax(rules); k++)
-                remove_covered_examples(vref(rule_t, rules, k)->antec, &prune_data);
+            remove_covered_by_rules(rules, rule_num + 1, &prune_data);
             simplify(new_form, new_deriv, cl, rules, rule_num, &prune_data);
             if (optimizing) {
                 TRACE(LONG, printf("// revising rule %d\n", rule_num + 1));

@@ -7,6 +7,7 @@
 // warnings, which only the calling thread gives.
 #include <assert.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <vector>
@@ -36,14 +37,6 @@ thread_local static ex_count_t Allp = 0, Alln = 0;
 
 // Each search warns once about a condition on an attribute of the wrong kind.
 static int Threshold_warned = 0, Symbol_warned = 0;
-
-static int pair_cmp(const void *a, const void *b) {
-    float x = static_cast<const pair_t *>(a)->val;
-    float y = static_cast<const pair_t *>(b)->val;
-    if (x < y) return -1;
-    if (x > y) return 1;
-    return 0;
-}
 
 // The value of attribute a in example ex, or null when the example has no such field.
 static aval_t *field_of(example_t *ex, int a) {
@@ -161,7 +154,7 @@ static int sort_pairs(pair_t *pr, int np, int any_order) {
     if (radix)
         radix_sort_by_val(pr, Pair_scratch, np);
     else
-        qsort(pr, np, sizeof(pair_t), pair_cmp);
+        qsort_by_float(pr, np, sizeof(pair_t), offsetof(pair_t, val));
     memcpy(Last_sorted, pr, bytes);
     Last_np = np;
     Last_radix = radix;
@@ -191,7 +184,7 @@ static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data)
         int any_order, nonneg;
         int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
         pair_t zero = {0.0f, 0, 0};
-        qsort_part(Pairs, np, sizeof(pair_t), pair_cmp, &zero);
+        qsort_part_by_float(Pairs, np, sizeof(pair_t), offsetof(pair_t, val), &zero);
         int first = -1, end = -1;
         for (int j = 0; j < np; j++)
             if (Pairs[j].val == 0) {

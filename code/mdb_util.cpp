@@ -301,6 +301,98 @@ void remove_uncovered_examples(vec_t *form, DATA *data) {
     remove_examples(form, data, 0);
 }
 
+// The removals of remove_covered_by_rules, step by step. Example e of data (its place when the
+// removals start) is first covered by rule First[e] (-1: by none); the examples each rule covers
+// first are listed by rule in Firsts, from Firsts_at[k - from] on, in their starting order. At
+// every step Id[p] is the example at place p and Place[e] the place of example e.
+struct rule_removal_t {
+    std::vector<int> first, firsts, firsts_at, id, place, step, holes, backs;
+};
+static rule_removal_t Rule_removal;
+
+static int by_place(const void *a, const void *b) {
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    return (x > y) - (x < y);
+}
+
+// One step of remove_covered_by_rules: the examples at the places s[0 .. c - 1] (ascending, all
+// below *n) leave the first *n places, as the scan of a removal takes them: from the front, each
+// swapped with the last example kept so far, which is looked at in its place again when it is one
+// of them too. The places where an example kept comes to stay are listed in holes, with the places
+// it came from in backs, for the columns that follow data; returns how many.
+static int remove_at_places(rule_removal_t &r, example_t *ex, const int *s, int c, int *n) {
+    int f = 0, b = c - 1, m = 0;
+    while (f <= b) {
+        int i = s[f];
+        for (;;) {
+            int last = --*n, back_leaves = b >= f && s[b] == last;
+            if (back_leaves) b--;
+            example_t e = ex[i];
+            ex[i] = ex[last];
+            ex[last] = e;
+            int id = r.id[i];
+            r.id[i] = r.id[last];
+            r.id[last] = id;
+            r.place[r.id[i]] = i;
+            r.place[id] = last;
+            if (last == i) break; // every place from i on has been taken
+            if (!back_leaves) {
+                r.holes[m] = i;
+                r.backs[m++] = last;
+                f++;
+                break;
+            }
+        }
+    }
+    return m;
+}
+
+void remove_covered_by_rules(vec_t *rules, int from, DATA *data) {
+    int n = vmax(data), nr = vmax(rules);
+    if (from >= nr || n == 0) return;
+    rule_removal_t &r = Rule_removal;
+    example_t *ex = vbase<example_t>(data);
+    int steps = nr - from;
+    r.first.resize(n);
+    r.firsts_at.assign(steps + 1, 0);
+    first_forms_t f = start_first_forms(nullptr, rules, from, data);
+    for (int i = 0; i < n; i++) {
+        int k = first_form(&f, ex, i);
+        r.first[i] = k;
+        if (k >= 0) r.firsts_at[k - from + 1]++;
+    }
+    for (int k = 0; k < steps; k++) r.firsts_at[k + 1] += r.firsts_at[k];
+    if (r.firsts_at[steps] == 0) return;
+    r.firsts.resize(r.firsts_at[steps]);
+    r.step.resize(r.firsts_at[steps]);
+    r.holes.resize(r.firsts_at[steps]);
+    r.backs.resize(r.firsts_at[steps]);
+    r.id.resize(n);
+    r.place.resize(n);
+    for (int i = 0; i < n; i++) {
+        r.id[i] = r.place[i] = i;
+        if (r.first[i] >= 0) r.firsts[r.firsts_at[r.first[i] - from]++] = i;
+    }
+    for (int k = steps; k > 0; k--) r.firsts_at[k] = r.firsts_at[k - 1];
+    r.firsts_at[0] = 0;
+    unsigned sets = column_sets_of(data);
+    for (int k = 0; k < steps; k++) {
+        int c = r.firsts_at[k + 1] - r.firsts_at[k], sorted = 1;
+        if (c == 0) continue;
+        int *s = r.step.data();
+        for (int j = 0; j < c; j++) {
+            s[j] = r.place[r.firsts[r.firsts_at[k] + j]];
+            sorted &= j == 0 || s[j - 1] < s[j];
+        }
+        if (!sorted) qsort(s, (size_t)c, sizeof(int), by_place);
+        int m = remove_at_places(r, ex, s, c, &n);
+        if (sets) columns_remove(sets, n, r.holes.data(), r.backs.data(), m);
+        data->max = n;
+        Example_changes++;
+        if (sets) columns_followed(sets, data);
+    }
+}
+
 static inline int is_class(const example_t *ex, const symbol_t *cl) {
     return cl && ex->lab.nom == cl;
 }

@@ -10,6 +10,10 @@ void copy_data(DATA *copy, DATA *data);
 void swap_out_example(DATA *data, int i);
 void remove_covered_examples(vec_t *form, DATA *data);
 void remove_uncovered_examples(vec_t *form, DATA *data);
+// Removes the examples of data that the rules from position from on cover, leaving data's
+// storage in just the order that remove_covered_examples with each of those rules in turn leaves
+// it, in a pass that finds the first rule covering each example and moves only those removed.
+void remove_covered_by_rules(vec_t *rules, int from, DATA *data);
 // Removes the examples of data whose mark (marks[i] for example i) is covered, just as
 // remove_covered_examples (covered 1) or remove_uncovered_examples (0) would with the form
 // that made the marks; the marks follow their examples.

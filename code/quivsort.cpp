@@ -48,13 +48,18 @@ static inline void vecswap(char *a, char *b, size_t n, int swaptype) {
     if (n > 0) swapfunc(a, b, n, swaptype);
 }
 
-char *med3(char *x, char *y, char *z, int (*cmp)(const void *, const void *)) {
+template <class Cmp>
+static inline char *median_of_3(char *x, char *y, char *z, Cmp cmp) {
     if (cmp(x, y) < 0) {
         if (cmp(y, z) < 0) return y;
         return cmp(x, z) < 0 ? z : x;
     }
     if (cmp(y, z) > 0) return y;
     return cmp(x, z) <= 0 ? x : z;
+}
+
+char *med3(char *x, char *y, char *z, int (*cmp)(const void *, const void *)) {
+    return median_of_3(x, y, z, cmp);
 }
 
 static inline size_t min_size(size_t a, size_t b) {
@@ -66,7 +71,8 @@ int Sort_depth_bound = 1;
 
 // Heapsort of the n items at a: the worst-case n log n finish of a range whose partitions went
 // too deep. Item k's children are items 2k+1 and 2k+2; the largest item rises to the root.
-static void sift_down(char *a, size_t root, size_t n, size_t es, cmp_f cmp, int swaptype) {
+template <class Cmp>
+static void sift_down(char *a, size_t root, size_t n, size_t es, Cmp cmp, int swaptype) {
     for (size_t child; (child = 2 * root + 1) < n; root = child) {
         if (child + 1 < n && cmp(a + child * es, a + (child + 1) * es) < 0) child++;
         if (cmp(a + root * es, a + child * es) >= 0) return;
@@ -74,7 +80,8 @@ static void sift_down(char *a, size_t root, size_t n, size_t es, cmp_f cmp, int 
     }
 }
 
-static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
+template <class Cmp>
+static void heap_sort(char *a, size_t n, size_t es, Cmp cmp, int swaptype) {
     __atomic_fetch_add(&Sort_fallbacks, 1, __ATOMIC_RELAXED); // searches sort on several threads
     for (size_t k = n / 2; k-- > 0;) sift_down(a, k, n, es, cmp, swaptype);
     for (size_t m = n - 1; m > 0; m--) {
@@ -89,7 +96,8 @@ static void heap_sort(char *a, size_t n, size_t es, cmp_f cmp, int swaptype) {
 // so the order in which they are sorted changes neither the comparisons made within each nor
 // the result. With a key, only the part that holds the items equal to it is sorted on (none
 // once the pivot equals it), with the same depth as in the full sort.
-static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth, const void *key) {
+template <class Cmp>
+static void sort_range(char *a, size_t n, size_t es, Cmp cmp, int depth, const void *key) {
     for (;;) {
         int swaptype = swap_mode(a, es);
         if (n < 7) {
@@ -108,11 +116,11 @@ static void sort_range(char *a, size_t n, size_t es, cmp_f cmp, int depth, const
             char *pn = a + (n - 1) * es;
             if (n > 40) {
                 size_t d = (n / 8) * es;
-                pl = med3(pl, pl + d, pl + 2 * d, cmp);
-                pm = med3(pm - d, pm, pm + d, cmp);
-                pn = med3(pn - 2 * d, pn - d, pn, cmp);
+                pl = median_of_3(pl, pl + d, pl + 2 * d, cmp);
+                pm = median_of_3(pm - d, pm, pm + d, cmp);
+                pn = median_of_3(pn - 2 * d, pn - d, pn, cmp);
             }
-            pm = med3(pl, pm, pn, cmp);
+            pm = median_of_3(pl, pm, pn, cmp);
         }
         // Mode 0 compares against a copy of the pivot; otherwise the pivot moves to item 0.
         int32_t pivot_copy;
@@ -186,4 +194,24 @@ extern "C" void qsort(void *base, size_t n, size_t es, cmp_f cmp) {
 
 void qsort_part(void *base, size_t n, size_t es, cmp_f cmp, const void *key) {
     sort_range(static_cast<char *>(base), n, es, cmp, depth_limit(n), key);
+}
+
+// The comparison of items by the float at offset: -1, 1 or 0 (when neither is below the other,
+// as for equal numbers, both zeros and a NaN), compiled into the sort.
+struct by_float_t {
+    size_t offset;
+    int operator()(const void *a, const void *b) const {
+        float x, y;
+        memcpy(&x, static_cast<const char *>(a) + offset, sizeof x);
+        memcpy(&y, static_cast<const char *>(b) + offset, sizeof y);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+};
+
+void qsort_by_float(void *base, size_t n, size_t es, size_t offset) {
+    sort_range(static_cast<char *>(base), n, es, by_float_t{offset}, depth_limit(n), nullptr);
+}
+
+void qsort_part_by_float(void *base, size_t n, size_t es, size_t offset, const void *key) {
+    sort_range(static_cast<char *>(base), n, es, by_float_t{offset}, depth_limit(n), key);
 }

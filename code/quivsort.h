@@ -14,6 +14,12 @@ extern "C" void qsort(void *a, size_t n, size_t es, int (*cmp)(const void *, con
 void qsort_part(void *a, size_t n, size_t es, int (*cmp)(const void *, const void *),
                 const void *key);
 
+// qsort and qsort_part with the comparison of the float at offset in each item (-1 below, 1
+// above, else 0: both zeros and a NaN compare equal), compiled into the sort: the same order,
+// without a call per comparison.
+void qsort_by_float(void *a, size_t n, size_t es, size_t offset);
+void qsort_part_by_float(void *a, size_t n, size_t es, size_t offset, const void *key);
+
 // The number of ranges the sort has finished by heapsort since the start of the process:
 // those whose partitions passed the depth limit (exposed for tests).
 extern long Sort_fallbacks;

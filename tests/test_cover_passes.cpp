@@ -337,6 +337,55 @@ TEST_F(CoverPasses, ColumnsFollowRemovalsFromTheirDataset) {
     Part_items = 32768;
 }
 
+// Removing at once the examples that the rules from a position on cover leaves the whole storage,
+// the count and the searches' columns just as removing what each of them covers in turn does:
+// with the table's rows kept and without, examples without a row among them, rules without
+// conditions, on one thread and in parts of 8 on four threads.
+TEST_F(CoverPasses, RulesRemovedTogetherAsOneByOne) {
+    for (int threads : {1, 4}) {
+        N_threads = threads;
+        Part_items = threads > 1 ? 8 : 32768;
+        std::mt19937 rng(77);
+        DATA *table = mixed_data(rng, 600, true);
+        for (bool kept : {true, false}) {
+            keep_field_columns(kept ? table : nullptr);
+            for (int round = 0; round < 80; round++) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " kept " +
+                             std::to_string(kept) + " round " + std::to_string(round));
+                vec_t *rules = any_rules(rng);
+                int from = (int)(rng() % (vmax(rules) + 1));
+                DATA *one = new_data(0), *all = new_data(0);
+                for (int i = 0; i < 600; i += 1 + (int)(rng() % 2)) {
+                    example_t e = *vref(example_t, table, (i * 7) % 600);
+                    if (rng() % 30 == 0) e.row = -1;
+                    ext_vec(example_t, one, &e);
+                    ext_vec(example_t, all, &e);
+                }
+                DATA by_one, at_once;
+                copy_data(&by_one, one);
+                copy_data(&at_once, all);
+                for (int k = from; k < vmax(rules); k++)
+                    remove_covered_examples(vref(rule_t, rules, k)->antec, &by_one);
+                bool columns = kept && round % 2;
+                for (int a = 0; columns && a < 3; a++) ASSERT_TRUE(data_column(&at_once, a, 1));
+                remove_covered_by_rules(rules, from, &at_once);
+                ASSERT_EQ(vmax(&at_once), vmax(&by_one));
+                for (int i = 0; i < vmax(one); i++)
+                    ASSERT_EQ(vref(example_t, all, i)->inst, vref(example_t, one, i)->inst) << i;
+                if (!columns) continue;
+                ASSERT_TRUE(has_data_columns(&at_once));
+                for (int i = 0; i < vmax(&at_once); i++)
+                    for (int a = 0; a < 3; a++)
+                        ASSERT_TRUE(column_gives(same_data_column(a), i,
+                                                 vref(example_t, &at_once, i)->inst, a));
+            }
+        }
+        keep_field_columns(nullptr);
+    }
+    N_threads = 1;
+    Part_items = 32768;
+}
+
 // A set of examples that all have their rows keeps their rows, not their instances: a dataset
 // of as many of the table's examples in another order, or with one example of the set put in
 // the place of another, is another sequence, whose columns give its own values, as do those of

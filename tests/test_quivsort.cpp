@@ -3,7 +3,9 @@
 // inputs, and the bounds on stack depth and time on inputs crafted against the sort.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 #include <algorithm>
 #include <set>
 #include <string>
@@ -353,6 +355,60 @@ TEST(Quivsort, PartialSortPlacesTheItemsOfItsKeyAsTheSortDoes) {
         item8 k = {key, 0};
         qsort_part(p.data(), n, sizeof(item8), cmp_item8, &k);
         EXPECT_EQ(places_of(p, key, k8, i8), places_of(full, key, k8, i8)) << key;
+    }
+}
+
+// Items ordered by a float, with an id and a weight beside it.
+struct item12 {
+    float val, wt;
+    int id;
+};
+
+int cmp_val12(const void *x, const void *y) {
+    float a = static_cast<const item12 *>(x)->val, b = static_cast<const item12 *>(y)->val;
+    if (a < b) return -1;
+    if (a > b) return 1;
+    return 0;
+}
+
+// The sort by a float compiled in leaves every item where the sort with the same comparison
+// passed as a function does, whole and partial: on random inputs with both zeros, NaNs and
+// repeats around the 7 and 40 thresholds, and on an input crafted against the pivot choice
+// (finished by heapsort).
+TEST(Quivsort, SortByAFloatIsTheSortWithItsComparison) {
+    const float pool[] = {0.0f, -0.0f, 1.5f, -2.0f, NAN, 3e38f, -1e-30f};
+    std::vector<std::vector<item12>> inputs;
+    srandom(11);
+    for (int n : {1, 6, 7, 8, 40, 41, 300, 20000})
+        for (int range : {2, 4, 7}) {
+            std::vector<item12> v;
+            for (int i = 0; i < n; i++) v.push_back({pool[random() % range], (float)i, i});
+            inputs.push_back(v);
+        }
+    Descending = false;
+    std::vector<int> crafted = adversary::craft(20000, 12, false);
+    std::vector<item12> v;
+    for (size_t i = 0; i < crafted.size(); i++) v.push_back({(float)crafted[i], 0, (int)i});
+    inputs.push_back(v);
+    for (size_t k = 0; k < inputs.size(); k++) {
+        SCOPED_TRACE("input " + std::to_string(k));
+        const std::vector<item12> &in = inputs[k];
+        std::vector<item12> want = in, got = in;
+        long before = Sort_fallbacks;
+        qsort(want.data(), want.size(), sizeof(item12), cmp_val12);
+        if (k + 1 == inputs.size()) {
+            EXPECT_GT(Sort_fallbacks, before);
+        }
+        qsort_by_float(got.data(), got.size(), sizeof(item12), offsetof(item12, val));
+        ASSERT_EQ(memcmp(want.data(), got.data(), in.size() * sizeof(item12)), 0);
+        for (float key : {0.0f, 1.5f, -2.0f}) {
+            item12 kv = {key, 0, 0};
+            want = in;
+            got = in;
+            qsort_part(want.data(), want.size(), sizeof(item12), cmp_val12, &kv);
+            qsort_part_by_float(got.data(), got.size(), sizeof(item12), offsetof(item12, val), &kv);
+            ASSERT_EQ(memcmp(want.data(), got.data(), in.size() * sizeof(item12)), 0) << key;
+        }
     }
 }
 
