@@ -234,6 +234,27 @@ static bool plain_schema() {
     return Plain_schema;
 }
 
+// The example of a record that the scan ahead built (see build_record): its value vector is
+// its stored copy already. The names that were not interned when it was built are interned
+// now, in field order and before the label's, as reading the record gives them.
+static example_t Built;
+
+static example_t *take_built_example(const plain_token_t *toks, int n, float weight, vec_t *inst) {
+    lex_take_plain_record();
+    Cut_off = 0;
+    aval_t *vals = static_cast<aval_t *>(inst->space);
+    for (int i = 0; i < n; i++) {
+        if (vals[i].kind != SYMBOL || vals[i].u.nom) continue;
+        atom_t tok = plain_atom(&toks[i]);
+        vals[i].u.nom = as_symbol(&tok);
+    }
+    Built.inst = inst;
+    Built.lab = plain_atom(&toks[n]);
+    Built.wt = weight;
+    Built.row = 0;
+    return &Built;
+}
+
 // The example ahead read in one pass when it is a plain record (lex_plain_record) of one
 // token per field and the label (and a weight), every field one that ld_example takes without a
 // message (a symbolic field, or a number or the missing mark in a numeric one): the same values and
@@ -245,7 +266,9 @@ static example_t *ld_plain_example(int word_first) {
     if (!plain_schema() || !symbol_table_can_grow()) return nullptr;
     int got = 0;
     float weight = 1;
-    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight);
+    void *built = nullptr;
+    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight, &built);
+    if (built) return take_built_example(toks, n, weight, static_cast<vec_t *>(built));
     if (!toks || got != n + 1) return nullptr;
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < n; i++)
@@ -369,18 +392,58 @@ static void free_blocks(block_t *b) {
 // A block of size zeroed bytes straight from the system, its pages provided at once: the
 // loader fills every block from its start, and one request for all its pages is cheaper
 // than a fault on the first touch of each.
-static block_t *new_block(size_t size) {
+static block_t *new_block(size_t size, bool populate = true) {
     void *mem = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
     if (mem == MAP_FAILED) fatal("out of memory");
     block_t *b = static_cast<block_t *>(mem);
     b->size = size;
     return b;
 }
 
+// The records that the scan ahead builds (build_record) are carved out of blocks of their
+// scanning part's own, one chain per part, in the same way; these blocks are mapped without
+// their pages, so that each part's first touch provides them on its own thread. They join the
+// load's blocks when it ends.
+struct part_blocks {
+    block_t *blocks = nullptr;
+    char *at = nullptr;
+    size_t left = 0, next = First_block;
+};
+static std::vector<part_blocks> Part_blocks;
+
+static char *take_part_storage(part_blocks &s, size_t bytes) {
+    if (bytes > s.left) {
+        size_t size = s.next;
+        while (size < bytes + sizeof(block_t)) size *= 2;
+        if (s.next < Max_block) s.next *= 2;
+        block_t *b = new_block(size, false);
+        b->next = s.blocks;
+        s.blocks = b;
+        s.at = reinterpret_cast<char *>(b + 1);
+        s.left = size - sizeof(block_t);
+    }
+    char *p = s.at;
+    s.at += bytes;
+    s.left -= bytes;
+    return p;
+}
+
+// The part blocks join the load's blocks.
+static void gather_part_blocks() {
+    for (part_blocks &s : Part_blocks)
+        while (block_t *b = s.blocks) {
+            s.blocks = b->next;
+            b->next = Loading;
+            Loading = b;
+        }
+    Part_blocks.clear();
+}
+
 // Starts the blocks of a new load. Blocks and a dataset left by a load that never returned (a
 // fatal error handed to an exit hook) hold no example that anyone can reach: they are released.
 static void start_blocks() {
+    gather_part_blocks();
     free_blocks(Loading);
     if (Loading_data) free_vec(Loading_data);
     Loading = nullptr;
@@ -410,6 +473,7 @@ static char *take_storage(size_t bytes) {
 
 // The finished load's blocks become the dataset's.
 static void own_blocks(DATA *data) {
+    gather_part_blocks();
     Owned.push_back({data, Loading});
     Loading = nullptr;
     Loading_data = nullptr;
@@ -476,6 +540,62 @@ static example_t stored_copy(const example_t *ex) {
     return c;
 }
 
+// ---- records built side by side ----
+// While the scan ahead runs its parts side by side, each plain record that a part scans and
+// that ld_plain_example would take is made into its stored value vector in that part, as
+// ld_plain_example and stored_copy make it: each name and each number of a symbolic field
+// takes its symbol if it is interned already (the reader interns the others when it takes the
+// record). The schema's kinds and the missing mark's role do not change while plain records
+// are read, and no symbol is interned while the parts run.
+
+static void start_built(int parts) {
+    if ((int)Part_blocks.size() < parts) Part_blocks.resize((size_t)parts);
+}
+
+// The symbol of token t in a symbolic field when it is interned already, else null.
+static symbol_t *known_symbol(const plain_token_t *t) {
+    if (t->kind == PLAIN_QMARK) return Qmark;
+    if (t->kind == PLAIN_NAME) return find_symbol(t->text, t->len, t->hash);
+    char buf[Format_g_size];
+    size_t len = (size_t)format_g(buf, (double)t->num);
+    uint32_t h = 0;
+    for (size_t k = 0; k < len; k++) h = intern_hash_step(h, buf[k]);
+    return find_symbol(buf, len, h);
+}
+
+static void *build_record(int t, const plain_token_t *toks, int n, float) {
+    int nf = n_fields();
+    if (n != nf + 1) return nullptr;
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    for (int i = 0; i < nf; i++)
+        if (!plain_field(&toks[i], attrs[i].kind)) return nullptr;
+    size_t bytes = round8(sizeof(vec_t) + (size_t)nf * sizeof(aval_t));
+    vec_t *inst = reinterpret_cast<vec_t *>(take_part_storage(Part_blocks[(size_t)t], bytes));
+    inst->space_sz = nf;
+    inst->max = nf;
+    inst->item_sz = (int)sizeof(aval_t);
+    inst->space = nf ? reinterpret_cast<char *>(inst + 1) : nullptr;
+    aval_t *v = reinterpret_cast<aval_t *>(inst + 1);
+    for (int i = 0; i < nf; i++) {
+        v[i].kind = MISSING_VALUE;
+        v[i].u.set = nullptr;
+        if (attrs[i].kind == CONTINUOUS) {
+            if (toks[i].kind == PLAIN_NUMBER) {
+                v[i].kind = CONTINUOUS;
+                v[i].u.num = toks[i].num;
+            }
+            continue;
+        }
+        symbol_t *s = known_symbol(&toks[i]);
+        if (s == Qmark && Qmark->kind == MISSING_MARK) continue;
+        v[i].kind = SYMBOL;
+        v[i].u.nom = s;
+    }
+    return inst;
+}
+
+static const plain_builder_t Builder = {start_built, build_record};
+
 // Room for more examples in a full dataset. For an input of known size the share read so
 // far tells how many examples the whole input holds, so the dataset grows about once, to a
 // little more than that (pages never touched cost no memory); it grows by a quarter at
@@ -522,7 +642,7 @@ DATA *ld_data(const char *file) {
     int word_first = first_token_in_word_mode();
     Plain_schema = -1;
     if (names_defined() && plain_schema() && symbol_table_can_grow())
-        lex_scan_ahead(word_first, n_fields() + 1);
+        lex_scan_ahead(word_first, n_fields() + 1, &Builder);
     for (;;) {
         example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;
         if (!ex) {
@@ -538,7 +658,7 @@ DATA *ld_data(const char *file) {
             ex->wt = 0;
         }
         if (vmax(data) == data->space_sz) make_room(data, size, lex_offset());
-        vbase<example_t>(data)[data->max++] = stored_copy(ex);
+        vbase<example_t>(data)[data->max++] = ex == &Built ? Built : stored_copy(ex);
     }
     lex_close();
     own_blocks(data);

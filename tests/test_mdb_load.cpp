@@ -563,6 +563,9 @@ TEST_F(PlainRecords, ReadAsTokenByToken) {
         "1, re\xc8"
         "d, 2, k0.\n1, red-x, 2, k0.\n1, red, 2., k0.\n1, red, 2 .5, k0.\n",
         "1, red, 2, k0.5\n1, red, 2, k0..\n1, red, 2, k0,\n",
+        // Names first met in a record, and a value that a later record makes a class, while
+        // the records after them are already scanned.
+        "1, red, 2, k0.\n1, new, 2, red.\n1, red, 2, new.\n1, new, 2, k2.\n1, k2, 2, k1.\n",
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
