@@ -401,6 +401,7 @@ static const unsigned char *plain_run(const unsigned char *p, int mask, plain_to
     while (char_class(*q) & mask) h = intern_hash_step(h, (char)*q++);
     t->kind = PLAIN_NAME;
     t->text = reinterpret_cast<const char *>(p);
+    t->sym = nullptr;
     t->len = (uint32_t)(q - p);
     t->hash = h;
     return q;
@@ -480,7 +481,7 @@ struct ahead_record {
     int lines, n;
     float weight;
     size_t first;
-    void *built; // what the builder gave for it
+    plain_built_t built; // what the builder gave for it
 };
 
 // One part of a block, scanned ahead on a thread of its own: the records that follow one
@@ -520,7 +521,8 @@ static void scan_part(void *, int t) {
         const unsigned char *e =
             scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines, &weight);
         if (e) {
-            void *built = Ahead.builder ? Ahead.builder->build(t, toks, n, weight) : nullptr;
+            plain_built_t built = {nullptr, 0};
+            if (Ahead.builder) built = Ahead.builder->build(t, toks, n, weight);
             part.records.push_back({p, e, lines, n, weight, part.used, built});
             part.used += (size_t)n;
             p = e;
@@ -570,8 +572,8 @@ static int Plain_lines = 0;                      // the newlines up to it
 static std::vector<plain_token_t> Plain_toks;
 
 const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight,
-                                      void **built) {
-    *built = nullptr;
+                                      plain_built_t *built) {
+    *built = {nullptr, 0};
     if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
         if (const ahead_record *r = ahead_at_lookahead()) {
             Plain_end = r->end;
@@ -595,6 +597,9 @@ void lex_take_plain_record() {
 }
 
 symbol_t *plain_symbol(const plain_token_t *t) {
+    // A symbol set by the builder is the one that interning the name gives: symbols stay, and
+    // the lookup of one that exists changes nothing while the table may grow.
+    if (t->sym) return t->sym;
     size_t n = t->len;
     if (n < 16) {
         // The buffer has room to read past its end (see start_input).

@@ -236,10 +236,16 @@ static bool plain_schema() {
 
 // The example of a record that the scan ahead built (see build_record): its value vector is
 // its stored copy already. The names that were not interned when it was built are interned
-// now, in field order and before the label's, as reading the record gives them.
+// now, in field order and before the label's, as reading the record gives them. Built_quiet:
+// verify_infer_names would find nothing to register or report in it.
 static example_t Built;
+static bool Built_quiet;
+static int Classes_at_scan; // the classes listed when the block ahead was scanned
 
-static example_t *take_built_example(const plain_token_t *toks, int n, float weight, vec_t *inst) {
+static example_t *take_built_example(const plain_token_t *toks, int n, float weight,
+                                     plain_built_t built) {
+    vec_t *inst = static_cast<vec_t *>(built.data);
+    Built_quiet = built.flags && n_classes() == Classes_at_scan;
     lex_take_plain_record();
     Cut_off = 0;
     aval_t *vals = static_cast<aval_t *>(inst->space);
@@ -266,9 +272,9 @@ static example_t *ld_plain_example(int word_first) {
     if (!plain_schema() || !symbol_table_can_grow()) return nullptr;
     int got = 0;
     float weight = 1;
-    void *built = nullptr;
+    plain_built_t built;
     const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight, &built);
-    if (built) return take_built_example(toks, n, weight, static_cast<vec_t *>(built));
+    if (built.data) return take_built_example(toks, n, weight, built);
     if (!toks || got != n + 1) return nullptr;
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < n; i++)
@@ -545,11 +551,15 @@ static example_t stored_copy(const example_t *ex) {
 // that ld_plain_example would take is made into its stored value vector in that part, as
 // ld_plain_example and stored_copy make it: each name and each number of a symbolic field
 // takes its symbol if it is interned already (the reader interns the others when it takes the
-// record). The schema's kinds and the missing mark's role do not change while plain records
-// are read, and no symbol is interned while the parts run.
+// record). The part also finds whether registering the record would change nothing (every
+// symbol a quiet value of its field, the label a quiet label), which stays true while no
+// class joins the list: the reader then skips verify_infer_names. The schema's kinds and the
+// missing mark's role do not change while plain records are read, and nothing is interned or
+// registered while the parts run.
 
 static void start_built(int parts) {
     if ((int)Part_blocks.size() < parts) Part_blocks.resize((size_t)parts);
+    Classes_at_scan = n_classes();
 }
 
 // The symbol of token t in a symbolic field when it is interned already, else null.
@@ -563,12 +573,21 @@ static symbol_t *known_symbol(const plain_token_t *t) {
     return find_symbol(buf, len, h);
 }
 
-static void *build_record(int t, const plain_token_t *toks, int n, float) {
+// The label's symbol (null: a number) when it is known, in its token's sym; whether it is a
+// quiet label.
+static bool quiet_label_token(plain_token_t *lab) {
+    if (lab->kind == PLAIN_NUMBER) return quiet_label(nullptr);
+    if (lab->kind == PLAIN_QMARK) return quiet_label(Qmark);
+    lab->sym = find_symbol(lab->text, lab->len, lab->hash);
+    return lab->sym && quiet_label(lab->sym);
+}
+
+static plain_built_t build_record(int t, plain_token_t *toks, int n, float) {
     int nf = n_fields();
-    if (n != nf + 1) return nullptr;
+    if (n != nf + 1) return {nullptr, 0};
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < nf; i++)
-        if (!plain_field(&toks[i], attrs[i].kind)) return nullptr;
+        if (!plain_field(&toks[i], attrs[i].kind)) return {nullptr, 0};
     size_t bytes = round8(sizeof(vec_t) + (size_t)nf * sizeof(aval_t));
     vec_t *inst = reinterpret_cast<vec_t *>(take_part_storage(Part_blocks[(size_t)t], bytes));
     inst->space_sz = nf;
@@ -576,6 +595,7 @@ static void *build_record(int t, const plain_token_t *toks, int n, float) {
     inst->item_sz = (int)sizeof(aval_t);
     inst->space = nf ? reinterpret_cast<char *>(inst + 1) : nullptr;
     aval_t *v = reinterpret_cast<aval_t *>(inst + 1);
+    bool quiet = true;
     for (int i = 0; i < nf; i++) {
         v[i].kind = MISSING_VALUE;
         v[i].u.set = nullptr;
@@ -590,8 +610,10 @@ static void *build_record(int t, const plain_token_t *toks, int n, float) {
         if (s == Qmark && Qmark->kind == MISSING_MARK) continue;
         v[i].kind = SYMBOL;
         v[i].u.nom = s;
+        quiet = quiet && s && quiet_value(i, s);
     }
-    return inst;
+    quiet = quiet_label_token(&toks[nf]) && quiet;
+    return {inst, quiet};
 }
 
 static const plain_builder_t Builder = {start_built, build_record};
@@ -650,7 +672,8 @@ DATA *ld_data(const char *file) {
             if (!tok) break;
             ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
         }
-        if (Cut_off || !verify_infer_names(ex)) continue;
+        bool quiet = ex == &Built && Built_quiet;
+        if (Cut_off || (!quiet && !verify_infer_names(ex))) continue;
         if (!add_to_total_weight(&total_weight, ex->wt)) {
             lex_error("the total weight of the examples passes %g, more than the counts in "
                       "single precision can hold",

@@ -579,6 +579,11 @@ TEST_F(PlainRecords, ReadAsTokenByToken) {
         SCOPED_TRACE(text);
         expect_read_alike(symbolic_first, text);
     }
+    // Values the names file lists: records scanned while a value is registered, read after
+    // a record has made it a class or beside a value the names file does not list.
+    expect_read_alike("k0, k1.\nx: continuous.\ns: red, blue.\n",
+                      "1, red, 2.\n1, blue, k0.\n1, red, red.\n1, red, k1.\n1, pink, k0.\n"
+                      "1, pink, blue.\n1, blue, k1.\n1, pink, k0.\n");
 }
 
 // Every float's shortest text, of both signs, and records across the reader's blocks: a file of
