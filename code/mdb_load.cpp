@@ -237,7 +237,8 @@ static bool plain_schema() {
 // The example of a record that the scan ahead built (see build_record): its value vector is
 // its stored copy already. The names that were not interned when it was built are interned
 // now, in field order and before the label's, as reading the record gives them. Built_quiet:
-// verify_infer_names would find nothing to register or report in it.
+// verify_infer_names would find nothing to register or report in it. The builder's flags:
+enum { BUILT_QUIET = 1, BUILT_RESOLVED = 2 }; // as above; every field has its symbol
 static example_t Built;
 static bool Built_quiet;
 static int Classes_at_scan; // the classes listed when the block ahead was scanned
@@ -245,11 +246,11 @@ static int Classes_at_scan; // the classes listed when the block ahead was scann
 static example_t *take_built_example(const plain_token_t *toks, int n, float weight,
                                      plain_built_t built) {
     vec_t *inst = static_cast<vec_t *>(built.data);
-    Built_quiet = built.flags && n_classes() == Classes_at_scan;
+    Built_quiet = (built.flags & BUILT_QUIET) && n_classes() == Classes_at_scan;
     lex_take_plain_record();
     Cut_off = 0;
     aval_t *vals = static_cast<aval_t *>(inst->space);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && !(built.flags & BUILT_RESOLVED); i++) {
         if (vals[i].kind != SYMBOL || vals[i].u.nom) continue;
         atom_t tok = plain_atom(&toks[i]);
         vals[i].u.nom = as_symbol(&tok);
@@ -595,7 +596,7 @@ static plain_built_t build_record(int t, plain_token_t *toks, int n, float) {
     inst->item_sz = (int)sizeof(aval_t);
     inst->space = nf ? reinterpret_cast<char *>(inst + 1) : nullptr;
     aval_t *v = reinterpret_cast<aval_t *>(inst + 1);
-    bool quiet = true;
+    bool quiet = true, resolved = true;
     for (int i = 0; i < nf; i++) {
         v[i].kind = MISSING_VALUE;
         v[i].u.set = nullptr;
@@ -610,10 +611,11 @@ static plain_built_t build_record(int t, plain_token_t *toks, int n, float) {
         if (s == Qmark && Qmark->kind == MISSING_MARK) continue;
         v[i].kind = SYMBOL;
         v[i].u.nom = s;
+        resolved = resolved && s;
         quiet = quiet && s && quiet_value(i, s);
     }
     quiet = quiet_label_token(&toks[nf]) && quiet;
-    return {inst, quiet};
+    return {inst, (quiet ? BUILT_QUIET : 0) | (resolved ? BUILT_RESOLVED : 0)};
 }
 
 static const plain_builder_t Builder = {start_built, build_record};
