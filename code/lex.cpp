@@ -401,7 +401,6 @@ static const unsigned char *plain_run(const unsigned char *p, int mask, plain_to
     while (char_class(*q) & mask) h = intern_hash_step(h, (char)*q++);
     t->kind = PLAIN_NAME;
     t->text = reinterpret_cast<const char *>(p);
-    t->sym = nullptr;
     t->len = (uint32_t)(q - p);
     t->hash = h;
     return q;
@@ -521,7 +520,7 @@ static void scan_part(void *, int t) {
         const unsigned char *e =
             scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines, &weight);
         if (e) {
-            plain_built_t built = {nullptr, 0};
+            plain_built_t built = {nullptr, nullptr, 0};
             if (Ahead.builder) built = Ahead.builder->build(t, toks, n, weight);
             part.records.push_back({p, e, lines, n, weight, part.used, built});
             part.used += (size_t)n;
@@ -540,7 +539,7 @@ static void scan_ahead() {
         return;
     }
     Ahead.parts.resize((size_t)N_threads * 2);
-    if (Ahead.builder) Ahead.builder->start((int)Ahead.parts.size());
+    if (Ahead.builder) Ahead.builder->start((int)Ahead.parts.size(), End - P);
     run_side_by_side((int)Ahead.parts.size(), scan_part, nullptr);
 }
 
@@ -573,7 +572,7 @@ static std::vector<plain_token_t> Plain_toks;
 
 const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight,
                                       plain_built_t *built) {
-    *built = {nullptr, 0};
+    *built = {nullptr, nullptr, 0};
     if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
         if (const ahead_record *r = ahead_at_lookahead()) {
             Plain_end = r->end;
@@ -597,9 +596,6 @@ void lex_take_plain_record() {
 }
 
 symbol_t *plain_symbol(const plain_token_t *t) {
-    // A symbol set by the builder is the one that interning the name gives: symbols stay, and
-    // the lookup of one that exists changes nothing while the table may grow.
-    if (t->sym) return t->sym;
     size_t n = t->len;
     if (n < 16) {
         // The buffer has room to read past its end (see start_input).

@@ -51,24 +51,24 @@ float lex_number_value(const char *text, int *ok);
 enum plain_kind_t { PLAIN_NAME, PLAIN_NUMBER, PLAIN_QMARK };
 struct plain_token_t {
     const char *text; // PLAIN_NAME: the first character, in the input buffer
-    symbol_t *sym;    // PLAIN_NAME: its symbol, when a builder (below) found it interned already
     uint32_t len, hash;
     float num; // PLAIN_NUMBER: the value, as lex() gives it
     plain_kind_t kind;
 };
 // A reader's own work on the records scanned ahead, done side by side in the parts that scan
-// them: start(parts) runs on the calling thread before the parts of each block are scanned,
+// them: start(parts, bytes) runs on the calling thread before the parts of each block (of
+// bytes characters from the reader's place on) are scanned,
 // then build(t, toks, n, weight) runs in part t (0 <= t < parts) for each record that part
 // scans, and gives what lex_plain_record hands back with that record (data null: nothing). It
-// may set the sym of the record's name tokens to their symbols, and change nothing else that
-// another part or the reader looks at; no symbol is interned while the parts run.
+// may change nothing that another part or the reader looks at; no symbol is interned while
+// the parts run.
 struct plain_built_t {
-    void *data;
-    int flags; // the builder's own
+    void *data, *more; // the builder's own
+    int flags;
 };
 struct plain_builder_t {
-    void (*start)(int parts);
-    plain_built_t (*build)(int t, plain_token_t *toks, int n, float weight);
+    void (*start)(int parts, long long bytes);
+    plain_built_t (*build)(int t, const plain_token_t *toks, int n, float weight);
 };
 // Scans the record ahead without consuming anything: its tokens (valid until the next read),
 // their number in *n and its weight in *weight (1 when it has none); or null when the input
@@ -87,7 +87,7 @@ void lex_scan_ahead(int first_word, int max, const plain_builder_t *builder);
 // would: the lookahead is the character after its period, the line number has counted its
 // newlines, and the token read last is the period.
 void lex_take_plain_record();
-// The interned symbol of a name token of the record scanned last (its sym when set).
+// The interned symbol of a name token of the record scanned last.
 symbol_t *plain_symbol(const plain_token_t *t);
 
 #endif

@@ -237,8 +237,9 @@ static bool plain_schema() {
 // The example of a record that the scan ahead built (see build_record): its value vector is
 // its stored copy already. The names that were not interned when it was built are interned
 // now, in field order and before the label's, as reading the record gives them. Built_quiet:
-// verify_infer_names would find nothing to register or report in it. The builder's flags:
-enum { BUILT_QUIET = 1, BUILT_RESOLVED = 2 }; // as above; every field has its symbol
+// verify_infer_names would find nothing to register or report in it. The builder's flags: as
+// above; every field has its symbol; the label is the symbol in the built record's more.
+enum { BUILT_QUIET = 1, BUILT_RESOLVED = 2, BUILT_LABEL = 4 };
 static example_t Built;
 static bool Built_quiet;
 static int Classes_at_scan; // the classes listed when the block ahead was scanned
@@ -249,14 +250,17 @@ static example_t *take_built_example(const plain_token_t *toks, int n, float wei
     Built_quiet = (built.flags & BUILT_QUIET) && n_classes() == Classes_at_scan;
     lex_take_plain_record();
     Cut_off = 0;
-    aval_t *vals = static_cast<aval_t *>(inst->space);
-    for (int i = 0; i < n && !(built.flags & BUILT_RESOLVED); i++) {
-        if (vals[i].kind != SYMBOL || vals[i].u.nom) continue;
-        atom_t tok = plain_atom(&toks[i]);
-        vals[i].u.nom = as_symbol(&tok);
+    if (!(built.flags & BUILT_RESOLVED)) {
+        aval_t *vals = static_cast<aval_t *>(inst->space);
+        for (int i = 0; i < n; i++) {
+            if (vals[i].kind != SYMBOL || vals[i].u.nom) continue;
+            atom_t tok = plain_atom(&toks[i]);
+            vals[i].u.nom = as_symbol(&tok);
+        }
     }
     Built.inst = inst;
-    Built.lab = plain_atom(&toks[n]);
+    Built.lab = built.flags & BUILT_LABEL ? symbol_atom(static_cast<symbol_t *>(built.more))
+                                          : plain_atom(&toks[n]);
     Built.wt = weight;
     Built.row = 0;
     return &Built;
@@ -416,6 +420,7 @@ struct part_blocks {
     block_t *blocks = nullptr;
     char *at = nullptr;
     size_t left = 0, next = First_block;
+    bool touched = false; // its share of the dataset's room is provided (see start_built)
 };
 static std::vector<part_blocks> Part_blocks;
 
@@ -558,9 +563,34 @@ static example_t stored_copy(const example_t *ex) {
 // missing mark's role do not change while plain records are read, and nothing is interned or
 // registered while the parts run.
 
-static void start_built(int parts) {
+// The free room of the dataset that the block's records will fill, as many as the share of
+// the input read so far tells: its pages are provided side by side, each part writing a zero
+// to each page of its share (the room is zeroed and unused while the parts run).
+static char *Room_from = nullptr;
+static size_t Room_bytes = 0;
+static int Room_parts = 1;
+
+static void start_built(int parts, long long bytes) {
     if ((int)Part_blocks.size() < parts) Part_blocks.resize((size_t)parts);
+    for (part_blocks &s : Part_blocks) s.touched = false;
     Classes_at_scan = n_classes();
+    DATA *d = Loading_data;
+    long long read = lex_offset();
+    Room_bytes = 0;
+    Room_parts = parts;
+    if (!d || read <= 0 || vmax(d) < 256) return;
+    long long fill = (long long)((double)vmax(d) * (double)bytes / (double)read) + 1;
+    if (fill > d->space_sz - vmax(d)) fill = d->space_sz - vmax(d);
+    Room_from = static_cast<char *>(d->space) + (size_t)vmax(d) * sizeof(example_t);
+    Room_bytes = (size_t)fill * sizeof(example_t);
+}
+
+static void touch_room(int t) {
+    const uintptr_t page = 4096;
+    uintptr_t from = (uintptr_t)Room_from + Room_bytes * (size_t)t / (size_t)Room_parts;
+    uintptr_t to = (uintptr_t)Room_from + Room_bytes * (size_t)(t + 1) / (size_t)Room_parts;
+    for (uintptr_t p = (from + page - 1) & ~(page - 1); p < to; p += page)
+        *reinterpret_cast<volatile char *>(p) = 0;
 }
 
 // The symbol of token t in a symbolic field when it is interned already, else null.
@@ -574,23 +604,17 @@ static symbol_t *known_symbol(const plain_token_t *t) {
     return find_symbol(buf, len, h);
 }
 
-// The label's symbol (null: a number) when it is known, in its token's sym; whether it is a
-// quiet label.
-static bool quiet_label_token(plain_token_t *lab) {
-    if (lab->kind == PLAIN_NUMBER) return quiet_label(nullptr);
-    if (lab->kind == PLAIN_QMARK) return quiet_label(Qmark);
-    lab->sym = find_symbol(lab->text, lab->len, lab->hash);
-    return lab->sym && quiet_label(lab->sym);
-}
-
-static plain_built_t build_record(int t, plain_token_t *toks, int n, float) {
+static plain_built_t build_record(int t, const plain_token_t *toks, int n, float) {
     int nf = n_fields();
-    if (n != nf + 1) return {nullptr, 0};
+    if (n != nf + 1) return {nullptr, nullptr, 0};
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < nf; i++)
-        if (!plain_field(&toks[i], attrs[i].kind)) return {nullptr, 0};
+        if (!plain_field(&toks[i], attrs[i].kind)) return {nullptr, nullptr, 0};
+    part_blocks &part = Part_blocks[(size_t)t];
+    if (!part.touched) touch_room(t);
+    part.touched = true;
     size_t bytes = round8(sizeof(vec_t) + (size_t)nf * sizeof(aval_t));
-    vec_t *inst = reinterpret_cast<vec_t *>(take_part_storage(Part_blocks[(size_t)t], bytes));
+    vec_t *inst = reinterpret_cast<vec_t *>(take_part_storage(part, bytes));
     inst->space_sz = nf;
     inst->max = nf;
     inst->item_sz = (int)sizeof(aval_t);
@@ -614,8 +638,14 @@ static plain_built_t build_record(int t, plain_token_t *toks, int n, float) {
         resolved = resolved && s;
         quiet = quiet && s && quiet_value(i, s);
     }
-    quiet = quiet_label_token(&toks[nf]) && quiet;
-    return {inst, (quiet ? BUILT_QUIET : 0) | (resolved ? BUILT_RESOLVED : 0)};
+    // The label: a number (no symbol), the missing mark or a name.
+    const plain_token_t *lab = &toks[nf];
+    symbol_t *label = lab->kind == PLAIN_NUMBER  ? nullptr
+                      : lab->kind == PLAIN_QMARK ? Qmark
+                                                 : find_symbol(lab->text, lab->len, lab->hash);
+    quiet = quiet && (label || lab->kind == PLAIN_NUMBER) && quiet_label(label);
+    int flags = (quiet ? BUILT_QUIET : 0) | (resolved ? BUILT_RESOLVED : 0);
+    return {inst, label, label ? flags | BUILT_LABEL : flags};
 }
 
 static const plain_builder_t Builder = {start_built, build_record};
