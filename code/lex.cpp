@@ -486,7 +486,7 @@ struct ahead_record {
 // One part of a block, scanned ahead on a thread of its own: the records that follow one
 // another from the part's first newline (the block's start for the first part), a new chain
 // starting at the next newline wherever none starts; records start in the part's bytes.
-struct ahead_part {
+struct alignas(64) ahead_part { // a cache line of its own: each part writes its own
     std::vector<ahead_record> records;
     std::vector<plain_token_t> toks;
     size_t used = 0; // tokens of toks in use

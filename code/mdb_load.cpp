@@ -416,7 +416,7 @@ static block_t *new_block(size_t size, bool populate = true) {
 // scanning part's own, one chain per part, in the same way; these blocks are mapped without
 // their pages, so that each part's first touch provides them on its own thread. They join the
 // load's blocks when it ends.
-struct part_blocks {
+struct alignas(64) part_blocks { // a cache line of its own: each part writes its own
     block_t *blocks = nullptr;
     char *at = nullptr;
     size_t left = 0, next = First_block;
