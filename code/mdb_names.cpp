@@ -387,7 +387,8 @@ static void infer_names(example_t *ex) {
 int quiet_value(int i, symbol_t *v) {
     attr_def_t *a = field(i);
     if (a->kind != SYMBOL || v->kind != VALUE) return 0;
-    int k = known_value(v, a);
+    // The cache is made by the first registration: before it, it is not asked (nor made).
+    int k = Value_cache ? known_value(v, a) : -1;
     if (k < 0) k = index_in_tree(v, a->value_index);
     return k >= 0 && !(i < N_declared_limits && k >= Declared_limit[i]);
 }
