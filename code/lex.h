@@ -56,12 +56,11 @@ struct plain_token_t {
     plain_kind_t kind;
 };
 // A reader's own work on the records scanned ahead, done side by side in the parts that scan
-// them: start(parts, bytes) runs on the calling thread before the parts of each block (of
-// bytes characters from the reader's place on) are scanned,
-// then build(t, toks, n, weight) runs in part t (0 <= t < parts) for each record that part
-// scans, and gives what lex_plain_record hands back with that record (data null: nothing). It
-// may change nothing that another part or the reader looks at; no symbol is interned while
-// the parts run.
+// them: start(parts, bytes) runs on the calling thread before the parts of each block (bytes
+// characters from the reader's place on) are scanned; then build(t, toks, n, weight) runs in
+// part t (0 <= t < parts) for each record that part scans, and gives what lex_plain_record
+// hands back with that record (data null: nothing). It may change nothing that another part
+// or the reader looks at; no symbol is interned while the parts run.
 struct plain_built_t {
     void *data, *more; // the builder's own
     int flags;

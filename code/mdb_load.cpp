@@ -1,5 +1,6 @@
 // The data-file reader: examples read by the schema or, without one, taken as they come;
-// every example is checked against the schema before it joins the dataset. Also the writers.
+// every example is checked against the schema before it joins the dataset (a record built
+// while scanned ahead may be found there to pass unchanged). Also the writers.
 #include <float.h>
 #include <stdint.h>
 #include <stdio.h>
