@@ -401,9 +401,9 @@ static void free_blocks(block_t *b) {
     }
 }
 
-// A block of size zeroed bytes straight from the system, its pages provided at once: the
-// loader fills every block from its start, and one request for all its pages is cheaper
-// than a fault on the first touch of each.
+// A block of size zeroed bytes straight from the system, its pages provided at once unless
+// populate is false: the loader fills every block from its start, and one request for all its
+// pages is cheaper than a fault on the first touch of each.
 static block_t *new_block(size_t size, bool populate = true) {
     void *mem = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
