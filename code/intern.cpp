@@ -182,8 +182,10 @@ static inline bool same_text(const char *name, const char *text, size_t len) {
 
 symbol_t *find_symbol(const char *text, size_t len, uint32_t h) {
     if (!Hash_tab) return nullptr;
+    // A slot's name has room for len characters and its terminator: compared in one go.
     const recent_t *slot = &Recent[h & (N_recent - 1)];
-    if (slot->sym && slot->hash == h && len < sizeof slot->name && same_text(slot->name, text, len))
+    if (slot->sym && slot->hash == h && len < sizeof slot->name &&
+        memcmp(slot->name, text, len) == 0 && slot->name[len] == '\0')
         return slot->sym;
     for (hash_tab_entry_t *e = Hash_tab[h % Sizes[S]]; e; e = e->next)
         if (same_text(e->data.name, text, len)) return &e->data;
