@@ -175,6 +175,23 @@ symbol_t *intern_hashed(const char *str, uint32_t h) {
     return check_growth(sym, h);
 }
 
+// Whether the zero-terminated name is the len characters at text.
+static inline bool same_text(const char *name, const char *text, size_t len) {
+    return strncmp(name, text, len) == 0 && name[len] == '\0';
+}
+
+symbol_t *find_symbol(const char *text, size_t len, uint32_t h) {
+    if (!Hash_tab) return nullptr;
+    // A slot's name has room for len characters and its terminator: compared in one go.
+    const recent_t *slot = &Recent[h & (N_recent - 1)];
+    if (slot->sym && slot->hash == h && len < sizeof slot->name &&
+        memcmp(slot->name, text, len) == 0 && slot->name[len] == '\0')
+        return slot->sym;
+    for (hash_tab_entry_t *e = Hash_tab[h % Sizes[S]]; e; e = e->next)
+        if (same_text(e->data.name, text, len)) return &e->data;
+    return nullptr;
+}
+
 symbol_t *intern(const char *str) {
     return intern_hashed(str, hash_of(str));
 }

@@ -21,6 +21,10 @@ inline uint32_t intern_hash_step(uint32_t h, char c) {
 }
 // intern(str) for a caller that has already hashed str.
 symbol_t *intern_hashed(const char *str, uint32_t h);
+// The symbol of the len characters at text (no zero byte among them, not zero-terminated, hashed as
+// intern_hash_step builds it) if it is interned already, else null. It changes nothing, so threads
+// may look up side by side while no symbol is being interned.
+symbol_t *find_symbol(const char *text, size_t len, uint32_t h);
 // intern of the one-character name c (c not the zero byte).
 symbol_t *intern_char(char c);
 

@@ -480,12 +480,13 @@ struct ahead_record {
     int lines, n;
     float weight;
     size_t first;
+    plain_built_t built; // what the builder gave for it
 };
 
 // One part of a block, scanned ahead on a thread of its own: the records that follow one
 // another from the part's first newline (the block's start for the first part), a new chain
 // starting at the next newline wherever none starts; records start in the part's bytes.
-struct ahead_part {
+struct alignas(64) ahead_part { // a cache line of its own: each part writes its own
     std::vector<ahead_record> records;
     std::vector<plain_token_t> toks;
     size_t used = 0; // tokens of toks in use
@@ -500,6 +501,7 @@ struct ahead_part {
 static struct {
     bool first_word = false;
     int max = 0;
+    const plain_builder_t *builder = nullptr;
     std::vector<ahead_part> parts;
     size_t part = 0, next = 0; // the reader's place in the records scanned ahead
 } Ahead;
@@ -518,7 +520,9 @@ static void scan_part(void *, int t) {
         const unsigned char *e =
             scan_record(p, Ahead.first_word, Ahead.max, toks, &n, &lines, &weight);
         if (e) {
-            part.records.push_back({p, e, lines, n, weight, part.used});
+            plain_built_t built = {nullptr, nullptr, 0};
+            if (Ahead.builder) built = Ahead.builder->build(t, toks, n, weight);
+            part.records.push_back({p, e, lines, n, weight, part.used, built});
             part.used += (size_t)n;
             p = e;
         } else {
@@ -535,15 +539,17 @@ static void scan_ahead() {
         return;
     }
     Ahead.parts.resize((size_t)N_threads * 2);
+    if (Ahead.builder) Ahead.builder->start((int)Ahead.parts.size(), End - P);
     run_side_by_side((int)Ahead.parts.size(), scan_part, nullptr);
 }
 
-void lex_scan_ahead(int first_word, int max) {
+void lex_scan_ahead(int first_word, int max, const plain_builder_t *builder) {
     if (!side_by_side_possible()) return;
     room_for_block(Ahead_block);
     Ahead_on = true;
     Ahead.first_word = first_word;
     Ahead.max = max;
+    Ahead.builder = builder;
     scan_ahead();
 }
 
@@ -564,13 +570,16 @@ static const unsigned char *Plain_end = nullptr; // just past the period of the 
 static int Plain_lines = 0;                      // the newlines up to it
 static std::vector<plain_token_t> Plain_toks;
 
-const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight) {
+const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight,
+                                      plain_built_t *built) {
+    *built = {nullptr, nullptr, 0};
     if (Ahead_on && (bool)first_word == Ahead.first_word && max == Ahead.max) {
         if (const ahead_record *r = ahead_at_lookahead()) {
             Plain_end = r->end;
             Plain_lines = r->lines;
             *n = r->n;
             *weight = r->weight;
+            *built = r->built;
             return &Ahead.parts[Ahead.part].toks[r->first];
         }
     }
@@ -654,6 +663,7 @@ static void start_input(FILE *fp, const char *shown, bool borrowed) {
     if (!Text) grow_text(1024);
     room_for_block(Block);
     Ahead_on = false;
+    Ahead.builder = nullptr;
     P = End = Buf;
     *End = 0;
     Dropped = 0;
@@ -687,6 +697,7 @@ void lex_close() {
         Buf_size = 0;
     }
     Ahead_on = false;
+    Ahead.builder = nullptr;
     if (lex_fp && !Borrowed_fp) {
         if (lex_fp == stdin) Stdin_closed = true;
         fclose(lex_fp);

@@ -55,16 +55,33 @@ struct plain_token_t {
     float num; // PLAIN_NUMBER: the value, as lex() gives it
     plain_kind_t kind;
 };
+// A reader's own work on the records scanned ahead, done side by side in the parts that scan
+// them: start(parts, bytes) runs on the calling thread before the parts of each block (bytes
+// characters from the reader's place on) are scanned; then build(t, toks, n, weight) runs in
+// part t (0 <= t < parts) for each record that part scans, and gives what lex_plain_record
+// hands back with that record (data null: nothing). It may change nothing that another part
+// or the reader looks at; no symbol is interned while the parts run.
+struct plain_built_t {
+    void *data, *more; // the builder's own
+    int flags;
+};
+struct plain_builder_t {
+    void (*start)(int parts, long long bytes);
+    plain_built_t (*build)(int t, const plain_token_t *toks, int n, float weight);
+};
 // Scans the record ahead without consuming anything: its tokens (valid until the next read),
 // their number in *n and its weight in *weight (1 when it has none); or null when the input
 // ahead is anything else (a comment, a quote, other punctuation, another weight, more than max
 // tokens, the end of input, a record not whole in the buffer). The caller then reads it token
-// by token, which reports whatever is wrong.
-const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight);
+// by token, which reports whatever is wrong. *built is what the builder gave for the record
+// when it was scanned ahead, else null data.
+const plain_token_t *lex_plain_record(int first_word, int max, int *n, float *weight,
+                                      plain_built_t *built);
 // Asks, until the input is closed, that the plain records of every block read be scanned
 // ahead side by side when more than one thread may run (first_word and max as lex_plain_record
-// will be called with), so that lex_plain_record mostly finds its record scanned already.
-void lex_scan_ahead(int first_word, int max);
+// will be called with), so that lex_plain_record mostly finds its record scanned already;
+// builder (if not null) is the reader's work on each of them.
+void lex_scan_ahead(int first_word, int max, const plain_builder_t *builder);
 // Consumes the record that lex_plain_record scanned last as reading its tokens one by one
 // would: the lookahead is the character after its period, the line number has counted its
 // newlines, and the token read last is the period.

@@ -1,5 +1,6 @@
 // The data-file reader: examples read by the schema or, without one, taken as they come;
-// every example is checked against the schema before it joins the dataset. Also the writers.
+// every example is checked against the schema before it joins the dataset (a record built
+// while scanned ahead may be found there to pass unchanged). Also the writers.
 #include <float.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -234,6 +235,38 @@ static bool plain_schema() {
     return Plain_schema;
 }
 
+// The example of a record that the scan ahead built (see build_record): its value vector is
+// its stored copy already. The names that were not interned when it was built are interned
+// now, in field order and before the label's, as reading the record gives them. Built_quiet:
+// verify_infer_names would find nothing to register or report in it. The builder's flags: as
+// above; every field has its symbol; the label is the symbol in the built record's more.
+enum { BUILT_QUIET = 1, BUILT_RESOLVED = 2, BUILT_LABEL = 4 };
+static example_t Built;
+static bool Built_quiet;
+static int Classes_at_scan; // the classes listed when the block ahead was scanned
+
+static example_t *take_built_example(const plain_token_t *toks, int n, float weight,
+                                     plain_built_t built) {
+    vec_t *inst = static_cast<vec_t *>(built.data);
+    Built_quiet = (built.flags & BUILT_QUIET) && n_classes() == Classes_at_scan;
+    lex_take_plain_record();
+    Cut_off = 0;
+    if (!(built.flags & BUILT_RESOLVED)) {
+        aval_t *vals = static_cast<aval_t *>(inst->space);
+        for (int i = 0; i < n; i++) {
+            if (vals[i].kind != SYMBOL || vals[i].u.nom) continue;
+            atom_t tok = plain_atom(&toks[i]);
+            vals[i].u.nom = as_symbol(&tok);
+        }
+    }
+    Built.inst = inst;
+    Built.lab = built.flags & BUILT_LABEL ? symbol_atom(static_cast<symbol_t *>(built.more))
+                                          : plain_atom(&toks[n]);
+    Built.wt = weight;
+    Built.row = 0;
+    return &Built;
+}
+
 // The example ahead read in one pass when it is a plain record (lex_plain_record) of one
 // token per field and the label (and a weight), every field one that ld_example takes without a
 // message (a symbolic field, or a number or the missing mark in a numeric one): the same values and
@@ -245,7 +278,9 @@ static example_t *ld_plain_example(int word_first) {
     if (!plain_schema() || !symbol_table_can_grow()) return nullptr;
     int got = 0;
     float weight = 1;
-    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight);
+    plain_built_t built;
+    const plain_token_t *toks = lex_plain_record(word_first, n + 1, &got, &weight, &built);
+    if (built.data) return take_built_example(toks, n, weight, built);
     if (!toks || got != n + 1) return nullptr;
     const attr_def_t *attrs = vbase<attr_def_t>(Names);
     for (int i = 0; i < n; i++)
@@ -366,21 +401,62 @@ static void free_blocks(block_t *b) {
     }
 }
 
-// A block of size zeroed bytes straight from the system, its pages provided at once: the
-// loader fills every block from its start, and one request for all its pages is cheaper
-// than a fault on the first touch of each.
-static block_t *new_block(size_t size) {
+// A block of size zeroed bytes straight from the system, its pages provided at once unless
+// populate is false: the loader fills every block from its start, and one request for all its
+// pages is cheaper than a fault on the first touch of each.
+static block_t *new_block(size_t size, bool populate = true) {
     void *mem = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
     if (mem == MAP_FAILED) fatal("out of memory");
     block_t *b = static_cast<block_t *>(mem);
     b->size = size;
     return b;
 }
 
+// The records that the scan ahead builds (build_record) are carved out of blocks of their
+// scanning part's own, one chain per part, in the same way; these blocks are mapped without
+// their pages, so that each part's first touch provides them on its own thread. They join the
+// load's blocks when it ends.
+struct alignas(64) part_blocks { // a cache line of its own: each part writes its own
+    block_t *blocks = nullptr;
+    char *at = nullptr;
+    size_t left = 0, next = First_block;
+    bool touched = false; // its share of the dataset's room is provided (see start_built)
+};
+static std::vector<part_blocks> Part_blocks;
+
+static char *take_part_storage(part_blocks &s, size_t bytes) {
+    if (bytes > s.left) {
+        size_t size = s.next;
+        while (size < bytes + sizeof(block_t)) size *= 2;
+        if (s.next < Max_block) s.next *= 2;
+        block_t *b = new_block(size, false);
+        b->next = s.blocks;
+        s.blocks = b;
+        s.at = reinterpret_cast<char *>(b + 1);
+        s.left = size - sizeof(block_t);
+    }
+    char *p = s.at;
+    s.at += bytes;
+    s.left -= bytes;
+    return p;
+}
+
+// The part blocks join the load's blocks.
+static void gather_part_blocks() {
+    for (part_blocks &s : Part_blocks)
+        while (block_t *b = s.blocks) {
+            s.blocks = b->next;
+            b->next = Loading;
+            Loading = b;
+        }
+    Part_blocks.clear();
+}
+
 // Starts the blocks of a new load. Blocks and a dataset left by a load that never returned (a
 // fatal error handed to an exit hook) hold no example that anyone can reach: they are released.
 static void start_blocks() {
+    gather_part_blocks();
     free_blocks(Loading);
     if (Loading_data) free_vec(Loading_data);
     Loading = nullptr;
@@ -410,6 +486,7 @@ static char *take_storage(size_t bytes) {
 
 // The finished load's blocks become the dataset's.
 static void own_blocks(DATA *data) {
+    gather_part_blocks();
     Owned.push_back({data, Loading});
     Loading = nullptr;
     Loading_data = nullptr;
@@ -476,6 +553,104 @@ static example_t stored_copy(const example_t *ex) {
     return c;
 }
 
+// ---- records built side by side ----
+// While the scan ahead runs its parts side by side, each plain record that a part scans and
+// that ld_plain_example would take is made into its stored value vector in that part, as
+// ld_plain_example and stored_copy make it: each name and each number of a symbolic field
+// takes its symbol if it is interned already (the reader interns the others when it takes the
+// record). The part also finds whether registering the record would change nothing (every
+// symbol a quiet value of its field, the label a quiet label), which stays true while no
+// class joins the list: the reader then skips verify_infer_names. The schema's kinds and the
+// missing mark's role do not change while plain records are read, and nothing is interned or
+// registered while the parts run.
+
+// The free room of the dataset that the block's records will fill, as many as the share of
+// the input read so far tells: its pages are provided side by side, each part writing a zero
+// to each page of its share (the room is zeroed and unused while the parts run).
+static char *Room_from = nullptr;
+static size_t Room_bytes = 0;
+static int Room_parts = 1;
+
+static void start_built(int parts, long long bytes) {
+    if ((int)Part_blocks.size() < parts) Part_blocks.resize((size_t)parts);
+    for (part_blocks &s : Part_blocks) s.touched = false;
+    Classes_at_scan = n_classes();
+    DATA *d = Loading_data;
+    long long read = lex_offset();
+    Room_bytes = 0;
+    Room_parts = parts;
+    if (!d || read <= 0 || vmax(d) < 256) return;
+    long long fill = (long long)((double)vmax(d) * (double)bytes / (double)read) + 1;
+    if (fill > d->space_sz - vmax(d)) fill = d->space_sz - vmax(d);
+    Room_from = static_cast<char *>(d->space) + (size_t)vmax(d) * sizeof(example_t);
+    Room_bytes = (size_t)fill * sizeof(example_t);
+}
+
+static void touch_room(int t) {
+    const uintptr_t page = 4096;
+    uintptr_t from = (uintptr_t)Room_from + Room_bytes * (size_t)t / (size_t)Room_parts;
+    uintptr_t to = (uintptr_t)Room_from + Room_bytes * (size_t)(t + 1) / (size_t)Room_parts;
+    for (uintptr_t p = (from + page - 1) & ~(page - 1); p < to; p += page)
+        *reinterpret_cast<volatile char *>(p) = 0;
+}
+
+// The symbol of token t in a symbolic field when it is interned already, else null.
+static symbol_t *known_symbol(const plain_token_t *t) {
+    if (t->kind == PLAIN_QMARK) return Qmark;
+    if (t->kind == PLAIN_NAME) return find_symbol(t->text, t->len, t->hash);
+    char buf[Format_g_size];
+    size_t len = (size_t)format_g(buf, (double)t->num);
+    uint32_t h = 0;
+    for (size_t k = 0; k < len; k++) h = intern_hash_step(h, buf[k]);
+    return find_symbol(buf, len, h);
+}
+
+static plain_built_t build_record(int t, const plain_token_t *toks, int n, float) {
+    int nf = n_fields();
+    if (n != nf + 1) return {nullptr, nullptr, 0};
+    const attr_def_t *attrs = vbase<attr_def_t>(Names);
+    for (int i = 0; i < nf; i++)
+        if (!plain_field(&toks[i], attrs[i].kind)) return {nullptr, nullptr, 0};
+    part_blocks &part = Part_blocks[(size_t)t];
+    if (!part.touched) touch_room(t);
+    part.touched = true;
+    size_t bytes = round8(sizeof(vec_t) + (size_t)nf * sizeof(aval_t));
+    vec_t *inst = reinterpret_cast<vec_t *>(take_part_storage(part, bytes));
+    inst->space_sz = nf;
+    inst->max = nf;
+    inst->item_sz = (int)sizeof(aval_t);
+    inst->space = nf ? reinterpret_cast<char *>(inst + 1) : nullptr;
+    aval_t *v = reinterpret_cast<aval_t *>(inst + 1);
+    bool quiet = true, resolved = true;
+    for (int i = 0; i < nf; i++) {
+        v[i].kind = MISSING_VALUE;
+        v[i].u.set = nullptr;
+        if (attrs[i].kind == CONTINUOUS) {
+            if (toks[i].kind == PLAIN_NUMBER) {
+                v[i].kind = CONTINUOUS;
+                v[i].u.num = toks[i].num;
+            }
+            continue;
+        }
+        symbol_t *s = known_symbol(&toks[i]);
+        if (s == Qmark && Qmark->kind == MISSING_MARK) continue;
+        v[i].kind = SYMBOL;
+        v[i].u.nom = s;
+        resolved = resolved && s;
+        quiet = quiet && s && quiet_value(i, s);
+    }
+    // The label: a number (no symbol), the missing mark or a name.
+    const plain_token_t *lab = &toks[nf];
+    symbol_t *label = lab->kind == PLAIN_NUMBER  ? nullptr
+                      : lab->kind == PLAIN_QMARK ? Qmark
+                                                 : find_symbol(lab->text, lab->len, lab->hash);
+    quiet = quiet && (label || lab->kind == PLAIN_NUMBER) && quiet_label(label);
+    int flags = (quiet ? BUILT_QUIET : 0) | (resolved ? BUILT_RESOLVED : 0);
+    return {inst, label, label ? flags | BUILT_LABEL : flags};
+}
+
+static const plain_builder_t Builder = {start_built, build_record};
+
 // Room for more examples in a full dataset. For an input of known size the share read so
 // far tells how many examples the whole input holds, so the dataset grows about once, to a
 // little more than that (pages never touched cost no memory); it grows by a quarter at
@@ -522,7 +697,7 @@ DATA *ld_data(const char *file) {
     int word_first = first_token_in_word_mode();
     Plain_schema = -1;
     if (names_defined() && plain_schema() && symbol_table_can_grow())
-        lex_scan_ahead(word_first, n_fields() + 1);
+        lex_scan_ahead(word_first, n_fields() + 1, &Builder);
     for (;;) {
         example_t *ex = names_defined() ? ld_plain_example(word_first) : nullptr;
         if (!ex) {
@@ -530,7 +705,8 @@ DATA *ld_data(const char *file) {
             if (!tok) break;
             ex = names_defined() ? ld_example(tok) : ld_unconstrained_example(tok);
         }
-        if (Cut_off || !verify_infer_names(ex)) continue;
+        bool quiet = ex == &Built && Built_quiet;
+        if (Cut_off || (!quiet && !verify_infer_names(ex))) continue;
         if (!add_to_total_weight(&total_weight, ex->wt)) {
             lex_error("the total weight of the examples passes %g, more than the counts in "
                       "single precision can hold",
@@ -538,7 +714,7 @@ DATA *ld_data(const char *file) {
             ex->wt = 0;
         }
         if (vmax(data) == data->space_sz) make_room(data, size, lex_offset());
-        vbase<example_t>(data)[data->max++] = stored_copy(ex);
+        vbase<example_t>(data)[data->max++] = ex == &Built ? Built : stored_copy(ex);
     }
     lex_close();
     own_blocks(data);

@@ -309,15 +309,16 @@ static const char *not_a_class(const symbol_t *s) {
 static int update_class(const atom_t *lab) {
     if (!Classes) Classes = new_vec(atom_t);
     if (!lab->nom || lab->nom->kind == MISSING_MARK) return 1;
+    // A class already in the list passed not_a_class when it joined.
+    int known = class_index(lab->nom);
+    if (known >= 0 && vref(atom_t, Classes, known)->num == lab->num) return 1;
     if (const char *why = not_a_class(lab->nom)) {
         lex_error("label '%s' is %s, not a class", lab->nom->name, why);
         return 0;
     }
     atom_t a = clean_atom(lab->nom, lab->num);
-    // A class symbol knows its position; the scan is for symbols not yet registered.
+    // A class symbol knows its position (above); the scan is for symbols not yet registered.
     symbol_t *s = a.nom;
-    int k = class_index(s);
-    if (k >= 0 && vref(atom_t, Classes, k)->num == a.num) return 1;
     if (vmem(atom_t, Classes, &a)) return 1;
     ext_vec(atom_t, Classes, &a);
     s->kind = CLASS;
@@ -381,6 +382,20 @@ static void infer_names(example_t *ex) {
         attr_def_t a = new_attr_def(intern(name.c_str()), v[i].kind);
         ext_vec(attr_def_t, Names, &a);
     }
+}
+
+int quiet_value(int i, symbol_t *v) {
+    attr_def_t *a = field(i);
+    if (a->kind != SYMBOL || v->kind != VALUE) return 0;
+    // The cache is made by the first registration: before it, it is not asked (nor made).
+    int k = Value_cache ? known_value(v, a) : -1;
+    if (k < 0) k = index_in_tree(v, a->value_index);
+    return k >= 0 && !(i < N_declared_limits && k >= Declared_limit[i]);
+}
+
+int quiet_label(const symbol_t *s) {
+    return !s || s->kind == MISSING_MARK ||
+           (class_index(s) >= 0 && vref(atom_t, Classes, s->index)->num == 0);
 }
 
 int verify_infer_names(example_t *ex) {

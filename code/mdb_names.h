@@ -36,6 +36,13 @@ int ignored_field(int i);
 int suppressed_field(int i);
 int attr_value_index(symbol_t *sym, attr_def_t *adefp);
 int verify_infer_names(example_t *ex);
+// Whether verify_infer_names, on the complete schema, takes the symbol v in field i as it
+// stands: a value of attribute i already, with the value role and no report due; and the label
+// s (null: a number): the missing mark or a class in the list, with the number 0. Neither
+// changes anything, so that threads may ask side by side while no example is registered. What
+// they say stays true until a class joins the list (n_classes() grows).
+int quiet_value(int i, symbol_t *v);
+int quiet_label(const symbol_t *s);
 int n_different_field_values(int i, DATA *data);
 void print_names();
 void print_attr_def(attr_def_t *adefp);

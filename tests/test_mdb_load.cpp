@@ -563,6 +563,9 @@ TEST_F(PlainRecords, ReadAsTokenByToken) {
         "1, re\xc8"
         "d, 2, k0.\n1, red-x, 2, k0.\n1, red, 2., k0.\n1, red, 2 .5, k0.\n",
         "1, red, 2, k0.5\n1, red, 2, k0..\n1, red, 2, k0,\n",
+        // Names first met in a record, and a value that a later record makes a class, while
+        // the records after them are already scanned.
+        "1, red, 2, k0.\n1, new, 2, red.\n1, red, 2, new.\n1, new, 2, k2.\n1, k2, 2, k1.\n",
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
@@ -576,6 +579,11 @@ TEST_F(PlainRecords, ReadAsTokenByToken) {
         SCOPED_TRACE(text);
         expect_read_alike(symbolic_first, text);
     }
+    // Values the names file lists: records scanned while a value is registered, read after
+    // a record has made it a class or beside a value the names file does not list.
+    expect_read_alike("k0, k1.\nx: continuous.\ns: red, blue.\n",
+                      "1, red, 2.\n1, blue, k0.\n1, red, red.\n1, red, k1.\n1, pink, k0.\n"
+                      "1, pink, blue.\n1, blue, k1.\n1, pink, k0.\n");
 }
 
 // Every float's shortest text, of both signs, and records across the reader's blocks: a file of
