@@ -661,13 +661,17 @@ unsigned column_sets_of(DATA *data) {
 
 // A removal followed in the sets, in parts side by side: every array of a set moves its backs
 // to its holes; the rows of the examples removed from the searches' set leave the members
-// first (beside the moves of the other sets).
+// first (beside the moves of the other sets). A removal runs as at most two pieces, each task
+// of a piece one of its kinds in the order of the counts below; the caller's own steps (beside)
+// come last in each.
 struct set_removal_t {
     int m, n0, kept;
     const int *holes, *backs;
     unsigned sets;             // the sets whose arrays move in this piece
-    int clears;                // parts that clear the members, the first tasks of the piece
-    int moves;                 // parts that move, the tasks after them
+    int clears;                // parts that clear the members
+    int joins;                 // parts that join the clearing parts' marks into the members
+    int moves;                 // parts that move
+    beside_t beside;           // the caller's tasks of this piece
     std::vector<long> cleared; // per clearing part: the rows it cleared
 };
 
@@ -731,12 +735,27 @@ static void move_part(const set_removal_t &c, column_set_t *s, int t) {
 static void removal_task(void *ctx, int t) {
     set_removal_t &c = *static_cast<set_removal_t *>(ctx);
     if (t < c.clears) return clear_members(c, t);
-    for (int k = 0; k < N_sets; k++)
-        if (c.sets >> k & 1) move_part(c, &Sets[k], t - c.clears);
+    t -= c.clears;
+    if (t < c.joins) return join_part_rows(nullptr, t);
+    t -= c.joins;
+    if (t < (c.sets ? c.moves : 0)) {
+        for (int k = 0; k < N_sets; k++)
+            if (c.sets >> k & 1) move_part(c, &Sets[k], t);
+        return;
+    }
+    t -= c.sets ? c.moves : 0;
+    c.beside.task(c.beside.ctx, t);
 }
 
-void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m) {
-    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
+// Runs the piece that c describes.
+static void run_removal_piece(set_removal_t &c) {
+    int n = c.clears + c.joins + (c.sets ? c.moves : 0) + (c.beside.task ? c.beside.n : 0);
+    run_side_by_side(n, removal_task, &c);
+}
+
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m,
+                    beside_t first, beside_t last) {
+    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, 0, first, {}};
     // A move reads and writes two places of each array of a set: its cost is counted as that
     // of as many examples.
     long arrays = 0;
@@ -746,20 +765,34 @@ void columns_remove(unsigned sets, int kept, const int *holes, const int *backs,
             for (int a = 0; a < Fields; a++) arrays += Sets[k].made[a];
         }
     c.moves = parts_for((long)m * arrays);
+    int clears = 0;
     if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
         c.n0 = Sets[0].n;
-        c.clears = start_part_rows(m + (long)(c.n0 - kept), 1);
-        c.cleared.assign(c.clears, 0);
-        run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
-        join_part_rows();
-        for (long k : c.cleared) {
-            Removals += k;
-            Member_version += k;
+        clears = start_part_rows(m + (long)(c.n0 - kept), 1);
+        c.cleared.assign(clears, 0);
+        if (clears == 1) { // a small clearing: on this thread, before every move
+            c.clears = 1;
+            clear_members(c, 0);
+            c.clears = 0;
+            c.sets = sets;
+        } else {
+            c.clears = clears;
         }
-        c.sets = 1;
-        c.clears = 0;
     }
-    if (c.sets) run_side_by_side(c.moves, removal_task, &c);
+    run_removal_piece(c);
+    if (clears > 1) { // the second piece joins the parts' marks and moves the searches' set
+        c.clears = 0;
+        c.joins = clears;
+        c.sets = 1;
+    } else {
+        c.sets = 0;
+    }
+    c.beside = last;
+    run_removal_piece(c);
+    for (long k : c.cleared) {
+        Removals += k;
+        Member_version += k;
+    }
     for (int k = 0; k < N_sets; k++)
         if (sets >> k & 1) Sets[k].n = kept;
 }

@@ -170,6 +170,7 @@ static uint64_t *part_rows(data_rows_pass_t &p, int t) {
 static void rows_of_part(void *ctx, int t) {
     data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
     uint64_t *d = part_rows(p, t);
+    memset(d, 0, (size_t)p.words * sizeof(uint64_t));
     for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
          i++) {
         int r = p.ex[i].row;
@@ -209,13 +210,15 @@ static int data_rows_ready(DATA *data) {
     Data_rows_table = table_serial();
     data_rows_pass_t &p = Rows_pass;
     p.words = row_words();
-    Data_rows.assign(p.words, 0);
+    Data_rows.resize(p.words);
     p.ex = vbase<example_t>(data);
     p.n = n;
-    // A part's bitmap costs a pass over the table's words: parts only for a dataset of at least
-    // a sixteenth of the table.
+    // A part's bitmap costs a pass over the table's words (each part clears its own, and the
+    // join reads them all): parts only for a dataset of at least a sixteenth of the table, and
+    // no more than one per thread.
     p.parts = (long)n * 16 >= Table_rows ? parts_for(n) : 1;
-    p.more.assign((size_t)(p.parts - 1) * p.words, 0);
+    if (p.parts > N_threads) p.parts = N_threads;
+    p.more.resize((size_t)(p.parts - 1) * p.words);
     p.ok.assign(p.parts, 1);
     run_side_by_side(p.parts, rows_of_part, &p);
     Data_rows_ok = 1;
@@ -458,6 +461,23 @@ static int rows_ready(const gsym_t *g, int len) {
 
 static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
 
+// The conditions' marks joined in one pass: at most this many at a time.
+static const int Join_group = 4;
+
+// Sets out (or, unless first, joins into it) the words of the n marks of b, n from 1 to
+// Join_group, out being none of them.
+static void join_marks(uint64_t *__restrict out, const uint64_t *const *b, int n, int first,
+                       int words) {
+    const uint64_t *__restrict b0 = b[0];
+    const uint64_t *__restrict b1 = b[n > 1 ? 1 : 0];
+    const uint64_t *__restrict b2 = b[n > 2 ? 2 : 0];
+    const uint64_t *__restrict b3 = b[n > 3 ? 3 : 0];
+    if (first)
+        for (int w = 0; w < words; w++) out[w] = b0[w] & b1[w] & b2[w] & b3[w];
+    else
+        for (int w = 0; w < words; w++) out[w] &= b0[w] & b1[w] & b2[w] & b3[w];
+}
+
 // The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
 // table is kept, a condition names no attribute of it, or the marks would cost more than the
 // columns: a pass over the whole table for each condition not marked yet pays only for a
@@ -470,15 +490,23 @@ const uint64_t *form_rows(vec_t *form, int n) {
     if (const uint64_t *kept = kept_body_rows(g, len, rows / 64 + 1)) return kept;
     if ((long)n * 8 < rows && !rows_ready(g, len)) return nullptr;
     int words = rows / 64 + 1, first = 1, made = 0;
-    for (int k = 0; k < len; k++) {
-        if (g[k].nonterm) continue;
-        const uint64_t *b = condition_rows(&g[k], &made);
-        if (!b) return nullptr;
-        if (first)
-            memcpy(Form_bits, b, (size_t)words * sizeof(uint64_t));
-        else
-            for (int w = 0; w < words; w++) Form_bits[w] &= b[w];
-        first = 0;
+    // The conditions' marks are joined a few at a time in one pass over the words: a pass per
+    // condition reads and writes Form_bits again for each. A group is small beside the marks'
+    // room, so that no mark of a group pushes out another of it.
+    const uint64_t *group[Join_group];
+    int in_group = 0;
+    for (int k = 0; k <= len; k++) {
+        if (k < len && g[k].nonterm) continue;
+        if (k < len) {
+            group[in_group] = condition_rows(&g[k], &made);
+            if (!group[in_group]) return nullptr;
+            in_group++;
+        }
+        if (in_group == Join_group || (k == len && in_group > 0)) {
+            join_marks(Form_bits, group, in_group, first, words);
+            first = 0;
+            in_group = 0;
+        }
     }
     if (first) return nullptr; // no condition: the callers cover every example themselves
     return Form_bits;

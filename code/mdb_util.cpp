@@ -81,6 +81,7 @@ static void grow_scratch(int n) {
 struct removal_t {
     const unsigned char *marks;
     int covered, n, kept, parts, holes_n;
+    int fill_parts, shift_parts; // the parts of fill_holes and of shift_part
     example_t *ex;
     unsigned char *mk;
     std::vector<int> kept_in, front_kept; // per part: examples kept, those of them before K
@@ -135,7 +136,8 @@ static void list_part(void *ctx, int t) {
 // Each hole's example and mark are kept for the runs, and the hole takes its back.
 static void fill_holes(void *ctx, int t) {
     removal_t &r = *static_cast<removal_t *>(ctx);
-    for (long j = part_start(r.holes_n, r.parts, t), e = part_start(r.holes_n, r.parts, t + 1);
+    for (long j = part_start(r.holes_n, r.fill_parts, t),
+              e = part_start(r.holes_n, r.fill_parts, t + 1);
          j < e; j++) {
         int h = r.holes[j], b = r.backs[j];
         r.hole_ex[j] = r.ex[h];
@@ -184,10 +186,11 @@ static int first_run_below(const removal_t &r, long x) {
 static void shift_part(void *ctx, int t) {
     removal_t &r = *static_cast<removal_t *>(ctx);
     long span = r.n - r.kept;
-    long hi = r.kept + part_start(span, r.parts, r.parts - t),
-         lo = r.kept + part_start(span, r.parts, r.parts - t - 1);
+    int parts = r.shift_parts;
+    long hi = r.kept + part_start(span, parts, parts - t),
+         lo = r.kept + part_start(span, parts, parts - t - 1);
     int j0 = t == 0 ? 0 : first_run_below(r, hi),
-        j1 = t == r.parts - 1 ? r.holes_n + 1 : first_run_below(r, lo);
+        j1 = t == parts - 1 ? r.holes_n + 1 : first_run_below(r, lo);
     for (int j = j0; j < j1; j++) shift_run(r, j);
 }
 
@@ -273,12 +276,17 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.hole_mk[r.holes_n] = r.mk[kept];
     int m = r.holes_n;
     // A hole's move reads and writes places anywhere: its cost is counted as that of several
-    // examples' marks.
-    r.parts = parts_for((long)m * 8);
-    if (sets) columns_remove(sets, r.kept, r.holes, r.backs, m);
-    run_side_by_side(r.parts, fill_holes, &r);
-    r.parts = parts_for(n - kept);
-    run_side_by_side(r.parts, shift_part, &r);
+    // examples' marks. The holes are filled, then the runs shifted, in the pieces that follow
+    // the removal in the column sets, beside its steps.
+    r.fill_parts = parts_for((long)m * 8);
+    r.shift_parts = parts_for(n - kept);
+    beside_t fill = {r.fill_parts, fill_holes, &r}, shift = {r.shift_parts, shift_part, &r};
+    if (sets) {
+        columns_remove(sets, r.kept, r.holes, r.backs, m, fill, shift);
+    } else {
+        run_side_by_side(fill.n, fill_holes, &r);
+        run_side_by_side(shift.n, shift_part, &r);
+    }
     data->max = r.kept;
     Example_changes++;
     if (sets) columns_followed(sets, data);
