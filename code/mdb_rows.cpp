@@ -7,6 +7,7 @@
 // marks and bodies record the table's serial, the dataset's rows its storage, count and
 // Example_changes). Counts from them are the same as sums in data order only where
 // every weight counted is 1, so that each sum is a whole number of examples.
+#include <assert.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -211,6 +212,13 @@ static int data_rows_ready(DATA *data) {
     data_rows_pass_t &p = Rows_pass;
     p.words = row_words();
     Data_rows.resize(p.words);
+    int members = members_are_rows_of(data); // then the searches' set has them already
+#ifndef CHECK_COLUMNS // the checked build makes them and compares
+    if (members) {
+        memcpy(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t));
+        return Data_rows_ok = 1;
+    }
+#endif
     p.ex = vbase<example_t>(data);
     p.n = n;
     // A part's bitmap costs a pass over the table's words (each part clears its own, and the
@@ -227,6 +235,12 @@ static int data_rows_ready(DATA *data) {
         run_side_by_side(p.parts, join_rows, &p);
         for (char ok : p.ok) Data_rows_ok &= ok;
     }
+#ifdef CHECK_COLUMNS
+    assert(!members || (Data_rows_ok && memcmp(Data_rows.data(), Member,
+                                               (size_t)p.words * sizeof(uint64_t)) == 0));
+#else
+    (void)members;
+#endif
     return Data_rows_ok;
 }
 
