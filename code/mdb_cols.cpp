@@ -551,21 +551,25 @@ static void record(column_set_t *s, DATA *data) {
     }
 }
 
-// The copy of attribute a of a set's sequence, in parts side by side (parts_for): part t
-// copies the places part_start(n, parts, t) on, in cells or whole.
+// The copies of some attributes of a set's sequence, in parts side by side (parts_for): task
+// t copies attribute a[t / parts], the places part_start(n, parts, t % parts) on, in cells or
+// whole.
 struct column_copy_t {
     column_set_t *s;
-    int a, n, parts;
-    uint32_t *cell; // the cells copied, or null for whole values
+    int n, parts;
+    std::vector<int> a;
+    std::vector<uint32_t *> cell; // per attribute: the cells copied, or null for whole values
 };
 
 static void copy_column_part(void *ctx, int t) {
     const column_copy_t &p = *static_cast<const column_copy_t *>(ctx);
     const int *row = p.s->row;
-    int a = p.a, i0 = (int)part_start(p.n, p.parts, t), i1 = (int)part_start(p.n, p.parts, t + 1);
-    if (p.cell) {
+    int k = t / p.parts, a = p.a[(size_t)k];
+    t %= p.parts;
+    int i0 = (int)part_start(p.n, p.parts, t), i1 = (int)part_start(p.n, p.parts, t + 1);
+    if (uint32_t *cell = p.cell[(size_t)k]) {
         const uint32_t *from = Table[a].cell;
-        for (int i = i0; i < i1; i++) p.cell[i] = from[row[i]];
+        for (int i = i0; i < i1; i++) cell[i] = from[row[i]];
         return;
     }
     aval_t *col = p.s->whole[a];
@@ -574,28 +578,45 @@ static void copy_column_part(void *ctx, int t) {
         col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(inst[i], a);
 }
 
-// Copies attribute a of the set's sequence from the table: in the table's cells when every
-// example has its row, else whole (from the instance for an example without a row). The storage
-// of the other form is let go. Each place is copied on its own, so the parts give the serial
-// copy.
-static void make_column(column_set_t *s, int a) {
-    int n = s->n;
+// Readies the storage of attribute a of the set's sequence for its copy, joining it to p: the
+// table's cells when every example has its row, else whole (from the instance for an example
+// without a row). The storage of the other form is let go.
+static void plan_column(column_set_t *s, int a, column_copy_t &p) {
     const table_col_t &t = Table[a];
     column_t c = {WHOLE_CELLS, nullptr, nullptr, nullptr};
-    column_copy_t p = {s, a, n, parts_for(n), nullptr};
+    uint32_t *cell = nullptr;
     if (s->narrow && t.form != WHOLE_CELLS) {
         release(s->whole[a]);
         if (!s->cell[a]) s->cell[a] = zeroed<uint32_t>(s->room);
-        p.cell = s->cell[a];
-        c = column_t{t.form, nullptr, p.cell, t.syms.data()};
+        cell = s->cell[a];
+        c = column_t{t.form, nullptr, cell, t.syms.data()};
     } else {
         release(s->cell[a]);
         if (!s->whole[a]) s->whole[a] = zeroed<aval_t>(s->room);
         c.whole = s->whole[a];
     }
-    run_side_by_side(p.parts, copy_column_part, &p);
     s->col[a] = c;
     s->made[a] = 1;
+    p.a.push_back(a);
+    p.cell.push_back(cell);
+}
+
+// Copies the attributes of p from the table, all in one piece of work. Each place is copied on
+// its own, so the parts give the serial copy.
+static void copy_columns(column_copy_t &p) {
+    if (p.a.empty()) return;
+    run_side_by_side(p.parts * (int)p.a.size(), copy_column_part, &p);
+    p.a.clear();
+    p.cell.clear();
+}
+
+static void make_column(column_set_t *s, int a) {
+    static column_copy_t p;
+    p.s = s;
+    p.n = s->n;
+    p.parts = parts_for(s->n);
+    plan_column(s, a, p);
+    copy_columns(p);
 }
 
 // The set of data's sequence for a search (the searches' set, recorded afresh for another
@@ -642,6 +663,17 @@ const column_t *same_data_column(int a) {
     column_set_t *s = Last_set;
     if (!s->made[a]) make_column(s, a);
     return &s->col[a];
+}
+
+void same_data_columns(const int *attrs, int n) {
+    static column_copy_t p;
+    column_set_t *s = Last_set;
+    p.s = s;
+    p.n = s->n;
+    p.parts = parts_for(s->n);
+    for (int k = 0; k < n; k++)
+        if (attrs[k] >= 0 && attrs[k] < Fields && !s->made[attrs[k]]) plan_column(s, attrs[k], p);
+    copy_columns(p);
 }
 
 int has_data_columns(DATA *data) {

@@ -98,6 +98,9 @@ const column_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
 const column_t *same_data_column(int a);
+// Makes the columns of the n attributes attrs (of the schema) for that dataset that are not made
+// yet, in one pass side by side, so that same_data_column then only gives them.
+void same_data_columns(const int *attrs, int n);
 // Whether the members are the rows of data's examples, each example with a row of its own and
 // weight 1: the searches' set holds data's sequence, Search_plain, and every row weighs 1.
 int members_are_rows_of(DATA *data);

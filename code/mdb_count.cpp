@@ -272,9 +272,20 @@ static int check_listed(const test_t c, const R col, const int *src, int m, int 
     return out;
 }
 
+// Makes the columns of the conditions of form from position from on (of same_data_column) in
+// one pass, rather than one pass for each as it is first read.
+static void form_columns(const gsym_t *g, int from, int len) {
+    static std::vector<int> attrs;
+    attrs.clear();
+    for (int k = from; k < len; k++)
+        if (!g[k].nonterm) attrs.push_back(g[k].attr_index);
+    if (attrs.size() > 1) same_data_columns(attrs.data(), (int)attrs.size());
+}
+
 // Lists in dst the examples listed in src (m of them) on which every condition of form from
 // position from on holds. Returns how many. The columns are those of same_data_column.
 static int check_form_listed(const gsym_t *g, int from, int len, const int *src, int m, int *dst) {
+    if (m > 0) form_columns(g, from, len);
     for (int k = from; k < len && m > 0; k++) {
         if (g[k].nonterm) continue;
         const column_t *col = same_data_column(g[k].attr_index);
@@ -378,6 +389,7 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int
         memset(covered, 1, (size_t)n);
         return n;
     }
+    form_columns(g, k, len);
     const column_t *col = same_data_column(g[k].attr_index);
     test_t c = test_of(&g[k]);
     int m = by_form(*col, [&](auto rd) {
