@@ -610,11 +610,17 @@ static void copy_columns(column_copy_t &p) {
     p.cell.clear();
 }
 
-static void make_column(column_set_t *s, int a) {
-    static column_copy_t p;
+// A copy of columns of s to plan, one per thread: the searches make columns on several.
+static column_copy_t &start_copy(column_set_t *s) {
+    thread_local static column_copy_t p;
     p.s = s;
     p.n = s->n;
     p.parts = parts_for(s->n);
+    return p;
+}
+
+static void make_column(column_set_t *s, int a) {
+    column_copy_t &p = start_copy(s);
     plan_column(s, a, p);
     copy_columns(p);
 }
@@ -666,11 +672,8 @@ const column_t *same_data_column(int a) {
 }
 
 void same_data_columns(const int *attrs, int n) {
-    static column_copy_t p;
     column_set_t *s = Last_set;
-    p.s = s;
-    p.n = s->n;
-    p.parts = parts_for(s->n);
+    column_copy_t &p = start_copy(s);
     for (int k = 0; k < n; k++)
         if (attrs[k] >= 0 && attrs[k] < Fields && !s->made[attrs[k]]) plan_column(s, attrs[k], p);
     copy_columns(p);
@@ -700,7 +703,7 @@ unsigned column_sets_of(DATA *data) {
 // to its holes; the rows of the examples removed from the searches' set leave the members
 // first (beside the moves of the other sets). A removal runs as at most two pieces, each task
 // of a piece one of its kinds in the order of the counts below; the caller's own steps (beside)
-// come last in each.
+// come last in the first.
 struct set_removal_t {
     int m, n0, kept;
     const int *holes, *backs;
@@ -791,8 +794,8 @@ static void run_removal_piece(set_removal_t &c) {
 }
 
 void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m,
-                    beside_t first, beside_t last) {
-    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, 0, first, {}};
+                    beside_t beside) {
+    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, 0, beside, {}};
     // A move reads and writes two places of each array of a set: its cost is counted as that
     // of as many examples.
     long arrays = 0;
@@ -821,11 +824,9 @@ void columns_remove(unsigned sets, int kept, const int *holes, const int *backs,
         c.clears = 0;
         c.joins = clears;
         c.sets = 1;
-    } else {
-        c.sets = 0;
+        c.beside = {};
+        run_removal_piece(c);
     }
-    c.beside = last;
-    run_removal_piece(c);
     for (long k : c.cleared) {
         Removals += k;
         Member_version += k;

@@ -111,17 +111,16 @@ unsigned column_sets_of(DATA *data);
 // holes[t], t = 0 .. m - 1; the examples of the holes and of the places from kept on but the
 // backs leave. Removal by swapping thereby keeps the sets of the dataset it shrinks, instead of
 // copying them afresh.
-// The caller's own steps of the removal may run in the same pieces of work: first.task for every
-// t below first.n beside the steps that read the sets as they were, then last.task beside the
-// rest, each task of last after every task of first. Neither may touch the column sets or the
-// members; null tasks (or n of 0) add nothing. Without sets (0) only they run.
+// The caller's own steps of the removal may run in the same piece of work as its first steps:
+// beside.task for every t below beside.n, which must touch neither the column sets nor the
+// members; a null task adds nothing.
 struct beside_t {
     int n;
     void (*task)(void *ctx, int t);
     void *ctx;
 };
 void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m,
-                    beside_t first = {}, beside_t last = {});
+                    beside_t beside = {});
 // After a removal followed with columns_remove: the given sets now hold data's sequence.
 void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.
