@@ -305,6 +305,11 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.fill_parts = parts_for((long)m * 8);
     r.shift_parts = parts_for(n - kept);
     beside_t settle = {r.fill_parts + r.shift_parts, settle_part, &r};
+    if (settle.n == 2) { // each step in one part: here, rather than waking the threads for them
+        settle_part(&r, 0);
+        settle_part(&r, 1);
+        settle.n = 0;
+    }
     if (sets)
         columns_remove(sets, r.kept, r.holes, r.backs, m, settle);
     else
