@@ -344,6 +344,26 @@ static void cover_part(void *ctx, int t) {
     c.unrowed[t] = unrowed;
 }
 
+// The marks that cover_by_rows set last, with the dataset, its count and Example_changes then,
+// and how many it marked in each part.
+struct marks_note_t {
+    const unsigned char *marks;
+    const void *space;
+    int n;
+    unsigned long moves;
+    std::vector<int> counts;
+};
+static marks_note_t Marks_note;
+
+int marked_in_parts(const unsigned char *marks, DATA *data, int parts, int *counts) {
+    const marks_note_t &k = Marks_note;
+    if (!marks || k.marks != marks || k.space != data->space || k.n != vmax(data) ||
+        k.moves != Example_changes || (int)k.counts.size() != parts)
+        return 0;
+    for (int t = 0; t < parts; t++) counts[t] = k.counts[(size_t)t];
+    return 1;
+}
+
 // cover_by_columns from bits, the row marks of form; *others: how many of the examples covered
 // are not of class cl when each of them has weight 1 (a row of a table whose weights are all 1),
 // else -1. The parts' lists are then moved down in order, each below its own place, to follow
@@ -373,6 +393,12 @@ static int cover_by_rows(const uint64_t *bits, vec_t *form, DATA *data, unsigned
         unrowed += c.unrowed[t];
     }
     *others = !Sorted_weights && unrowed == 0 ? other : -1;
+    marks_note_t &k = Marks_note;
+    k.marks = covered;
+    k.space = data->space;
+    k.n = n;
+    k.moves = Example_changes;
+    k.counts = c.listed;
     return m;
 }
 
@@ -527,6 +553,7 @@ static pass_t choose_pass(vec_t *form, DATA *data, int only_kept) {
 static int cover(vec_t *form, DATA *data, unsigned char *marks, pass_t pass, symbol_t *cl = nullptr,
                  long *others = nullptr) {
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    Marks_note.marks = nullptr; // only cover_by_rows counts its marks by parts
     long ignored;
     if (pass.way == BY_ROWS)
         return cover_by_rows(pass.bits, form, data, marks, cl, others ? others : &ignored);

@@ -213,7 +213,7 @@ static int data_rows_ready(DATA *data) {
     p.words = row_words();
     Data_rows.resize(p.words);
     int members = members_are_rows_of(data); // then the searches' set has them already
-#ifndef CHECK_COLUMNS // the checked build makes them and compares
+#ifndef CHECK_COLUMNS                        // the checked build makes them and compares
     if (members) {
         memcpy(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t));
         return Data_rows_ok = 1;
@@ -236,8 +236,8 @@ static int data_rows_ready(DATA *data) {
         for (char ok : p.ok) Data_rows_ok &= ok;
     }
 #ifdef CHECK_COLUMNS
-    assert(!members || (Data_rows_ok && memcmp(Data_rows.data(), Member,
-                                               (size_t)p.words * sizeof(uint64_t)) == 0));
+    assert(!members || (Data_rows_ok &&
+                        memcmp(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t)) == 0));
 #else
     (void)members;
 #endif

@@ -1,5 +1,6 @@
 // Dataset views: removal by coverage, sampling, the stratified shuffle, folds and the
 // two-way split. A view shares the storage of its dataset; removal only reorders it.
+#include <assert.h>
 #include <stdlib.h>
 #include <string.h>
 #include <atomic>
@@ -276,7 +277,20 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.hole_mk = Hole_mk;
     r.back_ex = Back_ex;
     r.back_mk = Back_mk;
-    run_side_by_side(r.parts, count_kept, &r);
+    // The pass that marked the examples may have counted them in the same parts already.
+    if (marked_in_parts(marks, data, r.parts, r.kept_in.data())) {
+        for (int t = 0; t < r.parts; t++)
+            if (r.covered)
+                r.kept_in[t] =
+                    (int)(part_start(n, r.parts, t + 1) - part_start(n, r.parts, t)) - r.kept_in[t];
+#ifdef CHECK_COLUMNS
+        std::vector<int> noted = r.kept_in;
+        run_side_by_side(r.parts, count_kept, &r);
+        assert(noted == r.kept_in);
+#endif
+    } else {
+        run_side_by_side(r.parts, count_kept, &r);
+    }
     long kept = 0;
     for (int k : r.kept_in) kept += k;
     if (kept == n) return;
