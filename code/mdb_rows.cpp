@@ -212,8 +212,10 @@ static int data_rows_ready(DATA *data) {
     data_rows_pass_t &p = Rows_pass;
     p.words = row_words();
     Data_rows.resize(p.words);
-    int members = members_are_rows_of(data); // then the searches' set has them already
-#ifndef CHECK_COLUMNS                        // the checked build makes them and compares
+    // The rows of the searches' set's sequence are its members already; the checked build
+    // makes them all the same and compares.
+    int members = members_are_rows_of(data);
+#ifndef CHECK_COLUMNS
     if (members) {
         memcpy(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t));
         return Data_rows_ok = 1;

@@ -223,8 +223,8 @@ static void removal_room(int n) {
     safe_free(Back_ex);
     Hole_room = n + 1;
     Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
-    Back_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
-    Back_ex = static_cast<example_t *>(safe_calloc((size_t)Hole_room, sizeof(example_t)));
+    Back_mk = static_cast<unsigned char *>(safe_calloc((size_t)n / 2 + 1, 1));
+    Back_ex = static_cast<example_t *>(safe_calloc((size_t)n / 2 + 1, sizeof(example_t)));
 }
 
 // On one thread: the pass of swaps itself, which finds the holes and backs as it goes (a
