@@ -480,18 +480,27 @@ static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
 // The conditions' marks joined in one pass: at most this many at a time.
 static const int Join_group = 4;
 
+// Two words of a bitmap at a time, in a vector register of every x86-64 processor.
+typedef uint64_t words2_t __attribute__((vector_size(16)));
+
+static inline words2_t load2(const uint64_t *p) {
+    words2_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Sets out (or, unless first, joins into it) the words of the n marks of b, n from 1 to
 // Join_group, out being none of them.
-static void join_marks(uint64_t *__restrict out, const uint64_t *const *b, int n, int first,
-                       int words) {
-    const uint64_t *__restrict b0 = b[0];
-    const uint64_t *__restrict b1 = b[n > 1 ? 1 : 0];
-    const uint64_t *__restrict b2 = b[n > 2 ? 2 : 0];
-    const uint64_t *__restrict b3 = b[n > 3 ? 3 : 0];
-    if (first)
-        for (int w = 0; w < words; w++) out[w] = b0[w] & b1[w] & b2[w] & b3[w];
-    else
-        for (int w = 0; w < words; w++) out[w] &= b0[w] & b1[w] & b2[w] & b3[w];
+static void join_marks(uint64_t *out, const uint64_t *const *b, int n, int first, int words) {
+    const uint64_t *b0 = b[0], *b1 = b[n > 1 ? 1 : 0], *b2 = b[n > 2 ? 2 : 0],
+                   *b3 = b[n > 3 ? 3 : 0];
+    int w = 0;
+    for (; w + 2 <= words; w += 2) {
+        words2_t v = load2(b0 + w) & load2(b1 + w) & load2(b2 + w) & load2(b3 + w);
+        if (!first) v &= load2(out + w);
+        memcpy(out + w, &v, sizeof v);
+    }
+    for (; w < words; w++) out[w] = (first ? ~(uint64_t)0 : out[w]) & b0[w] & b1[w] & b2[w] & b3[w];
 }
 
 // The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
