@@ -686,11 +686,6 @@ int has_data_columns(DATA *data) {
     return 0;
 }
 
-int members_are_rows_of(DATA *data) {
-    return Keeping && n_fields() == Fields && !Table_wt && same_sequence(&Sets[0], data) &&
-           Search_plain;
-}
-
 unsigned column_sets_of(DATA *data) {
     unsigned sets = 0;
     if (!Keeping) return 0;

@@ -101,9 +101,6 @@ const column_t *same_data_column(int a);
 // Makes the columns of the n attributes attrs (of the schema) for that dataset that are not made
 // yet, in one pass side by side, so that same_data_column then only gives them.
 void same_data_columns(const int *attrs, int n);
-// Whether the members are the rows of data's examples, each example with a row of its own and
-// weight 1: the searches' set holds data's sequence, Search_plain, and every row weighs 1.
-int members_are_rows_of(DATA *data);
 // The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
 // Follows a removal from data's sequence (remove_marked_examples) in the given sets of it: of

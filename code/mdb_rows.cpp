@@ -7,7 +7,6 @@
 // marks and bodies record the table's serial, the dataset's rows its storage, count and
 // Example_changes). Counts from them are the same as sums in data order only where
 // every weight counted is 1, so that each sum is a whole number of examples.
-#include <assert.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -212,15 +211,6 @@ static int data_rows_ready(DATA *data) {
     data_rows_pass_t &p = Rows_pass;
     p.words = row_words();
     Data_rows.resize(p.words);
-    // The rows of the searches' set's sequence are its members already; the checked build
-    // makes them all the same and compares.
-    int members = members_are_rows_of(data);
-#ifndef CHECK_COLUMNS
-    if (members) {
-        memcpy(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t));
-        return Data_rows_ok = 1;
-    }
-#endif
     p.ex = vbase<example_t>(data);
     p.n = n;
     // A part's bitmap costs a pass over the table's words (each part clears its own, and the
@@ -237,12 +227,6 @@ static int data_rows_ready(DATA *data) {
         run_side_by_side(p.parts, join_rows, &p);
         for (char ok : p.ok) Data_rows_ok &= ok;
     }
-#ifdef CHECK_COLUMNS
-    assert(!members || (Data_rows_ok &&
-                        memcmp(Data_rows.data(), Member, (size_t)p.words * sizeof(uint64_t)) == 0));
-#else
-    (void)members;
-#endif
     return Data_rows_ok;
 }
 
@@ -480,7 +464,8 @@ static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
 // The conditions' marks joined in one pass: at most this many at a time.
 static const int Join_group = 4;
 
-// Two words of a bitmap at a time, in a vector register of every x86-64 processor.
+// Two words of a bitmap at a time, in one vector register where the processor has them (every
+// x86-64 one).
 typedef uint64_t words2_t __attribute__((vector_size(16)));
 
 static inline words2_t load2(const uint64_t *p) {
