@@ -674,6 +674,7 @@ const column_t *same_data_column(int a) {
 void same_data_columns(const int *attrs, int n) {
     column_set_t *s = Last_set;
     column_copy_t &p = start_copy(s);
+    if (p.parts == 1) return; // each copy on this thread, as it is first read: perhaps never
     for (int k = 0; k < n; k++)
         if (attrs[k] >= 0 && attrs[k] < Fields && !s->made[attrs[k]]) plan_column(s, attrs[k], p);
     copy_columns(p);

@@ -99,7 +99,8 @@ const column_t *data_column(DATA *data, int a, int searching);
 // gave a column, which has not changed since: without comparing the dataset again.
 const column_t *same_data_column(int a);
 // Makes the columns of the n attributes attrs (of the schema) for that dataset that are not made
-// yet, in one pass side by side, so that same_data_column then only gives them.
+// yet, in one pass side by side, so that same_data_column then only gives them; nothing when
+// the copies would not run side by side.
 void same_data_columns(const int *attrs, int n);
 // The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
