@@ -392,8 +392,7 @@ struct mark_pass_t {
     uint64_t *bits;
 };
 
-static void mark_part(void *ctx, int t) {
-    const mark_pass_t &m = *static_cast<const mark_pass_t *>(ctx);
+static void mark_words(const mark_pass_t &m, int t) {
     long words = m.rows / 64 + 1;
     int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
     by_operator(m.op, [&](auto op) {
@@ -417,9 +416,26 @@ static void make_mark_room(int words) {
     Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
 }
 
-// The marks of condition g, or null when no table is kept or g names no attribute of it.
-// made: set when they had to be made.
-static const uint64_t *condition_rows(const gsym_t *g, int *made) {
+// The marks of several conditions made in one piece of work, parts tasks for each: task t makes
+// part t % parts of those of pass t / parts.
+struct marks_piece_t {
+    std::vector<mark_pass_t> passes;
+    int parts;
+};
+
+static void mark_part(void *ctx, int t) {
+    const marks_piece_t &p = *static_cast<const marks_piece_t *>(ctx);
+    mark_words(p.passes[(size_t)(t / p.parts)], t % p.parts);
+}
+
+static void run_marks(marks_piece_t &p) {
+    if (!p.passes.empty()) run_side_by_side(p.parts * (int)p.passes.size(), mark_part, &p);
+    p.passes.clear();
+}
+
+// The marks of condition g, or null when no table is kept or g names no attribute of it. When
+// they have to be made, their pass joins later, whose run_marks makes them before they are read.
+static const uint64_t *condition_rows(const gsym_t *g, marks_piece_t *later) {
     if (!table_has(g->attr_index)) return nullptr;
     int rows = table_rows(), words = rows / 64 + 1;
     make_mark_room(words);
@@ -439,8 +455,8 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->serial = serial;
     slot->used = ++Mark_clock;
     mark_pass_t pass = {test_of(g), g->op, g->attr_index, rows, parts_for(rows), slot->bits};
-    run_side_by_side(pass.parts, mark_part, &pass);
-    *made = 1;
+    later->parts = pass.parts;
+    later->passes.push_back(pass);
     return slot->bits;
 }
 
@@ -461,7 +477,7 @@ static int rows_ready(const gsym_t *g, int len) {
 
 static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
 
-// The conditions' marks joined in one pass: at most this many at a time.
+// The conditions' marks joined in one pass over the words: at most this many at a time.
 static const int Join_group = 4;
 
 // Two words of a bitmap at a time, in one vector register where the processor has them (every
@@ -499,23 +515,30 @@ const uint64_t *form_rows(vec_t *form, int n) {
     if (rows == 0) return nullptr;
     if (const uint64_t *kept = kept_body_rows(g, len, rows / 64 + 1)) return kept;
     if ((long)n * 8 < rows && !rows_ready(g, len)) return nullptr;
-    int words = rows / 64 + 1, first = 1, made = 0;
-    // The conditions' marks are joined a few at a time in one pass over the words: a pass per
-    // condition reads and writes Form_bits again for each. A group is small beside the marks'
-    // room, so that no mark of a group pushes out another of it.
-    const uint64_t *group[Join_group];
-    int in_group = 0;
-    for (int k = 0; k <= len; k++) {
-        if (k < len && g[k].nonterm) continue;
-        if (k < len) {
-            group[in_group] = condition_rows(&g[k], &made);
-            if (!group[in_group]) return nullptr;
-            in_group++;
+    int words = rows / 64 + 1, first = 1;
+    // The conditions' marks are found a chunk at a time, those to be made in one piece of work,
+    // then joined a few at a time in one pass over the words (a pass per condition would read
+    // and write Form_bits again for each). A chunk fills at most half the marks' room: each
+    // mark found or made is then the most recently used, and none of the chunk pushes out
+    // another of it.
+    make_mark_room(words);
+    static std::vector<const uint64_t *> chunk;
+    static marks_piece_t later;
+    for (int k = 0; k < len;) {
+        chunk.clear();
+        int bad = 0;
+        for (; k < len && !bad && (int)chunk.size() < Mark_slots / 2; k++) {
+            if (g[k].nonterm) continue;
+            const uint64_t *b = condition_rows(&g[k], &later);
+            if (b) chunk.push_back(b);
+            bad = !b;
         }
-        if (in_group == Join_group || (k == len && in_group > 0)) {
-            join_marks(Form_bits, group, in_group, first, words);
+        run_marks(later); // the marks taken are made even when a later condition has none
+        if (bad) return nullptr;
+        for (size_t j = 0; j < chunk.size(); j += Join_group) {
+            size_t in_group = chunk.size() - j < (size_t)Join_group ? chunk.size() - j : Join_group;
+            join_marks(Form_bits, &chunk[j], (int)in_group, first, words);
             first = 0;
-            in_group = 0;
         }
     }
     if (first) return nullptr; // no condition: the callers cover every example themselves
