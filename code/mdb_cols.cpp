@@ -551,21 +551,25 @@ static void record(column_set_t *s, DATA *data) {
     }
 }
 
-// The copy of attribute a of a set's sequence, in parts side by side (parts_for): part t
-// copies the places part_start(n, parts, t) on, in cells or whole.
+// The copies of some attributes of a set's sequence, in parts side by side (parts_for): task
+// t copies attribute a[t / parts], the places part_start(n, parts, t % parts) on, in cells or
+// whole.
 struct column_copy_t {
     column_set_t *s;
-    int a, n, parts;
-    uint32_t *cell; // the cells copied, or null for whole values
+    int n, parts;
+    std::vector<int> a;
+    std::vector<uint32_t *> cell; // per attribute: the cells copied, or null for whole values
 };
 
 static void copy_column_part(void *ctx, int t) {
     const column_copy_t &p = *static_cast<const column_copy_t *>(ctx);
     const int *row = p.s->row;
-    int a = p.a, i0 = (int)part_start(p.n, p.parts, t), i1 = (int)part_start(p.n, p.parts, t + 1);
-    if (p.cell) {
+    int k = t / p.parts, a = p.a[(size_t)k];
+    t %= p.parts;
+    int i0 = (int)part_start(p.n, p.parts, t), i1 = (int)part_start(p.n, p.parts, t + 1);
+    if (uint32_t *cell = p.cell[(size_t)k]) {
         const uint32_t *from = Table[a].cell;
-        for (int i = i0; i < i1; i++) p.cell[i] = from[row[i]];
+        for (int i = i0; i < i1; i++) cell[i] = from[row[i]];
         return;
     }
     aval_t *col = p.s->whole[a];
@@ -574,28 +578,51 @@ static void copy_column_part(void *ctx, int t) {
         col[i] = row[i] >= 0 ? table_value(a, row[i]) : value_of(inst[i], a);
 }
 
-// Copies attribute a of the set's sequence from the table: in the table's cells when every
-// example has its row, else whole (from the instance for an example without a row). The storage
-// of the other form is let go. Each place is copied on its own, so the parts give the serial
-// copy.
-static void make_column(column_set_t *s, int a) {
-    int n = s->n;
+// Readies the storage of attribute a of the set's sequence for its copy, joining it to p: the
+// table's cells when every example has its row, else whole (from the instance for an example
+// without a row). The storage of the other form is let go.
+static void plan_column(column_set_t *s, int a, column_copy_t &p) {
     const table_col_t &t = Table[a];
     column_t c = {WHOLE_CELLS, nullptr, nullptr, nullptr};
-    column_copy_t p = {s, a, n, parts_for(n), nullptr};
+    uint32_t *cell = nullptr;
     if (s->narrow && t.form != WHOLE_CELLS) {
         release(s->whole[a]);
         if (!s->cell[a]) s->cell[a] = zeroed<uint32_t>(s->room);
-        p.cell = s->cell[a];
-        c = column_t{t.form, nullptr, p.cell, t.syms.data()};
+        cell = s->cell[a];
+        c = column_t{t.form, nullptr, cell, t.syms.data()};
     } else {
         release(s->cell[a]);
         if (!s->whole[a]) s->whole[a] = zeroed<aval_t>(s->room);
         c.whole = s->whole[a];
     }
-    run_side_by_side(p.parts, copy_column_part, &p);
     s->col[a] = c;
     s->made[a] = 1;
+    p.a.push_back(a);
+    p.cell.push_back(cell);
+}
+
+// Copies the attributes of p from the table, all in one piece of work. Each place is copied on
+// its own, so the parts give the serial copy.
+static void copy_columns(column_copy_t &p) {
+    if (p.a.empty()) return;
+    run_side_by_side(p.parts * (int)p.a.size(), copy_column_part, &p);
+    p.a.clear();
+    p.cell.clear();
+}
+
+// A copy of columns of s to plan, one per thread: the searches make columns on several.
+static column_copy_t &start_copy(column_set_t *s) {
+    thread_local static column_copy_t p;
+    p.s = s;
+    p.n = s->n;
+    p.parts = parts_for(s->n);
+    return p;
+}
+
+static void make_column(column_set_t *s, int a) {
+    column_copy_t &p = start_copy(s);
+    plan_column(s, a, p);
+    copy_columns(p);
 }
 
 // The set of data's sequence for a search (the searches' set, recorded afresh for another
@@ -644,6 +671,15 @@ const column_t *same_data_column(int a) {
     return &s->col[a];
 }
 
+void same_data_columns(const int *attrs, int n) {
+    column_set_t *s = Last_set;
+    column_copy_t &p = start_copy(s);
+    if (p.parts == 1) return; // each copy on this thread, as it is first read: perhaps never
+    for (int k = 0; k < n; k++)
+        if (attrs[k] >= 0 && attrs[k] < Fields && !s->made[attrs[k]]) plan_column(s, attrs[k], p);
+    copy_columns(p);
+}
+
 int has_data_columns(DATA *data) {
     if (!Keeping || n_fields() != Fields) return 0;
     for (column_set_t &s : Sets)
@@ -661,13 +697,17 @@ unsigned column_sets_of(DATA *data) {
 
 // A removal followed in the sets, in parts side by side: every array of a set moves its backs
 // to its holes; the rows of the examples removed from the searches' set leave the members
-// first (beside the moves of the other sets).
+// first (beside the moves of the other sets). A removal runs as at most two pieces, each task
+// of a piece one of its kinds in the order of the counts below; the caller's own steps (beside)
+// come last in the first.
 struct set_removal_t {
     int m, n0, kept;
     const int *holes, *backs;
     unsigned sets;             // the sets whose arrays move in this piece
-    int clears;                // parts that clear the members, the first tasks of the piece
-    int moves;                 // parts that move, the tasks after them
+    int clears;                // parts that clear the members
+    int joins;                 // parts that join the clearing parts' marks into the members
+    int moves;                 // parts that move
+    beside_t beside;           // the caller's tasks of this piece
     std::vector<long> cleared; // per clearing part: the rows it cleared
 };
 
@@ -731,12 +771,27 @@ static void move_part(const set_removal_t &c, column_set_t *s, int t) {
 static void removal_task(void *ctx, int t) {
     set_removal_t &c = *static_cast<set_removal_t *>(ctx);
     if (t < c.clears) return clear_members(c, t);
-    for (int k = 0; k < N_sets; k++)
-        if (c.sets >> k & 1) move_part(c, &Sets[k], t - c.clears);
+    t -= c.clears;
+    if (t < c.joins) return join_part_rows(nullptr, t);
+    t -= c.joins;
+    if (t < (c.sets ? c.moves : 0)) {
+        for (int k = 0; k < N_sets; k++)
+            if (c.sets >> k & 1) move_part(c, &Sets[k], t);
+        return;
+    }
+    t -= c.sets ? c.moves : 0;
+    c.beside.task(c.beside.ctx, t);
 }
 
-void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m) {
-    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, {}};
+// Runs the piece that c describes.
+static void run_removal_piece(set_removal_t &c) {
+    int n = c.clears + c.joins + (c.sets ? c.moves : 0) + (c.beside.task ? c.beside.n : 0);
+    run_side_by_side(n, removal_task, &c);
+}
+
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m,
+                    beside_t beside) {
+    set_removal_t c = {m, 0, kept, holes, backs, sets & ~1u, 0, 0, 0, beside, {}};
     // A move reads and writes two places of each array of a set: its cost is counted as that
     // of as many examples.
     long arrays = 0;
@@ -746,20 +801,32 @@ void columns_remove(unsigned sets, int kept, const int *holes, const int *backs,
             for (int a = 0; a < Fields; a++) arrays += Sets[k].made[a];
         }
     c.moves = parts_for((long)m * arrays);
+    int clears = 0;
     if (sets & 1) { // the searches' set moves after the members are cleared, the others meanwhile
         c.n0 = Sets[0].n;
-        c.clears = start_part_rows(m + (long)(c.n0 - kept), 1);
-        c.cleared.assign(c.clears, 0);
-        run_side_by_side(c.clears + (c.sets ? c.moves : 0), removal_task, &c);
-        join_part_rows();
-        for (long k : c.cleared) {
-            Removals += k;
-            Member_version += k;
+        clears = start_part_rows(m + (long)(c.n0 - kept), 1);
+        c.cleared.assign(clears, 0);
+        if (clears == 1) { // a small clearing: on this thread, before every move
+            c.clears = 1;
+            clear_members(c, 0);
+            c.clears = 0;
+            c.sets = sets;
+        } else {
+            c.clears = clears;
         }
-        c.sets = 1;
-        c.clears = 0;
     }
-    if (c.sets) run_side_by_side(c.moves, removal_task, &c);
+    run_removal_piece(c);
+    if (clears > 1) { // the second piece joins the parts' marks and moves the searches' set
+        c.clears = 0;
+        c.joins = clears;
+        c.sets = 1;
+        c.beside = {};
+        run_removal_piece(c);
+    }
+    for (long k : c.cleared) {
+        Removals += k;
+        Member_version += k;
+    }
     for (int k = 0; k < N_sets; k++)
         if (sets >> k & 1) Sets[k].n = kept;
 }

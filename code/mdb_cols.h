@@ -98,6 +98,10 @@ const column_t *data_column(DATA *data, int a, int searching);
 // The column of attribute a (of the schema) for the dataset of the last data_column call that
 // gave a column, which has not changed since: without comparing the dataset again.
 const column_t *same_data_column(int a);
+// Makes the columns of the n attributes attrs (of the schema) for that dataset that are not made
+// yet, in one pass side by side, so that same_data_column then only gives them; nothing when
+// the copies would not run side by side.
+void same_data_columns(const int *attrs, int n);
 // The column sets that hold data's sequence (one bit per set), for columns_remove.
 unsigned column_sets_of(DATA *data);
 // Follows a removal from data's sequence (remove_marked_examples) in the given sets of it: of
@@ -105,7 +109,16 @@ unsigned column_sets_of(DATA *data);
 // holes[t], t = 0 .. m - 1; the examples of the holes and of the places from kept on but the
 // backs leave. Removal by swapping thereby keeps the sets of the dataset it shrinks, instead of
 // copying them afresh.
-void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m);
+// The caller's own steps of the removal may run in the same piece of work as its first steps:
+// beside.task for every t below beside.n, which must touch neither the column sets nor the
+// members; a null task adds nothing.
+struct beside_t {
+    int n;
+    void (*task)(void *ctx, int t);
+    void *ctx;
+};
+void columns_remove(unsigned sets, int kept, const int *holes, const int *backs, int m,
+                    beside_t beside = {});
 // After a removal followed with columns_remove: the given sets now hold data's sequence.
 void columns_followed(unsigned sets, DATA *data);
 // Whether columns are kept for data's sequence of instances already.

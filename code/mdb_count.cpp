@@ -272,9 +272,20 @@ static int check_listed(const test_t c, const R col, const int *src, int m, int 
     return out;
 }
 
+// Makes the columns of the conditions of form from position from on (of same_data_column) in
+// one pass, rather than one pass for each as it is first read.
+static void form_columns(const gsym_t *g, int from, int len) {
+    static std::vector<int> attrs;
+    attrs.clear();
+    for (int k = from; k < len; k++)
+        if (!g[k].nonterm) attrs.push_back(g[k].attr_index);
+    if (attrs.size() > 1) same_data_columns(attrs.data(), (int)attrs.size());
+}
+
 // Lists in dst the examples listed in src (m of them) on which every condition of form from
 // position from on holds. Returns how many. The columns are those of same_data_column.
 static int check_form_listed(const gsym_t *g, int from, int len, const int *src, int m, int *dst) {
+    if (m > 0) form_columns(g, from, len);
     for (int k = from; k < len && m > 0; k++) {
         if (g[k].nonterm) continue;
         const column_t *col = same_data_column(g[k].attr_index);
@@ -333,6 +344,26 @@ static void cover_part(void *ctx, int t) {
     c.unrowed[t] = unrowed;
 }
 
+// The marks that cover_by_rows set last, with the dataset, its count and Example_changes then,
+// and how many it marked in each part.
+struct marks_note_t {
+    const unsigned char *marks;
+    const void *space;
+    int n;
+    unsigned long moves;
+    std::vector<int> counts;
+};
+static marks_note_t Marks_note;
+
+int marked_in_parts(const unsigned char *marks, DATA *data, int parts, int *counts) {
+    const marks_note_t &k = Marks_note;
+    if (!marks || k.marks != marks || k.space != data->space || k.n != vmax(data) ||
+        k.moves != Example_changes || (int)k.counts.size() != parts)
+        return 0;
+    for (int t = 0; t < parts; t++) counts[t] = k.counts[(size_t)t];
+    return 1;
+}
+
 // cover_by_columns from bits, the row marks of form; *others: how many of the examples covered
 // are not of class cl when each of them has weight 1 (a row of a table whose weights are all 1),
 // else -1. The parts' lists are then moved down in order, each below its own place, to follow
@@ -362,6 +393,12 @@ static int cover_by_rows(const uint64_t *bits, vec_t *form, DATA *data, unsigned
         unrowed += c.unrowed[t];
     }
     *others = !Sorted_weights && unrowed == 0 ? other : -1;
+    marks_note_t &k = Marks_note;
+    k.marks = covered;
+    k.space = data->space;
+    k.n = n;
+    k.moves = Example_changes;
+    k.counts = c.listed;
     return m;
 }
 
@@ -378,6 +415,7 @@ static int cover_by_columns(vec_t *form, DATA *data, unsigned char *covered, int
         memset(covered, 1, (size_t)n);
         return n;
     }
+    form_columns(g, k, len);
     const column_t *col = same_data_column(g[k].attr_index);
     test_t c = test_of(&g[k]);
     int m = by_form(*col, [&](auto rd) {
@@ -515,6 +553,7 @@ static pass_t choose_pass(vec_t *form, DATA *data, int only_kept) {
 static int cover(vec_t *form, DATA *data, unsigned char *marks, pass_t pass, symbol_t *cl = nullptr,
                  long *others = nullptr) {
     make_cover_room(vmax(data) > 0 ? vmax(data) : 1);
+    Marks_note.marks = nullptr; // only cover_by_rows counts its marks by parts
     long ignored;
     if (pass.way == BY_ROWS)
         return cover_by_rows(pass.bits, form, data, marks, cl, others ? others : &ignored);

@@ -15,6 +15,10 @@ void count_examples(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_c
 // columns while the learner keeps them (only_kept: only when data's are kept already), else
 // instance by instance.
 void mark_covered(vec_t *form, DATA *data, unsigned char *marks, int only_kept);
+// How many examples are marked in each of parts parts of data (part_start), into counts, when
+// the pass that set marks last for data counted them in those parts and neither has changed
+// since: 1, else 0.
+int marked_in_parts(const unsigned char *marks, DATA *data, int parts, int *counts);
 // count_examples, leaving in marks whether form covers each example (as mark_covered).
 void count_examples_marking(vec_t *form, symbol_t *cl, DATA *data, ex_count_t *pos, ex_count_t *neg,
                             unsigned char *marks);

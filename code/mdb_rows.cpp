@@ -170,6 +170,7 @@ static uint64_t *part_rows(data_rows_pass_t &p, int t) {
 static void rows_of_part(void *ctx, int t) {
     data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
     uint64_t *d = part_rows(p, t);
+    memset(d, 0, (size_t)p.words * sizeof(uint64_t));
     for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
          i++) {
         int r = p.ex[i].row;
@@ -209,13 +210,15 @@ static int data_rows_ready(DATA *data) {
     Data_rows_table = table_serial();
     data_rows_pass_t &p = Rows_pass;
     p.words = row_words();
-    Data_rows.assign(p.words, 0);
+    Data_rows.resize(p.words);
     p.ex = vbase<example_t>(data);
     p.n = n;
-    // A part's bitmap costs a pass over the table's words: parts only for a dataset of at least
-    // a sixteenth of the table.
+    // A part's bitmap costs a pass over the table's words (each part clears its own, and the
+    // join reads them all): parts only for a dataset of at least a sixteenth of the table, and
+    // no more than one per thread.
     p.parts = (long)n * 16 >= Table_rows ? parts_for(n) : 1;
-    p.more.assign((size_t)(p.parts - 1) * p.words, 0);
+    if (p.parts > N_threads) p.parts = N_threads;
+    p.more.resize((size_t)(p.parts - 1) * p.words);
     p.ok.assign(p.parts, 1);
     run_side_by_side(p.parts, rows_of_part, &p);
     Data_rows_ok = 1;
@@ -389,8 +392,7 @@ struct mark_pass_t {
     uint64_t *bits;
 };
 
-static void mark_part(void *ctx, int t) {
-    const mark_pass_t &m = *static_cast<const mark_pass_t *>(ctx);
+static void mark_words(const mark_pass_t &m, int t) {
     long words = m.rows / 64 + 1;
     int w0 = (int)part_start(words, m.parts, t), w1 = (int)part_start(words, m.parts, t + 1);
     by_operator(m.op, [&](auto op) {
@@ -414,9 +416,26 @@ static void make_mark_room(int words) {
     Form_bits = static_cast<uint64_t *>(safe_calloc((size_t)words, sizeof(uint64_t)));
 }
 
-// The marks of condition g, or null when no table is kept or g names no attribute of it.
-// made: set when they had to be made.
-static const uint64_t *condition_rows(const gsym_t *g, int *made) {
+// The marks of several conditions made in one piece of work, parts tasks for each: task t makes
+// part t % parts of those of pass t / parts.
+struct marks_piece_t {
+    std::vector<mark_pass_t> passes;
+    int parts;
+};
+
+static void mark_part(void *ctx, int t) {
+    const marks_piece_t &p = *static_cast<const marks_piece_t *>(ctx);
+    mark_words(p.passes[(size_t)(t / p.parts)], t % p.parts);
+}
+
+static void run_marks(marks_piece_t &p) {
+    if (!p.passes.empty()) run_side_by_side(p.parts * (int)p.passes.size(), mark_part, &p);
+    p.passes.clear();
+}
+
+// The marks of condition g, or null when no table is kept or g names no attribute of it. When
+// they have to be made, their pass joins later, whose run_marks makes them before they are read.
+static const uint64_t *condition_rows(const gsym_t *g, marks_piece_t *later) {
     if (!table_has(g->attr_index)) return nullptr;
     int rows = table_rows(), words = rows / 64 + 1;
     make_mark_room(words);
@@ -436,8 +455,8 @@ static const uint64_t *condition_rows(const gsym_t *g, int *made) {
     slot->serial = serial;
     slot->used = ++Mark_clock;
     mark_pass_t pass = {test_of(g), g->op, g->attr_index, rows, parts_for(rows), slot->bits};
-    run_side_by_side(pass.parts, mark_part, &pass);
-    *made = 1;
+    later->parts = pass.parts;
+    later->passes.push_back(pass);
     return slot->bits;
 }
 
@@ -458,6 +477,33 @@ static int rows_ready(const gsym_t *g, int len) {
 
 static const uint64_t *kept_body_rows(const gsym_t *g, int len, int words);
 
+// The conditions' marks joined in one pass over the words: at most this many at a time.
+static const int Join_group = 4;
+
+// Two words of a bitmap at a time, in one vector register where the processor has them (every
+// x86-64 one).
+typedef uint64_t words2_t __attribute__((vector_size(16)));
+
+static inline words2_t load2(const uint64_t *p) {
+    words2_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Sets out (or, unless first, joins into it) the words of the n marks of b, n from 1 to
+// Join_group, out being none of them.
+static void join_marks(uint64_t *out, const uint64_t *const *b, int n, int first, int words) {
+    const uint64_t *b0 = b[0], *b1 = b[n > 1 ? 1 : 0], *b2 = b[n > 2 ? 2 : 0],
+                   *b3 = b[n > 3 ? 3 : 0];
+    int w = 0;
+    for (; w + 2 <= words; w += 2) {
+        words2_t v = load2(b0 + w) & load2(b1 + w) & load2(b2 + w) & load2(b3 + w);
+        if (!first) v &= load2(out + w);
+        memcpy(out + w, &v, sizeof v);
+    }
+    for (; w < words; w++) out[w] = (first ? ~(uint64_t)0 : out[w]) & b0[w] & b1[w] & b2[w] & b3[w];
+}
+
 // The marks of the rows form covers, in Form_bits, for a pass over n examples; null when no
 // table is kept, a condition names no attribute of it, or the marks would cost more than the
 // columns: a pass over the whole table for each condition not marked yet pays only for a
@@ -469,16 +515,31 @@ const uint64_t *form_rows(vec_t *form, int n) {
     if (rows == 0) return nullptr;
     if (const uint64_t *kept = kept_body_rows(g, len, rows / 64 + 1)) return kept;
     if ((long)n * 8 < rows && !rows_ready(g, len)) return nullptr;
-    int words = rows / 64 + 1, first = 1, made = 0;
-    for (int k = 0; k < len; k++) {
-        if (g[k].nonterm) continue;
-        const uint64_t *b = condition_rows(&g[k], &made);
-        if (!b) return nullptr;
-        if (first)
-            memcpy(Form_bits, b, (size_t)words * sizeof(uint64_t));
-        else
-            for (int w = 0; w < words; w++) Form_bits[w] &= b[w];
-        first = 0;
+    int words = rows / 64 + 1, first = 1;
+    // The conditions' marks are found a chunk at a time, those to be made in one piece of work,
+    // then joined a few at a time in one pass over the words (a pass per condition would read
+    // and write Form_bits again for each). A chunk fills at most half the marks' room: each
+    // mark found or made is then the most recently used, and none of the chunk pushes out
+    // another of it.
+    make_mark_room(words);
+    static std::vector<const uint64_t *> chunk;
+    static marks_piece_t later;
+    for (int k = 0; k < len;) {
+        chunk.clear();
+        int bad = 0;
+        for (; k < len && !bad && (int)chunk.size() < Mark_slots / 2; k++) {
+            if (g[k].nonterm) continue;
+            const uint64_t *b = condition_rows(&g[k], &later);
+            if (b) chunk.push_back(b);
+            bad = !b;
+        }
+        run_marks(later); // the marks taken are made even when a later condition has none
+        if (bad) return nullptr;
+        for (size_t j = 0; j < chunk.size(); j += Join_group) {
+            size_t in_group = chunk.size() - j < (size_t)Join_group ? chunk.size() - j : Join_group;
+            join_marks(Form_bits, &chunk[j], (int)in_group, first, words);
+            first = 0;
+        }
     }
     if (first) return nullptr; // no condition: the callers cover every example themselves
     return Form_bits;

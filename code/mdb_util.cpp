@@ -1,5 +1,6 @@
 // Dataset views: removal by coverage, sampling, the stratified shuffle, folds and the
 // two-way split. A view shares the storage of its dataset; removal only reorders it.
+#include <assert.h>
 #include <stdlib.h>
 #include <string.h>
 #include <atomic>
@@ -77,19 +78,25 @@ static void grow_scratch(int n) {
 // holes, in increasing order) take the kept examples of places K on (the backs, from the last
 // down), hole t taking back t. Behind place K every removed example moves one place down,
 // except that the example of hole t goes below back t - 1 (the first hole's to the last place)
-// and the example of place K, when removed, below the lowest back.
+// and the example of place K, when removed, below the lowest back. The examples and marks of
+// the holes and backs are kept aside as they are listed, so that the holes are filled and the
+// places from K on shifted in one piece, neither reading what the other writes.
 struct removal_t {
     const unsigned char *marks;
     int covered, n, kept, parts, holes_n;
+    int fill_parts, shift_parts; // the parts of fill_holes and of shift_part
     example_t *ex;
     unsigned char *mk;
     std::vector<int> kept_in, front_kept; // per part: examples kept, those of them before K
     int *holes, *backs;
     example_t *hole_ex; // the example and mark of each hole, then of place K
     unsigned char *hole_mk;
+    example_t *back_ex; // the example and mark of each back
+    unsigned char *back_mk;
 };
 static removal_t Removal;
-static unsigned char *Hole_mk = nullptr;
+static unsigned char *Hole_mk = nullptr, *Back_mk = nullptr;
+static example_t *Back_ex = nullptr;
 static int Hole_room = 0;
 
 static inline int kept_at(const removal_t &r, long i) {
@@ -123,25 +130,33 @@ static void list_part(void *ctx, int t) {
     while (last_hole >= s && kept_at(r, last_hole)) last_hole--;
     while (last_back < e && !kept_at(r, last_back)) last_back++;
     for (long i = s; i <= last_hole; i++) {
+        int hole = !kept_at(r, i);
         r.holes[h] = (int)i;
-        h += !kept_at(r, i);
+        if (hole) {
+            r.hole_ex[h] = r.ex[i];
+            r.hole_mk[h] = r.mk[i];
+        }
+        h += hole;
     }
     for (long i = e - 1; i >= last_back; i--) {
+        int back = kept_at(r, i);
         r.backs[b] = (int)i;
-        b += kept_at(r, i);
+        if (back) {
+            r.back_ex[b] = r.ex[i];
+            r.back_mk[b] = r.mk[i];
+        }
+        b += back;
     }
 }
 
-// Each hole's example and mark are kept for the runs, and the hole takes its back.
-static void fill_holes(void *ctx, int t) {
-    removal_t &r = *static_cast<removal_t *>(ctx);
-    for (long j = part_start(r.holes_n, r.parts, t), e = part_start(r.holes_n, r.parts, t + 1);
+// Each hole takes its back.
+static void fill_holes(removal_t &r, int t) {
+    for (long j = part_start(r.holes_n, r.fill_parts, t),
+              e = part_start(r.holes_n, r.fill_parts, t + 1);
          j < e; j++) {
-        int h = r.holes[j], b = r.backs[j];
-        r.hole_ex[j] = r.ex[h];
-        r.hole_mk[j] = r.mk[h];
-        r.ex[h] = r.ex[b];
-        r.mk[h] = r.mk[b];
+        int h = r.holes[j];
+        r.ex[h] = r.back_ex[j];
+        r.mk[h] = r.back_mk[j];
     }
 }
 
@@ -181,14 +196,21 @@ static int first_run_below(const removal_t &r, long x) {
 }
 
 // Part t moves the runs whose top place is in its share of the places from K on.
-static void shift_part(void *ctx, int t) {
-    removal_t &r = *static_cast<removal_t *>(ctx);
+static void shift_part(removal_t &r, int t) {
     long span = r.n - r.kept;
-    long hi = r.kept + part_start(span, r.parts, r.parts - t),
-         lo = r.kept + part_start(span, r.parts, r.parts - t - 1);
+    int parts = r.shift_parts;
+    long hi = r.kept + part_start(span, parts, parts - t),
+         lo = r.kept + part_start(span, parts, parts - t - 1);
     int j0 = t == 0 ? 0 : first_run_below(r, hi),
-        j1 = t == r.parts - 1 ? r.holes_n + 1 : first_run_below(r, lo);
+        j1 = t == parts - 1 ? r.holes_n + 1 : first_run_below(r, lo);
     for (int j = j0; j < j1; j++) shift_run(r, j);
+}
+
+// The holes filled in the first tasks, the places from K on shifted in the others.
+static void settle_part(void *ctx, int t) {
+    removal_t &r = *static_cast<removal_t *>(ctx);
+    if (t < r.fill_parts) return fill_holes(r, t);
+    shift_part(r, t - r.fill_parts);
 }
 
 // Room for the lists of a removal from n examples; a removal leaves no more holes than half
@@ -197,8 +219,12 @@ static void removal_room(int n) {
     grow_scratch(n);
     if (n + 1 <= Hole_room) return;
     safe_free(Hole_mk);
+    safe_free(Back_mk);
+    safe_free(Back_ex);
     Hole_room = n + 1;
     Hole_mk = static_cast<unsigned char *>(safe_calloc((size_t)Hole_room, 1));
+    Back_mk = static_cast<unsigned char *>(safe_calloc((size_t)n / 2 + 1, 1));
+    Back_ex = static_cast<example_t *>(safe_calloc((size_t)n / 2 + 1, sizeof(example_t)));
 }
 
 // On one thread: the pass of swaps itself, which finds the holes and backs as it goes (a
@@ -249,7 +275,22 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.backs = draws;
     r.hole_ex = tmp;
     r.hole_mk = Hole_mk;
-    run_side_by_side(r.parts, count_kept, &r);
+    r.back_ex = Back_ex;
+    r.back_mk = Back_mk;
+    // The pass that marked the examples may have counted them in the same parts already.
+    if (marked_in_parts(marks, data, r.parts, r.kept_in.data())) {
+        for (int t = 0; t < r.parts; t++)
+            if (r.covered)
+                r.kept_in[t] =
+                    (int)(part_start(n, r.parts, t + 1) - part_start(n, r.parts, t)) - r.kept_in[t];
+#ifdef CHECK_COLUMNS
+        std::vector<int> noted = r.kept_in;
+        run_side_by_side(r.parts, count_kept, &r);
+        assert(noted == r.kept_in);
+#endif
+    } else {
+        run_side_by_side(r.parts, count_kept, &r);
+    }
     long kept = 0;
     for (int k : r.kept_in) kept += k;
     if (kept == n) return;
@@ -273,12 +314,20 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
     r.hole_mk[r.holes_n] = r.mk[kept];
     int m = r.holes_n;
     // A hole's move reads and writes places anywhere: its cost is counted as that of several
-    // examples' marks.
-    r.parts = parts_for((long)m * 8);
-    if (sets) columns_remove(sets, r.kept, r.holes, r.backs, m);
-    run_side_by_side(r.parts, fill_holes, &r);
-    r.parts = parts_for(n - kept);
-    run_side_by_side(r.parts, shift_part, &r);
+    // examples' marks. The holes are filled and the runs shifted in the first piece of the
+    // removal from the column sets, beside its steps.
+    r.fill_parts = parts_for((long)m * 8);
+    r.shift_parts = parts_for(n - kept);
+    beside_t settle = {r.fill_parts + r.shift_parts, settle_part, &r};
+    if (settle.n == 2) { // each step in one part: here, rather than waking the threads for them
+        settle_part(&r, 0);
+        settle_part(&r, 1);
+        settle.n = 0;
+    }
+    if (sets)
+        columns_remove(sets, r.kept, r.holes, r.backs, m, settle);
+    else
+        run_side_by_side(settle.n, settle_part, &r);
     data->max = r.kept;
     Example_changes++;
     if (sets) columns_followed(sets, data);

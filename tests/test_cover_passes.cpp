@@ -82,10 +82,11 @@ gsym_t any_condition(std::mt19937 &rng) {
     return ws::cond(rng() % 3, op, nullptr, (float)Numbers[rng() % 8]);
 }
 
-// Up to four conditions, now and then with a nonterminal among them.
+// Up to six conditions (more than the row marks join at once), now and then with a nonterminal
+// among them.
 vec_t *any_form(std::mt19937 &rng) {
     vec_t *f = new_vec(gsym_t);
-    for (int k = 0, len = rng() % 5; k < len; k++) {
+    for (int k = 0, len = rng() % 7; k < len; k++) {
         gsym_t g = any_condition(rng);
         if (rng() % 6 == 0) {
             g = {};
