@@ -4,7 +4,7 @@
 // and share only what prepare_searches made ready, so a search gives the same constant and
 // counts on any thread. The caller reduces the scores in pool order with its own tie rule,
 // so the step chooses what the serial loop would. The groups run on the library's workers, in
-// one piece with the parts of the large attributes' orders counted or copied ahead
+// one piece with the parts of the large attributes' orders counted ahead
 // (runs_in_parts): first the groups that need no part, then the parts; the thread that ends
 // the last part of an attribute scores that attribute's group, so that no thread waits.
 #include <vector>

@@ -11,8 +11,7 @@
 // They are kept only where every sum over them is exact in any order (Search_plain and plain
 // values), so that a search over them gives what the search in data order gives. The runs of a
 // large sequence may be counted ahead in parts of the order side by side (runs_in_parts), then
-// joined in order: the runs and their sums are those of one pass; so may the entries of a
-// sequence narrowed since its runs were counted be copied out of the order, joined in order.
+// joined in order: the runs and their sums are those of one pass.
 #include <stdint.h>
 #include <string.h>
 #include <atomic>
@@ -67,9 +66,8 @@ thread_local static int Run_room = 0;
 // the runs of numbers from g0[k] up to g0[k + 1] of the order and wrote its nr[k] runs, whose
 // sums begin at 0, into run from place g0[k]; n[k] entries were members, zeros[k] tells its
 // zeros (1: a negative one, 2: a positive one). Once joined, run holds the runs of all the
-// parts in order (nr of them), with n members and mixed zeros. When copying, the parts are
-// instead the members' entries of those runs, with class indexes (as sorted_column copies
-// them), n[k] of them written into copy from place at0[k]. Left counts the parts still to run.
+// parts in order (nr of them), with n members and mixed zeros. Left counts the parts still to
+// run.
 static const int Max_parts = 64;
 struct parted_t {
     sorted_run_t *run;
@@ -78,9 +76,7 @@ struct parted_t {
     unsigned long version;
     int all_nr, all_n, mixed;
     int g0[Max_parts + 1], nr[Max_parts], n[Max_parts], zeros[Max_parts];
-    int copying, copy_room, left;
-    sorted_entry_t *copy;
-    int at0[Max_parts + 1];
+    int left;
 };
 static parted_t *Parted = nullptr;
 
@@ -106,7 +102,6 @@ void sorted_made(int unit) {
 void sorted_released() {
     for (int a = 0; a < Fields && Order; a++) {
         safe_free(Parted[a].run);
-        safe_free(Parted[a].copy);
         safe_free(Order[a]);
         safe_free(Order_keys[a]);
         safe_free(Order_vals[a]);
@@ -137,8 +132,6 @@ void sorted_released() {
 void sorted_run_ended() {
     for (int a = 0; a < Fields && Sorted; a++) {
         Parted[a].valid = 0;
-        release(Parted[a].copy);
-        Parted[a].copy_room = 0;
         release(Sorted[a]);
         Sorted_n[a] = Sorted_room[a] = 0;
         Sorted_copied[a] = 0;
@@ -330,52 +323,22 @@ static int symbol_members(int a, sorted_entry_t *out) {
     return n;
 }
 
-// The members' entries of the runs from g0 up to g1 of the table's order of numeric attribute a
-// (kept as runs), in order, into out (room for one more than there are members); their number.
-// -1 (out then holds a part of them) when a run could take them past room entries.
-static int run_members(int a, int g0, int g1, sorted_entry_t *out, long room) {
+// The members' entries of the table's order of numeric attribute a, in order, into out (room
+// for one more than there are members); their number.
+static int order_members(int a, sorted_entry_t *out) {
+    if (Order[a]) return members(Order[a], Order_n[a], out);
     const uint32_t *keys = Order_keys[a];
     const int *starts = Order_starts[a];
     const float *vals = Order_vals[a];
-    int n = 0;
-    for (int g = g0; g < g1; g++) {
+    int n = 0, runs = Order_runs[a];
+    for (int g = 0; g < runs; g++) {
         float val = vals[g];
-        if (n + (long)(starts[g + 1] - starts[g]) > room) return -1;
         for (int k = starts[g], end = starts[g + 1]; k < end; k++) {
             uint32_t key = keys[k];
             out[n] = sorted_entry_t{val, key}; // kept only when a member
             n += is_member((int)(key >> 8));
         }
     }
-    return n;
-}
-
-// The members' entries of the table's order of numeric attribute a, in order, into out (room
-// for one more than there are members); their number.
-static int order_members(int a, sorted_entry_t *out) {
-    if (Order[a]) return members(Order[a], Order_n[a], out);
-    return run_members(a, 0, Order_runs[a], out, Order_n[a]);
-}
-
-// The members' entries of a copied ahead in parts for the present members (runs_in_parts), joined
-// in order into out (room for one more than there are members), with class indexes; their
-// number, or -1 when they were not copied ahead for these members. A part whose members did
-// not fit its room is copied here.
-static int copied_members(int a, sorted_entry_t *out) {
-    parted_t &q = Parted[a];
-    if (!q.valid || !q.copying || q.version != Member_version) return -1;
-    int n = 0;
-    for (int k = 0; k < q.parts; k++) {
-        int m = q.n[k];
-        if (m >= 0) {
-            memcpy(out + n, q.copy + q.at0[k], (size_t)m * sizeof(sorted_entry_t));
-        } else {
-            m = run_members(a, q.g0[k], q.g0[k + 1], out + n, Order_n[a]);
-            class_keys(out + n, m);
-        }
-        n += m;
-    }
-    q.valid = 0;
     return n;
 }
 
@@ -423,11 +386,8 @@ const sorted_entry_t *sorted_column(DATA *data, int a, int *n, unsigned long *ve
         sorted_now(a, Sorted_n[a], 1);
     } else if (!Sorted_copied[a]) { // the members' entries among the table's order, copied now
         sorted_entry_t *out = sorted_room(a, s->n + 1);
-        int m = copied_members(a, out);
-        if (m < 0) {
-            m = order_members(a, out);
-            class_keys(out, m);
-        }
+        int m = order_members(a, out);
+        class_keys(out, m);
         Sorted_copied[a] = 1;
         sorted_now(a, m, 0);
     } else if (Sorted_removals[a] != Removals) {
@@ -488,16 +448,9 @@ static int runs_in_order(const uint32_t *keys, const float *vals, const int *sta
     return out;
 }
 
-// The runs of part k of the runs counted ahead for attribute a, counted; or when copying, its
-// members' entries copied.
+// The runs of part k of the runs counted ahead for attribute a, counted.
 static void count_part(int a, int k) {
     parted_t &q = Parted[a];
-    if (q.copying) {
-        sorted_entry_t *out = q.copy + q.at0[k];
-        q.n[k] = run_members(a, q.g0[k], q.g0[k + 1], out, q.at0[k + 1] - q.at0[k] - 1);
-        if (q.n[k] >= 0) class_keys(out, q.n[k]);
-        return;
-    }
     int g0 = q.g0[k], g = q.g0[k + 1] - g0;
     const uint32_t *keys = Order_keys[a];
     const float *vals = Order_vals[a] + g0;
@@ -582,34 +535,6 @@ static int counts_over_order(int a, const column_set_t *s, int fresh) {
     return Order_keys[a] && !(!fresh && Sorted_copied[a]) && (long)s->n * Narrow > Order_n[a];
 }
 
-// Whether sorted_column will copy the members' entries of numeric attribute a out of the
-// table's order for the searches' set s: the runs of a were last counted over the order for
-// the present sequence, which has since narrowed.
-static int copies_from_order(int a, const column_set_t *s) {
-    return Order_keys[a] && Sorted_stamp[a] == Stamp && !Sorted_copied[a] &&
-           !counts_over_order(a, s, 0);
-}
-
-// Room in q.copy for the parts' copies: for each part of a, its share of the sequence s and a
-// fourth more (members spread over the order about evenly, as they are unless the sequence was
-// narrowed by a condition on a) and a little, at most its entries, and one more (written before
-// it is known to be kept). A part whose members may not fit leaves them to the join, so the
-// room stays about that of the sequence, not of the parts' entries.
-static void copy_room(parted_t &q, int a, const column_set_t *s) {
-    const int *starts = Order_starts[a];
-    long share = s->n / q.parts + s->n / (4L * q.parts) + 64;
-    q.at0[0] = 0;
-    for (int k = 0; k < q.parts; k++) {
-        long entries = starts[q.g0[k + 1]] - starts[q.g0[k]];
-        q.at0[k + 1] = q.at0[k] + (int)(entries < share ? entries : share) + 1;
-    }
-    if (q.copy_room < q.at0[q.parts]) {
-        safe_free(q.copy);
-        q.copy_room = q.at0[q.parts];
-        q.copy = zeroed<sorted_entry_t>(q.copy_room);
-    }
-}
-
 int plan_parts(DATA *data, int want, const int *attrs, int na) {
     if (!Keeping || n_fields() != Fields || want < 0 || !side_by_side_possible()) return 0;
     if (!keys_fit()) return 0;
@@ -617,25 +542,23 @@ int plan_parts(DATA *data, int want, const int *attrs, int na) {
     column_set_t *s = search_set(data);
     for (int a = 0; a < Fields; a++) Parted[a].valid = 0;
     if (!Search_plain) return 0;
-    static std::vector<int> counted; // the attributes to count or copy ahead
+    static std::vector<int> counted; // the attributes to count ahead
     counted.clear();
     for (int i = 0; i < na; i++) {
         int a = attrs[i];
         if (a < 0 || a >= Fields || !continuous_field(a) || Order_state[a] != 1) continue;
-        if (counts_over_order(a, s, Sorted_stamp[a] != Stamp) || copies_from_order(a, s))
-            counted.push_back(a);
+        if (counts_over_order(a, s, Sorted_stamp[a] != Stamp)) counted.push_back(a);
     }
     if (counted.empty()) return 0;
     // About four parts per thread in all, none of fewer than Part_items entries.
     long per = (4L * N_threads + (long)counted.size() - 1) / (long)counted.size();
     Run_parts.clear();
     for (int a : counted) {
-        parted_t &q = Parted[a];
-        q.copying = copies_from_order(a, s);
         long most = Order_n[a] / Part_items;
         int parts = (int)(per < most ? per : most);
         parts = parts < 1 ? 1 : parts > Max_parts ? Max_parts : parts;
-        if (!q.copying && q.room < Order_runs[a] + 1) {
+        parted_t &q = Parted[a];
+        if (q.room < Order_runs[a] + 1) {
             safe_free(q.run);
             q.room = Order_runs[a] + 1;
             q.run = zeroed<sorted_run_t>(q.room);
@@ -651,11 +574,9 @@ int plan_parts(DATA *data, int want, const int *attrs, int na) {
     }
     if (Run_parts.size() == counted.size()) return 0; // one part each: the searches count them
     for (int a : counted) {
-        parted_t &q = Parted[a];
-        if (q.copying) copy_room(q, a, s);
-        q.left = q.parts;
-        q.valid = 1;
-        q.version = Member_version;
+        Parted[a].left = Parted[a].parts;
+        Parted[a].valid = 1;
+        Parted[a].version = Member_version;
     }
     return (int)Run_parts.size();
 }
@@ -676,7 +597,7 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
     if (!fresh && Sorted_removals[a] == Removals && have == Sorted_version[a]) return 2;
     int nr = Order_runs[a], n;
     parted_t &q = Parted[a];
-    if (q.valid && !q.copying && q.want == want && q.version == Member_version) {
+    if (q.valid && q.want == want && q.version == Member_version) {
         if (!q.joined) join_parts(q);
         out->run = q.run;
         out->nr = q.all_nr;

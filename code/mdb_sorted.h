@@ -63,11 +63,9 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
 // the numeric attributes attrs (na of them) of data for the class of index want, splitting each
 // attribute's order into parts at changes of number so that the parts of all fill the threads:
 // order_runs then joins an attribute's parts, in order, adding to each part's sums those of the
-// parts before (whole numbers, so the runs are those it would count). Where sorted_column will
-// copy the members' entries out of the order instead (a sequence that narrowed since its runs
-// were counted), the parts copy them, and sorted_column joins the copies in order. For the
-// calling thread outside any task, before the searches; it does nothing where the searches
-// would not count over or copy from the orders, or where each attribute would be one part.
+// parts before (whole numbers, so the runs are those it would count). For the calling thread
+// outside any task, before the searches; it does nothing where the searches would not count
+// over the orders, or where each attribute would be one part.
 void runs_in_parts(DATA *data, int want, const int *attrs, int na);
 // runs_in_parts in steps, for a piece that runs the parts and the searches together: plans the
 // parts (the number of them, 0 for none), each then run once by run_planned_part(t) on any

@@ -306,59 +306,6 @@ TEST_F(SortedSearch, RunsCountedInPartsMatchTheSearchInDataOrder) {
     }
 }
 
-// A sequence whose runs were counted over the table's order, narrowed by removals below a fourth
-// of the table, has its entries copied out of the order in parts on several threads: spread
-// over the order (every fifth example kept), or all in a few parts (the examples of the lowest
-// numbers kept, more than a part's room holds, which the join copies itself), with unit and
-// whole weights, zeros of both signs and missing values. Each search gives what it gives with
-// every shortcut off.
-TEST_F(SortedSearch, EntriesCopiedInPartsMatchTheSearchInDataOrder) {
-    const char *classes[] = {"a", "b", "c"};
-    for (int weighted = 0; weighted < 2; weighted++) {
-        DATA *d = noisy_data(
-            6000, [&](int i) { return weighted ? (float)(1 + i % 3) : 1.0f; }, 60, -9.5);
-        for (int i = 0; i < vmax(d); i++) {
-            aval_t &x = vbase<aval_t>(at(d, i).inst)[0];
-            if (x.kind == CONTINUOUS && x.u.num == 0 && i % 2) x = num(-0.0);
-        }
-        for (int clustered = 0; clustered < 2; clustered++) {
-            std::vector<unsigned char> marks(vmax(d));
-            for (int i = 0; i < vmax(d); i++) {
-                const aval_t &x = vbase<aval_t>(at(d, i).inst)[0];
-                marks[i] = clustered ? x.kind != CONTINUOUS || x.u.num > -4 : i % 5 != 0;
-            }
-            for (int threads : {1, 3, 8}) {
-                for (long items : {37L, 400L}) {
-                    for (int c = 0; c < 3; c++) {
-                        SCOPED_TRACE(std::string(weighted ? "whole" : "unit") + " weights, " +
-                                     (clustered ? "clustered" : "spread") + ", class " +
-                                     classes[c] + ", " + std::to_string(threads) +
-                                     " threads, parts of " + std::to_string(items));
-                        // The runs of the whole sequence counted over the order, then the
-                        // removals: the copy is the first search on the narrowed sequence.
-                        keep_field_columns(d);
-                        DATA all;
-                        copy_data(&all, d);
-                        threshold_searches(&all, classes[c], 1);
-                        std::vector<unsigned char> m = marks; // the marks follow their examples
-                        remove_marked_examples(&all, m.data(), 1);
-                        Fast_searches = 0;
-                        std::vector<found_t> ref = threshold_searches(&all, classes[c], 1);
-                        Fast_searches = 1;
-                        Part_items = items;
-                        std::vector<found_t> got = threshold_searches(&all, classes[c], threads);
-                        Part_items = 32768;
-                        for (size_t k = 0; k < got.size(); k++)
-                            EXPECT_TRUE(got[k] == ref[k])
-                                << k << ": " << show(got[k]) << " vs " << show(ref[k]);
-                        keep_field_columns(nullptr);
-                    }
-                }
-            }
-        }
-    }
-}
-
 // The learner orders the classes after the table is made: the class of each row follows.
 TEST_F(SortedSearch, ClassesOrderedAfterTheTableIsMade) {
     DATA *d = noisy_data(400, [](int i) { return (float)(1 + i % 2); });
