@@ -287,8 +287,11 @@ static sorted_entry_t *scratch_room(int n) {
 
 // The entries of from (m of them) whose rows are members, in order, into to; their number.
 // To has room for one entry more than there are members (an entry is written before it is
-// known to be kept), or is from.
-static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
+// known to be kept), or is from. The filter of every narrowing step (a sixth of the learner's
+// time on 200 attributes at one thread): it begins on a cache line, where its loop ran 14%
+// faster than 48 bytes into one, so that no change elsewhere in the file moves it.
+__attribute__((aligned(64))) static int members(const sorted_entry_t *from, int m,
+                                                sorted_entry_t *to) {
     int n = 0;
     for (int k = 0; k < m; k++) {
         to[n] = from[k]; // kept only when a member: written over otherwise
