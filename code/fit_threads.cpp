@@ -3,7 +3,10 @@
 // each group is scored on one thread, in pool order: the searches keep their tables per thread
 // and share only what prepare_searches made ready, so a search gives the same constant and
 // counts on any thread. The caller reduces the scores in pool order with its own tie rule,
-// so the step chooses what the serial loop would. The groups run on the library's workers.
+// so the step chooses what the serial loop would. The groups run on the library's workers, in
+// one piece with the parts of the large attributes' orders counted ahead
+// (runs_in_parts): first the groups that need no part, then the parts; the thread that ends
+// the last part of an attribute scores that attribute's group, so that no thread waits.
 #include <vector>
 #include "fit_threads.h"
 #include "desref.h"
@@ -16,10 +19,13 @@
 #include "vector.h"
 
 // One step's work: the candidates of each task (an attribute's, in pool order), the attribute
-// of each task, and where their scores go.
+// of each task and the task of each attribute (-1: none), the tasks that need no part of
+// plan_parts, the number of parts, and where the scores go.
 struct step_t {
     std::vector<std::vector<int>> tasks;
-    std::vector<int> attrs;
+    std::vector<int> attrs, task_of;
+    std::vector<int> free;
+    int parts = 0;
     vec_t *ref = nullptr;
     symbol_t *cl = nullptr;
     DATA *data = nullptr;
@@ -29,10 +35,22 @@ struct step_t {
 };
 static step_t Step;
 
-static void score_task(void *, int t) {
+static void score_task(int t) {
     for (int i : Step.tasks[t])
         Step.vals[i] =
             value(refinement(i), Step.cl, Step.data, Step.ref, Step.info, Step.p, Step.n);
+}
+
+// Piece item k: a task that needs no part, or a part (after them), which scores its
+// attribute's task when it was the attribute's last.
+static void piece_item(void *, int k) {
+    int nf = (int)Step.free.size();
+    if (k < nf) {
+        score_task(Step.free[k]);
+        return;
+    }
+    int a = run_planned_part(k - nf);
+    if (a >= 0) score_task(Step.task_of[a]);
 }
 
 // Whether the candidates' scoring may run on several threads: the value functions of the
@@ -47,7 +65,7 @@ static int threads_apply(DATA *data) {
 // in pool order); the number of tasks. -1 when a candidate's scoring reorders the examples,
 // which the searches of later candidates see in their new order: nothing is scored then.
 static int group_candidates(int n, double *vals) {
-    static std::vector<int> task_of; // per attribute: its task, or -1
+    std::vector<int> &task_of = Step.task_of;
     for (int i = 0; i < n; i++)
         if (value_searches_only(refinement(i), Step.ref) == -2) return -1;
     task_of.assign(n_fields(), -1);
@@ -86,8 +104,11 @@ void score_refinements(int n, vec_t *ref, symbol_t *cl, DATA *data, double info,
     }
     if (nt == 0) return;
     prepare_searches(data, cl);
-    // The passes over the table's orders of large attributes go first, in parts, so that a few
-    // large attributes do not keep the other threads waiting.
-    if (Fast_searches) runs_in_parts(data, class_index(cl), Step.attrs.data(), nt);
-    run_side_by_side(nt, score_task, nullptr);
+    // The passes over the table's orders of large attributes run in parts, so that a few large
+    // attributes do not keep the other threads waiting; the groups that need no part start first.
+    Step.parts = Fast_searches ? plan_parts(data, class_index(cl), Step.attrs.data(), nt) : 0;
+    Step.free.clear();
+    for (int t = 0; t < nt; t++)
+        if (!parts_planned(Step.attrs[t])) Step.free.push_back(t);
+    run_side_by_side((int)Step.free.size() + Step.parts, piece_item, nullptr);
 }

@@ -66,7 +66,8 @@ thread_local static int Run_room = 0;
 // the runs of numbers from g0[k] up to g0[k + 1] of the order and wrote its nr[k] runs, whose
 // sums begin at 0, into run from place g0[k]; n[k] entries were members, zeros[k] tells its
 // zeros (1: a negative one, 2: a positive one). Once joined, run holds the runs of all the
-// parts in order (nr of them), with n members and mixed zeros.
+// parts in order (nr of them), with n members and mixed zeros. Left counts the parts still to
+// run.
 static const int Max_parts = 64;
 struct parted_t {
     sorted_run_t *run;
@@ -75,6 +76,7 @@ struct parted_t {
     unsigned long version;
     int all_nr, all_n, mixed;
     int g0[Max_parts + 1], nr[Max_parts], n[Max_parts], zeros[Max_parts];
+    int left;
 };
 static parted_t *Parted = nullptr;
 
@@ -285,8 +287,11 @@ static sorted_entry_t *scratch_room(int n) {
 
 // The entries of from (m of them) whose rows are members, in order, into to; their number.
 // To has room for one entry more than there are members (an entry is written before it is
-// known to be kept), or is from.
-static int members(const sorted_entry_t *from, int m, sorted_entry_t *to) {
+// known to be kept), or is from. The filter of every narrowing step (a sixth of the learner's
+// time on 200 attributes at one thread): it begins on a cache line, where its loop ran 14%
+// faster than 48 bytes into one, so that no change elsewhere in the file moves it.
+__attribute__((aligned(64))) static int members(const sorted_entry_t *from, int m,
+                                                sorted_entry_t *to) {
     int n = 0;
     for (int k = 0; k < m; k++) {
         to[n] = from[k]; // kept only when a member: written over otherwise
@@ -467,8 +472,20 @@ struct run_part_t {
 };
 static std::vector<run_part_t> Run_parts;
 
+int run_planned_part(int t) {
+    int a = Run_parts[(size_t)t].a;
+    count_part(a, Run_parts[(size_t)t].k);
+    // The last part of a to end sees every other part's counts (release and acquire).
+    return std::atomic_ref<int>(Parted[a].left).fetch_sub(1, std::memory_order_acq_rel) == 1 ? a
+                                                                                             : -1;
+}
+
 static void run_part_task(void *, int t) {
-    count_part(Run_parts[(size_t)t].a, Run_parts[(size_t)t].k);
+    run_planned_part(t);
+}
+
+int parts_planned(int a) {
+    return a >= 0 && a < Fields && Parted && Parted[a].valid && Parted[a].left > 0;
 }
 
 // Joins the parts counted ahead for attribute a into one sequence of runs, in order, at the
@@ -521,13 +538,13 @@ static int counts_over_order(int a, const column_set_t *s, int fresh) {
     return Order_keys[a] && !(!fresh && Sorted_copied[a]) && (long)s->n * Narrow > Order_n[a];
 }
 
-void runs_in_parts(DATA *data, int want, const int *attrs, int na) {
-    if (!Keeping || n_fields() != Fields || want < 0 || !side_by_side_possible()) return;
-    if (!keys_fit()) return;
+int plan_parts(DATA *data, int want, const int *attrs, int na) {
+    if (!Keeping || n_fields() != Fields || want < 0 || !side_by_side_possible()) return 0;
+    if (!keys_fit()) return 0;
     follow_class_order();
     column_set_t *s = search_set(data);
     for (int a = 0; a < Fields; a++) Parted[a].valid = 0;
-    if (!Search_plain) return;
+    if (!Search_plain) return 0;
     static std::vector<int> counted; // the attributes to count ahead
     counted.clear();
     for (int i = 0; i < na; i++) {
@@ -535,7 +552,7 @@ void runs_in_parts(DATA *data, int want, const int *attrs, int na) {
         if (a < 0 || a >= Fields || !continuous_field(a) || Order_state[a] != 1) continue;
         if (counts_over_order(a, s, Sorted_stamp[a] != Stamp)) counted.push_back(a);
     }
-    if (counted.empty()) return;
+    if (counted.empty()) return 0;
     // About four parts per thread in all, none of fewer than Part_items entries.
     long per = (4L * N_threads + (long)counted.size() - 1) / (long)counted.size();
     Run_parts.clear();
@@ -558,12 +575,18 @@ void runs_in_parts(DATA *data, int want, const int *attrs, int na) {
             q.g0[k] = number_start(a, run_at(a, (int)part_start(Order_n[a], parts, k)));
         for (int k = 0; k < parts; k++) Run_parts.push_back(run_part_t{a, k});
     }
-    if (Run_parts.size() == counted.size()) return; // one part each: the searches count them
-    run_side_by_side((int)Run_parts.size(), run_part_task, nullptr);
+    if (Run_parts.size() == counted.size()) return 0; // one part each: the searches count them
     for (int a : counted) {
+        Parted[a].left = Parted[a].parts;
         Parted[a].valid = 1;
         Parted[a].version = Member_version;
     }
+    return (int)Run_parts.size();
+}
+
+void runs_in_parts(DATA *data, int want, const int *attrs, int na) {
+    int parts = plan_parts(data, want, attrs, na);
+    if (parts > 0) run_side_by_side(parts, run_part_task, nullptr);
 }
 
 int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *out) {

@@ -67,6 +67,14 @@ int order_runs(DATA *data, int a, int want, unsigned long have, sorted_runs_t *o
 // outside any task, before the searches; it does nothing where the searches would not count
 // over the orders, or where each attribute would be one part.
 void runs_in_parts(DATA *data, int want, const int *attrs, int na);
+// runs_in_parts in steps, for a piece that runs the parts and the searches together: plans the
+// parts (the number of them, 0 for none), each then run once by run_planned_part(t) on any
+// thread, which gives the attribute whose parts have all run once it ran the last of them
+// (else -1): its searches may begin then, on that thread. Parts_planned(a): whether plan_parts
+// planned parts for attribute a that are still to run (read before the piece).
+int plan_parts(DATA *data, int want, const int *attrs, int na);
+int run_planned_part(int t);
+int parts_planned(int a);
 // The value symbol of an entry of sorted_column for symbolic attribute a.
 symbol_t *sorted_symbol(int a, const sorted_entry_t *e);
 

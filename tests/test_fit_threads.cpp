@@ -1,8 +1,12 @@
 // The learner's threads change no result: a seeded rule-rich problem with fractional weights
 // learned with one thread or several (also when threads cannot be started) gives the same
 // hypothesis text; so do the passes over rows and examples split into small parts on several
-// threads. (That the fast paths change none either is test_fast_paths.)
+// threads, and the steps whose searches run in one piece with the passes over the orders of
+// numbers that repeat, counted ahead in parts. (That the fast paths change none either is
+// test_fast_paths.)
 #include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
 #include <string>
 #include "learn_problems.h"
 #include "fit_threads.h"
@@ -51,6 +55,52 @@ TEST_F(FitThreads, PassesInSmallPartsLearnTheSame) {
                               Part_items = 256;
                           }),
                   serial);
+        remove_problem(stem);
+    }
+}
+
+// Rewrites every number of stem.data as the nearest whole number (a zero keeping its sign), so
+// that each number of the table repeats in many examples.
+void round_numbers(const std::string &stem) {
+    std::ifstream in(stem + ".data");
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int k = 0; std::getline(fields, field, ','); k++) {
+            char *end, text[32];
+            double v = strtod(field.c_str(), &end);
+            if (end != field.c_str() && *end == 0) {
+                snprintf(text, sizeof text, " %.0f", nearbyint(v));
+                field = text;
+            }
+            out << (k ? "," : "") << field;
+        }
+        out << "\n";
+    }
+    std::ofstream(stem + ".data") << out.str();
+}
+
+// A step's searches run in one piece with the runs of the numbers' orders counted ahead in
+// parts, each attribute's searches started by the thread that counts its last part: learned on
+// 3 and 8 threads with parts of 256 entries, the problem gives the serial hypothesis.
+TEST_F(FitThreads, SearchesAfterTheirPartsLearnTheSame) {
+    for (int weights : {NO_WEIGHTS, WHOLE_WEIGHTS}) {
+        SCOPED_TRACE(weights_name(weights));
+        std::string stem = problem_stem("rounded", 5, weights);
+        ASSERT_TRUE(gen_rich::write_problem(stem, 8000, 5, false, gen_rich::shape_of(20, 3)));
+        round_numbers(stem);
+        weigh_examples(stem, weights);
+        std::string serial = learned(stem, [] { N_threads = 1; });
+        for (int threads : {3, 8})
+            EXPECT_EQ(learned(stem,
+                              [threads] {
+                                  N_threads = threads;
+                                  Part_items = 256;
+                              }),
+                      serial)
+                << threads << " threads";
         remove_problem(stem);
     }
 }
