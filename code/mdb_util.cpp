@@ -469,8 +469,10 @@ static int drawn_at_least(shuffle_t &sh, int want) {
 
 static void swap_block(shuffle_t &sh, int k) {
     for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
-    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task.
-    const int ahead = 16;
+    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task, and
+    // the place is asked for, to be written: a block's indices lie beyond a core's own cache, and
+    // asking fewer swaps ahead left the swaps waiting on their reads.
+    const int ahead = 64;
     int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
     if (s == e) return publish_swapped(sh, k);
     auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
@@ -482,7 +484,7 @@ static void swap_block(shuffle_t &sh, int k) {
         if (j + ahead < e) {
             if (j + ahead >= drawn) drawn = drawn_at_least(sh, j + ahead + 1);
             place(j + ahead);
-            __builtin_prefetch(&order[draws[j + ahead]]);
+            __builtin_prefetch(&order[draws[j + ahead]], 1);
         }
         int r = draws[j], t = order[j];
         order[j] = order[r];
