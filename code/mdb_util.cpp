@@ -494,18 +494,20 @@ static void swap_block(shuffle_t &sh, int k) {
 }
 
 // The examples of part t copied aside, once every part's blocks are read from the room the copy
-// takes.
+// takes. An arrangement of one part gathers into that room and copies back after (on one thread
+// the examples just read are still at hand for the gathering).
 static void copy_part(shuffle_t &sh, int t) {
     for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
     long o0 = part_start(sh.n, sh.parts, t), o1 = part_start(sh.n, sh.parts, t + 1);
-    memcpy(&tmp[o0], &sh.ex[o0], (size_t)(o1 - o0) * sizeof(example_t));
+    if (sh.parts > 1) memcpy(&tmp[o0], &sh.ex[o0], (size_t)(o1 - o0) * sizeof(example_t));
     sh.copied.fetch_add(1, std::memory_order_release);
     sh.copied.notify_all();
 }
 
-// The examples of the places [j0, j1) of the blocks' run, each from the copy to its new place:
-// the run is dealt out to the splits, every splits-th place to a split in turn. The examples are
-// read from anywhere: ask for a later one ahead.
+// The examples of the places [j0, j1) of the blocks' run, each from the copy to its new place
+// (with one part, from the dataset into the copy's room): the run is dealt out to the splits,
+// every splits-th place to a split in turn. The examples are read from anywhere: ask for a later
+// one ahead.
 static void gather_part(shuffle_t &sh, int t) {
     long n = sh.n, splits = sh.splits, j0 = part_start(n, sh.parts, t),
          j1 = part_start(n, sh.parts, t + 1);
@@ -514,11 +516,13 @@ static void gather_part(shuffle_t &sh, int t) {
         if (s < j1 && sh.ends[k] > j0)
             while (!sh.swapped[k].load(std::memory_order_acquire)) sh.swapped[k].wait(0);
     const long ahead = 16 * splits;
+    const example_t *from = sh.parts > 1 ? tmp : sh.ex;
+    example_t *to = sh.parts > 1 ? sh.ex : tmp;
     for (long f = 0; f < splits; f++) {
         long j = j0 + ((f - j0 % splits) + splits) % splits, out = sh.base[f] + (j - f) / splits;
         for (; j < j1; j += splits, out++) {
-            if (j + ahead < j1) __builtin_prefetch(&tmp[order[j + ahead]]);
-            sh.ex[out] = tmp[order[j]];
+            if (j + ahead < j1) __builtin_prefetch(&from[order[j + ahead]]);
+            to[out] = from[order[j]];
         }
     }
 }
@@ -598,6 +602,7 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
     int tasks = 1 + 3 * sh.parts + sh.groups;
     if (sh.parts == 1) {
         for (int t = 0; t < tasks; t++) shuffle_task(&sh, t);
+        memcpy(sh.ex, tmp, (size_t)n * sizeof(example_t));
         return;
     }
     run_side_by_side(tasks, shuffle_task, &sh);
