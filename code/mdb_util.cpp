@@ -53,9 +53,9 @@ unsigned char *room_for_marks(unsigned char **buf, int *room, int n) {
 
 // Scratch of the removal and of the stratified arrangement, kept across calls and only ever
 // enlarged, n entries each. The shuffle: the example indices in their new order, the place each
-// swap takes from (first the draw it is made from), and the examples in their new order (until they
-// are gathered, the block of each example). The removal: the holes, the backs, and the example of
-// each hole.
+// swap takes from (first the draw it is made from), and the examples' copy that they are gathered
+// back from (until they are copied, the block of each example). The removal: the holes, the backs,
+// and the example of each hole.
 static int *order = nullptr, *draws = nullptr;
 static example_t *tmp = nullptr;
 static int tmpsize = 0;
@@ -521,20 +521,20 @@ void sample_data(symbol_t *cl, int m, DATA *data, DATA **space) {
 
 // The stratified arrangement in parts side by side. The examples' blocks are found and counted
 // in parts; then one task draws every swap's place, in the blocks' order (or takes the draws a
-// drawer made ahead), while the others put the example indices in block order and then swap
-// within a group of neighbouring blocks each, a group's swaps waiting for every index to be in
-// place and following the draws as they come, and the examples are gathered in their new order in
-// parts, each waiting for the swaps of the blocks it reads from; then they are copied back. Blocks
-// are grouped to about a part's items each, so that many small blocks (many classes) cost a few
-// tasks, not one each; an arrangement of one part runs its tasks in order on the calling thread.
-// The draws are the same calls of random() in the same order on any number of threads, and the
-// swaps of one block touch its places alone. The tasks of one piece wait only for tasks of lower
-// numbers, which run before them (in order on one thread) or have been taken already by another
-// thread.
+// drawer made ahead), while the others put the example indices in block order, swap within a
+// group of neighbouring blocks each, a group's swaps waiting for every index to be in place and
+// following the draws as they come, and copy the examples aside in parts while the swaps run;
+// then the examples are gathered back from the copy in their new order in parts, each waiting for
+// the whole copy and for the swaps of the blocks it reads from. Blocks are grouped to about a
+// part's items each, so that many small blocks (many classes) cost a few tasks, not one each; an
+// arrangement of one part runs its tasks in order on the calling thread. The draws are the same
+// calls of random() in the same order on any number of threads, and the swaps of one block touch
+// its places alone. The tasks of one piece wait only for tasks of lower numbers, which run before
+// them (in order on one thread) or have been taken already by another thread.
 struct shuffle_t {
     example_t *ex;
     int n, parts, nb, splits, groups;
-    int *block;                 // the block of each example
+    int *block;                 // the block of each example (in the copy's room, until copied)
     std::vector<int> counts;    // per part and block: its examples of the block, then their place
     std::vector<int> ends;      // the end of each block
     std::vector<int> group_end; // per group of blocks: the block after its last
@@ -542,6 +542,7 @@ struct shuffle_t {
     std::atomic<int> drawn;     // draws in place, in the blocks' run
     std::atomic<int> blocks_drawn;         // blocks whose draws are all in place
     std::atomic<int> placed;               // parts whose indices are in place
+    std::atomic<int> copied;               // parts whose examples are copied aside
     std::vector<std::atomic<int>> swapped; // per block: its swaps are made
 };
 static shuffle_t Shuffle;
@@ -609,8 +610,10 @@ static int drawn_at_least(shuffle_t &sh, int want) {
 
 static void swap_block(shuffle_t &sh, int k) {
     for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
-    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task.
-    const int ahead = 16;
+    // Each draw becomes its place j + draw % (e - j) ahead of its swap, off the drawing task, and
+    // the place is asked for, to be written: a block's indices lie beyond a core's own cache, and
+    // asking fewer swaps ahead left the swaps waiting on their reads.
+    const int ahead = 64;
     int s = k == 0 ? 0 : sh.ends[k - 1], e = sh.ends[k];
     if (s == e) return publish_swapped(sh, k);
     auto place = [&](int j) { draws[j] = j + (int)((uint32_t)draws[j] % (uint32_t)(e - j)); };
@@ -622,7 +625,7 @@ static void swap_block(shuffle_t &sh, int k) {
         if (j + ahead < e) {
             if (j + ahead >= drawn) drawn = drawn_at_least(sh, j + ahead + 1);
             place(j + ahead);
-            __builtin_prefetch(&order[draws[j + ahead]]);
+            __builtin_prefetch(&order[draws[j + ahead]], 1);
         }
         int r = draws[j], t = order[j];
         order[j] = order[r];
@@ -631,21 +634,36 @@ static void swap_block(shuffle_t &sh, int k) {
     publish_swapped(sh, k);
 }
 
-// The examples of the places [j0, j1) of the blocks' run, each to its new place: the run is dealt
-// out to the splits, every splits-th place to a split in turn. The examples are read from
-// anywhere: ask for a later one ahead.
+// The examples of part t copied aside, once every part's blocks are read from the room the copy
+// takes. An arrangement of one part gathers into that room and copies back after (on one thread
+// the examples just read are still at hand for the gathering).
+static void copy_part(shuffle_t &sh, int t) {
+    for (int p; (p = sh.placed.load(std::memory_order_acquire)) < sh.parts;) sh.placed.wait(p);
+    long o0 = part_start(sh.n, sh.parts, t), o1 = part_start(sh.n, sh.parts, t + 1);
+    if (sh.parts > 1) memcpy(&tmp[o0], &sh.ex[o0], (size_t)(o1 - o0) * sizeof(example_t));
+    sh.copied.fetch_add(1, std::memory_order_release);
+    sh.copied.notify_all();
+}
+
+// The examples of the places [j0, j1) of the blocks' run, each from the copy to its new place
+// (with one part, from the dataset into the copy's room): the run is dealt out to the splits,
+// every splits-th place to a split in turn. The examples are read from anywhere: ask for a later
+// one ahead.
 static void gather_part(shuffle_t &sh, int t) {
     long n = sh.n, splits = sh.splits, j0 = part_start(n, sh.parts, t),
          j1 = part_start(n, sh.parts, t + 1);
+    for (int c; (c = sh.copied.load(std::memory_order_acquire)) < sh.parts;) sh.copied.wait(c);
     for (int k = 0, s = 0; k < sh.nb; s = sh.ends[k], k++)
         if (s < j1 && sh.ends[k] > j0)
             while (!sh.swapped[k].load(std::memory_order_acquire)) sh.swapped[k].wait(0);
     const long ahead = 16 * splits;
+    const example_t *from = sh.parts > 1 ? tmp : sh.ex;
+    example_t *to = sh.parts > 1 ? sh.ex : tmp;
     for (long f = 0; f < splits; f++) {
         long j = j0 + ((f - j0 % splits) + splits) % splits, out = sh.base[f] + (j - f) / splits;
         for (; j < j1; j += splits, out++) {
-            if (j + ahead < j1) __builtin_prefetch(&sh.ex[order[j + ahead]]);
-            tmp[out] = sh.ex[order[j]];
+            if (j + ahead < j1) __builtin_prefetch(&from[order[j + ahead]]);
+            to[out] = from[order[j]];
         }
     }
 }
@@ -656,17 +674,20 @@ static void swap_group(shuffle_t &sh, int g) {
 }
 
 // Task 0 draws, tasks 1 .. parts place a part each, the next groups swap a group of blocks each,
-// the rest gather a part each.
+// the next parts copy a part each aside, the rest gather a part each.
 static void shuffle_task(void *ctx, int t) {
     shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
+    int p = sh.parts, g = sh.groups;
     if (t == 0)
         draw_places(sh);
-    else if (t <= sh.parts)
+    else if (t <= p)
         place_part(sh, t - 1);
-    else if (t <= sh.parts + sh.groups)
-        swap_group(sh, t - 1 - sh.parts);
+    else if (t <= p + g)
+        swap_group(sh, t - 1 - p);
+    else if (t <= 2 * p + g)
+        copy_part(sh, t - 1 - p - g);
     else
-        gather_part(sh, t - 1 - sh.parts - sh.groups);
+        gather_part(sh, t - 1 - 2 * p - g);
 }
 
 // Neighbouring blocks grouped into tasks of at least a part's items each (the last group takes
@@ -681,16 +702,10 @@ static int group_blocks(shuffle_t &sh) {
     return (int)sh.group_end.size();
 }
 
-static void copy_back(void *ctx, int t) {
-    shuffle_t &sh = *static_cast<shuffle_t *>(ctx);
-    long o0 = part_start(sh.n, sh.parts, t), o1 = part_start(sh.n, sh.parts, t + 1);
-    memcpy(&sh.ex[o0], &tmp[o0], (size_t)(o1 - o0) * sizeof(example_t));
-}
-
 // Groups the examples by block, in data order within a block, and shuffles every block (the
 // last one too) by swaps with a later random place; then deals the blocks' run out to the
 // splits, every splits-th place to a split in turn. The arrangement is made on the examples'
-// indices; the examples themselves are moved once, at the end.
+// indices; the examples themselves are copied aside and gathered back once, at the end.
 void stratify_and_shuffle_data(DATA *data, int splits) {
     int n = vmax(data);
     Example_changes++;
@@ -722,15 +737,16 @@ void stratify_and_shuffle_data(DATA *data, int splits) {
     sh.drawn = 0;
     sh.blocks_drawn = 0;
     sh.placed = 0;
+    sh.copied = 0;
     sh.swapped = std::vector<std::atomic<int>>(sh.nb);
     sh.groups = group_blocks(sh);
-    int tasks = 1 + 2 * sh.parts + sh.groups;
+    int tasks = 1 + 3 * sh.parts + sh.groups;
     if (sh.parts == 1) {
         for (int t = 0; t < tasks; t++) shuffle_task(&sh, t);
-        return copy_back(&sh, 0);
+        memcpy(sh.ex, tmp, (size_t)n * sizeof(example_t));
+        return;
     }
     run_side_by_side(tasks, shuffle_task, &sh);
-    run_side_by_side(sh.parts, copy_back, &sh);
 }
 
 void ith_stratified_partition(DATA *data, int i, int folds, DATA *data1, DATA *data2) {
