@@ -351,11 +351,14 @@ void remove_uncovered_examples(vec_t *form, DATA *data) {
 }
 
 // The removals of remove_covered_by_rules, step by step. Example e of data (its place when the
-// removals start) is first covered by rule First[e] (-1: by none); the examples each rule covers
-// first are listed by rule in Firsts, from Firsts_at[k - from] on, in their starting order. At
-// every step Id[p] is the example at place p and Place[e] the place of example e.
+// removals start) is first covered by rule first[e] (-1: by none); the examples each rule covers
+// first are listed by rule in firsts, from firsts_at[k - from] on, in their starting order. At
+// every step id[p] is the example at place p and place[e] the place of example e. All but
+// firsts_at lie in the arrangement's scratch (id in order, place in draws, the others in tmp,
+// which has room for eight ints per example), free while no arrangement or removal runs.
 struct rule_removal_t {
-    std::vector<int> first, firsts, firsts_at, id, place, step, holes, backs;
+    int *first, *firsts, *id, *place, *step, *holes, *backs;
+    std::vector<int> firsts_at;
 };
 static rule_removal_t Rule_removal;
 
@@ -402,7 +405,16 @@ void remove_covered_by_rules(vec_t *rules, int from, DATA *data) {
     rule_removal_t &r = Rule_removal;
     example_t *ex = vbase<example_t>(data);
     int steps = nr - from;
-    r.first.resize(n);
+    grow_scratch(n);
+    static_assert(sizeof(example_t) >= 5 * sizeof(int), "tmp holds five ints per example");
+    int *ints = reinterpret_cast<int *>(tmp);
+    r.first = ints;
+    r.firsts = ints + n;
+    r.step = ints + 2 * (size_t)n;
+    r.holes = ints + 3 * (size_t)n;
+    r.backs = ints + 4 * (size_t)n;
+    r.id = order;
+    r.place = draws;
     r.firsts_at.assign(steps + 1, 0);
     first_forms_t f = start_first_forms(nullptr, rules, from, data);
     for (int i = 0; i < n; i++) {
@@ -412,12 +424,6 @@ void remove_covered_by_rules(vec_t *rules, int from, DATA *data) {
     }
     for (int k = 0; k < steps; k++) r.firsts_at[k + 1] += r.firsts_at[k];
     if (r.firsts_at[steps] == 0) return;
-    r.firsts.resize(r.firsts_at[steps]);
-    r.step.resize(r.firsts_at[steps]);
-    r.holes.resize(r.firsts_at[steps]);
-    r.backs.resize(r.firsts_at[steps]);
-    r.id.resize(n);
-    r.place.resize(n);
     for (int i = 0; i < n; i++) {
         r.id[i] = r.place[i] = i;
         if (r.first[i] >= 0) r.firsts[r.firsts_at[r.first[i] - from]++] = i;
@@ -428,14 +434,14 @@ void remove_covered_by_rules(vec_t *rules, int from, DATA *data) {
     for (int k = 0; k < steps; k++) {
         int c = r.firsts_at[k + 1] - r.firsts_at[k], sorted = 1;
         if (c == 0) continue;
-        int *s = r.step.data();
+        int *s = r.step;
         for (int j = 0; j < c; j++) {
             s[j] = r.place[r.firsts[r.firsts_at[k] + j]];
             sorted &= j == 0 || s[j - 1] < s[j];
         }
         if (!sorted) qsort(s, (size_t)c, sizeof(int), by_place);
         int m = remove_at_places(r, ex, s, c, &n);
-        if (sets) columns_remove(sets, n, r.holes.data(), r.backs.data(), m);
+        if (sets) columns_remove(sets, n, r.holes, r.backs, m);
         data->max = n;
         Example_changes++;
         if (sets) columns_followed(sets, data);
