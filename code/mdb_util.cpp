@@ -227,6 +227,14 @@ static void removal_room(int n) {
     Back_ex = static_cast<example_t *>(safe_calloc((size_t)n / 2 + 1, sizeof(example_t)));
 }
 
+// The end of a removal from data that left its kept examples in its first kept places: its
+// count, the count of changes and the column sets that follow it.
+static void removal_done(DATA *data, unsigned sets, int kept) {
+    data->max = kept;
+    Example_changes++;
+    if (sets) columns_followed(sets, data);
+}
+
 // On one thread: the pass of swaps itself, which finds the holes and backs as it goes (a
 // back swapped into a hole stays there).
 static void swap_out_marked(DATA *data, unsigned char *marks, int covered, unsigned sets) {
@@ -251,9 +259,7 @@ static void swap_out_marked(DATA *data, unsigned char *marks, int covered, unsig
     }
     if (n == vmax(data)) return;
     if (sets) columns_remove(sets, n, holes, backs, m);
-    data->max = n;
-    Example_changes++;
-    if (sets) columns_followed(sets, data);
+    removal_done(data, sets, n);
 }
 
 void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
@@ -328,9 +334,7 @@ void remove_marked_examples(DATA *data, unsigned char *marks, int covered) {
         columns_remove(sets, r.kept, r.holes, r.backs, m, settle);
     else
         run_side_by_side(settle.n, settle_part, &r);
-    data->max = r.kept;
-    Example_changes++;
-    if (sets) columns_followed(sets, data);
+    removal_done(data, sets, r.kept);
 }
 
 static unsigned char *Removal_marks = nullptr;
@@ -442,9 +446,7 @@ void remove_covered_by_rules(vec_t *rules, int from, DATA *data) {
         if (!sorted) qsort(s, (size_t)c, sizeof(int), by_place);
         int m = remove_at_places(r, ex, s, c, &n);
         if (sets) columns_remove(sets, n, r.holes, r.backs, m);
-        data->max = n;
-        Example_changes++;
-        if (sets) columns_followed(sets, data);
+        removal_done(data, sets, n);
     }
 }
 
