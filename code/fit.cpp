@@ -13,6 +13,7 @@
 #include "gram.h"
 #include "gramaux.h"
 #include "mdb_count.h"
+#include "mdb_opt.h"
 #include "mdb_util.h"
 #include "mdl.h"
 #include "rule.h"
@@ -83,7 +84,10 @@ static int best_refinement(vec_t *ref, vec_t *deriv, symbol_t *cl, DATA *data, d
             }
         }
         *level = lev;
-        if (best_val > 0 || lev >= Max_priority) return best;
+        if (best_val > 0 || lev >= Max_priority) {
+            settle_zero_sign(best);
+            return best;
+        }
     }
 }
 

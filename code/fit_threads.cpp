@@ -36,9 +36,12 @@ struct step_t {
 static step_t Step;
 
 static void score_task(int t) {
-    for (int i : Step.tasks[t])
+    for (int i : Step.tasks[t]) {
+        Zero_candidate = i; // a search alone on the step's data: its zero's sign may wait
         Step.vals[i] =
             value(refinement(i), Step.cl, Step.data, Step.ref, Step.info, Step.p, Step.n);
+    }
+    Zero_candidate = -1;
 }
 
 // Piece item k: a task that needs no part, or a part (after them), which scores its
@@ -88,6 +91,19 @@ static int group_candidates(int n, double *vals) {
     return nt;
 }
 
+// The candidates scored in pool order on this thread. Those that only search leave the sign of
+// a zero threshold for the choice, unless some candidate's scoring reorders the examples
+// (reorders: known to be so).
+static void score_in_order(int n, double *vals, int reorders) {
+    for (int i = 0; i < n && !reorders; i++)
+        reorders = value_searches_only(refinement(i), Step.ref) == -2;
+    for (int i = 0; i < n; i++) {
+        Zero_candidate = !reorders && value_searches_only(refinement(i), Step.ref) >= 0 ? i : -1;
+        vals[i] = value(refinement(i), Step.cl, Step.data, Step.ref, Step.info, Step.p, Step.n);
+    }
+    Zero_candidate = -1;
+}
+
 void score_refinements(int n, vec_t *ref, symbol_t *cl, DATA *data, double info, ex_count_t p,
                        ex_count_t n_neg, double *vals) {
     Step.ref = ref;
@@ -97,9 +113,11 @@ void score_refinements(int n, vec_t *ref, symbol_t *cl, DATA *data, double info,
     Step.p = p;
     Step.n = n_neg;
     Step.vals = vals;
-    int nt = threads_apply(data) ? group_candidates(n, vals) : -1;
-    if (nt < 0) {
-        for (int i = 0; i < n; i++) vals[i] = value(refinement(i), cl, data, ref, info, p, n_neg);
+    zero_signs_wait(n);
+    int threaded = threads_apply(data);
+    int nt = threaded ? group_candidates(n, vals) : -1;
+    if (nt < 0) { // threaded: a candidate reorders the examples
+        score_in_order(n, vals, threaded);
         return;
     }
     if (nt == 0) return;

@@ -170,30 +170,42 @@ thread_local static struct {
     unsigned long changes, table;
 } Zero_signs;
 
+// The numbers of attribute a of the examples of data that have one, in data order (the values
+// of fill_pairs' pairs), into out; their number.
+static int fill_numbers(int a, DATA *data, float *out) {
+    example_t *ex = vbase<example_t>(data);
+    int n = 0;
+    for_values(data_column(data, a, 1), ex, a, vmax(data), [&](int, const aval_t *v) {
+        if (v->kind == CONTINUOUS) out[n++] = (float)v->u.num;
+    });
+    return n;
+}
+
 // A zero threshold th as the search over pairs sorted by the library sort gives it, when the
 // examples of data have zeros of both signs for attribute a: the first zero of the sorted
 // pairs (last: the last zero), which the sweep takes as the value of all of them. Sums over
 // the pairs take no part, so only the part of the sort that places the zeros is made (in
-// time linear in the pairs): this is the one price of a negative zero in the data, paid only
-// by a search whose threshold is a zero.
-static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data) {
+// time linear in the pairs), and on their numbers alone, which that sort leaves in the order
+// it gives the pairs: this is the one price of a negative zero in the data, paid only by a
+// search whose threshold is a zero. The numbers take the radix sort's scratch, free here.
+static float zero_as_sorted(float th, int last, int a, DATA *data) {
     if (th != 0) return th;
     if (!(Zero_signs.attr == a && Zero_signs.space == data->space && Zero_signs.n == vmax(data) &&
           Zero_signs.changes == Example_changes && Zero_signs.table == table_serial())) {
-        ex_count_t num_pos, num_neg;
-        int any_order, nonneg;
-        int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
-        pair_t zero = {0.0f, 0, 0};
-        qsort_part_by_float(Pairs, np, sizeof(pair_t), offsetof(pair_t, val), &zero);
+        make_pair_room(vmax(data) > 0 ? vmax(data) : 1);
+        float *vals = static_cast<float *>(static_cast<void *>(Pair_scratch));
+        int nv = fill_numbers(a, data, vals);
+        const float zero = 0.0f;
+        qsort_part_floats_as_items(vals, (size_t)nv, &zero);
         int first = -1, end = -1;
-        for (int j = 0; j < np; j++)
-            if (Pairs[j].val == 0) {
+        for (int j = 0; j < nv; j++)
+            if (vals[j] == 0) {
                 if (first < 0) first = j;
                 end = j;
             }
         Zero_signs.attr = a;
-        Zero_signs.first_neg = first >= 0 && signbit(Pairs[first].val);
-        Zero_signs.last_neg = end >= 0 && signbit(Pairs[end].val);
+        Zero_signs.first_neg = first >= 0 && signbit(vals[first]);
+        Zero_signs.last_neg = end >= 0 && signbit(vals[end]);
         Zero_signs.space = data->space;
         Zero_signs.n = vmax(data);
         Zero_signs.changes = Example_changes;
@@ -204,10 +216,12 @@ static float zero_as_sorted(float th, int last, int a, symbol_t *cl, DATA *data)
 
 // The threshold search over pairs filled in data order and sorted, by the counting sort when
 // fast and the order of equal values cannot matter (*sorted_fast then set), else by the library
-// sort: with fast clear, the reference that every other path of the search agrees with.
+// sort: with fast clear, the reference that every other path of the search agrees with. A
+// counting sort leaves the sign of a zero threshold to zero_as_sorted: *zero is then the
+// zero it takes (1: the last), else -1.
 static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, double old_info,
                                      ex_count_t oldp, ex_count_t oldn, ex_count_t *pos,
-                                     ex_count_t *neg, int fast, int *sorted_fast) {
+                                     ex_count_t *neg, int fast, int *sorted_fast, int *zero) {
     ex_count_t num_pos, num_neg;
     int any_order, nonneg;
     int np = fill_pairs(a, cl, data, &num_pos, &num_neg, &any_order, &nonneg);
@@ -219,7 +233,8 @@ static float threshold_in_data_order(int a, int ge, symbol_t *cl, DATA *data, do
     // The sweep takes the first pair of the best value; of all, the first (>=) or the last (<=).
     int last = num_neg == 0 && !ge;
     *sorted_fast = radix;
-    return mixed && threshold_of_data() ? zero_as_sorted(th, last, a, cl, data) : th;
+    *zero = mixed && threshold_of_data() ? last : -1;
+    return th;
 }
 
 #ifdef CHECK_COLUMNS
@@ -230,12 +245,56 @@ static void check_threshold(int a, int ge, symbol_t *cl, DATA *data, double old_
                             ex_count_t n) {
     if (Trace_level >= DBG1) return;
     ex_count_t ref_p = 0, ref_n = 0;
-    int sorted_fast;
+    int sorted_fast, zero;
     float ref = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, &ref_p, &ref_n, 0,
-                                        &sorted_fast);
+                                        &sorted_fast, &zero);
     assert(same_bits(th, ref) && same_bits(p, ref_p) && same_bits(n, ref_n));
 }
 #endif
+
+// Zero thresholds whose sign waits for the step's choice
+
+thread_local int Zero_candidate = -1;
+
+// Per candidate of the step being scored: the condition whose zero threshold waits for its
+// sign, with what zero_as_sorted needs (the attribute, which zero, the data and its change
+// count, which must not move until the sign is found) and, in the checked build, the sign found
+// at once.
+struct waiting_zero_t {
+    gsym_t *g = nullptr;
+    int attr = -1, last = 0;
+    DATA *data = nullptr;
+    unsigned long changes = 0;
+    float signed_zero = 0;
+};
+static std::vector<waiting_zero_t> Waiting_zeros;
+
+void zero_signs_wait(int n) {
+    Waiting_zeros.assign(n > 0 ? (size_t)n : 0, waiting_zero_t{});
+}
+
+// Whether the sign of the zero threshold of g (the zero of index last of attribute a in data)
+// is left for the candidate being scored; each candidate has its own entry, so the threads that
+// score candidates side by side write apart.
+static int leave_zero_sign(gsym_t *g, int a, int last, DATA *data, float signed_zero) {
+    int i = Zero_candidate;
+    if (i < 0 || (size_t)i >= Waiting_zeros.size() || Trace_level >= DBUG)
+        return 0; // traced: at once
+    Waiting_zeros[(size_t)i] = waiting_zero_t{g, a, last, data, Example_changes, signed_zero};
+    return 1;
+}
+
+void settle_zero_sign(int i) {
+    if (i < 0 || (size_t)i >= Waiting_zeros.size()) return;
+    waiting_zero_t &w = Waiting_zeros[(size_t)i];
+    if (!w.g) return;
+    assert(w.changes == Example_changes);
+    w.g->value.num = zero_as_sorted(0.0f, w.last, w.attr, w.data);
+#ifdef CHECK_COLUMNS
+    assert(same_bits(w.g->value.num, w.signed_zero));
+#endif
+    w.g = nullptr;
+}
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg) {
@@ -248,17 +307,27 @@ double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, e
                   "order test on attribute %s, which is not continuous: no threshold", a);
         return 0;
     }
-    if (Trace_level >= DBG1) set_traced_zero(zero_as_sorted(0.0f, 0, a, cl, data));
+    if (Trace_level >= DBG1) set_traced_zero(zero_as_sorted(0.0f, 0, a, data));
     float th;
-    int zero, fast = 1;
-    if (Fast_searches && sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th, &zero))
-        th = zero >= 0 ? zero_as_sorted(th, zero, a, cl, data) : th;
-    else
-        th = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, pos, neg, 1, &fast);
+    int zero = -1, fast = 1;
+    if (!Fast_searches ||
+        !sweep_sorted(a, ge, cl, data, old_info, oldp, oldn, pos, neg, &th, &zero))
+        th = threshold_in_data_order(a, ge, cl, data, old_info, oldp, oldn, pos, neg, 1, &fast,
+                                     &zero);
+    if (zero < 0 || th != 0) {
 #ifdef CHECK_COLUMNS
-    if (fast) check_threshold(a, ge, cl, data, old_info, oldp, oldn, th, *pos, *neg);
+        if (fast) check_threshold(a, ge, cl, data, old_info, oldp, oldn, th, *pos, *neg);
 #endif
-    return th;
+        return th;
+    }
+#ifdef CHECK_COLUMNS
+    float signed_zero = zero_as_sorted(th, zero, a, data);
+    if (fast) check_threshold(a, ge, cl, data, old_info, oldp, oldn, signed_zero, *pos, *neg);
+#else
+    float signed_zero = 0.0f;
+#endif
+    if (leave_zero_sign(gsym, a, zero, data, signed_zero)) return th;
+    return zero_as_sorted(th, zero, a, data);
 }
 
 // Makes the per-value tables cover every value symbol registered so far. Values registered

@@ -14,6 +14,17 @@ extern int Fast_searches;
 
 double best_threshold(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
+// A search whose best threshold is a zero, and whose data holds zeros of both signs, finds the
+// sign the library sort would give it with a partial sort of the attribute's numbers. Scoring a
+// refinement step, most such thresholds belong to candidates that are not chosen: with
+// zero_signs_wait(n) before the n candidates are scored, each with Zero_candidate set to its
+// index while it is scored alone on the step's data (no other candidate's scoring may reorder
+// that data), the search leaves that sign, and settle_zero_sign(i) finds it for the chosen
+// candidate i, before anything changes the data. A candidate's counts and value do not depend
+// on the sign. Zero_candidate -1 (the default): the sign is found at once.
+extern thread_local int Zero_candidate;
+void zero_signs_wait(int n);
+void settle_zero_sign(int i);
 symbol_t *best_symbol(gsym_t *gsym, symbol_t *cl, DATA *data, double old_info, ex_count_t oldp,
                       ex_count_t oldn, ex_count_t *pos, ex_count_t *neg);
 void compute_field_stats(symbol_t *cl, int attr_index, DATA *data);

@@ -95,8 +95,10 @@ static void heap_sort(char *a, size_t n, size_t es, Cmp cmp, int swaptype) {
 // the next round of the loop, so the stack holds at most log2 n calls. The parts are disjoint,
 // so the order in which they are sorted changes neither the comparisons made within each nor
 // the result. With a key, only the part that holds the items equal to it is sorted on (none
-// once the pivot equals it), with the same depth as in the full sort.
-template <class Cmp>
+// once the pivot equals it), with the same depth as in the full sort. Pivot_moves makes items of
+// one word take the way of longer items (the pivot moved to item 0, not copied), so that they
+// end in the order longer items keyed by them would.
+template <class Cmp, bool Pivot_moves = false>
 static void sort_range(char *a, size_t n, size_t es, Cmp cmp, int depth, const void *key) {
     for (;;) {
         int swaptype = swap_mode(a, es);
@@ -125,7 +127,7 @@ static void sort_range(char *a, size_t n, size_t es, Cmp cmp, int depth, const v
         // Mode 0 compares against a copy of the pivot; otherwise the pivot moves to item 0.
         int32_t pivot_copy;
         const char *pv;
-        if (swaptype != 0) {
+        if (swaptype != 0 || Pivot_moves) {
             swap_items(a, pm, es, swaptype);
             pv = a;
         } else {
@@ -167,11 +169,11 @@ static void sort_range(char *a, size_t n, size_t es, Cmp cmp, int depth, const v
             if (side > 0) a = right_start;
             n = side < 0 ? left : right;
         } else if (left <= right) {
-            if (left > 1) sort_range(a, left, es, cmp, depth, key);
+            if (left > 1) sort_range<Cmp, Pivot_moves>(a, left, es, cmp, depth, key);
             a = right_start;
             n = right;
         } else {
-            if (right > 1) sort_range(right_start, right, es, cmp, depth, key);
+            if (right > 1) sort_range<Cmp, Pivot_moves>(right_start, right, es, cmp, depth, key);
             n = left;
         }
         if (n <= 1) return;
@@ -214,4 +216,9 @@ void qsort_by_float(void *base, size_t n, size_t es, size_t offset) {
 
 void qsort_part_by_float(void *base, size_t n, size_t es, size_t offset, const void *key) {
     sort_range(static_cast<char *>(base), n, es, by_float_t{offset}, depth_limit(n), key);
+}
+
+void qsort_part_floats_as_items(float *v, size_t n, const float *key) {
+    sort_range<by_float_t, true>(reinterpret_cast<char *>(v), n, sizeof(float), by_float_t{0},
+                                 depth_limit(n), key);
 }

@@ -19,6 +19,10 @@ void qsort_part(void *a, size_t n, size_t es, int (*cmp)(const void *, const voi
 // without a call per comparison.
 void qsort_by_float(void *a, size_t n, size_t es, size_t offset);
 void qsort_part_by_float(void *a, size_t n, size_t es, size_t offset, const void *key);
+// The n floats v in the order that qsort_part_by_float gives items of more than one word whose
+// floats they are, toward key (null: all sorted): the same comparisons and moves, on a third or
+// less of the bytes.
+void qsort_part_floats_as_items(float *v, size_t n, const float *key);
 
 // The number of ranges the sort has finished by heapsort since the start of the process:
 // those whose partitions passed the depth limit (exposed for tests).

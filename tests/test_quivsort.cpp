@@ -371,10 +371,32 @@ int cmp_val12(const void *x, const void *y) {
     return 0;
 }
 
+// The bits of the floats of items, in order.
+std::vector<uint32_t> val_bits(const std::vector<item12> &v) {
+    std::vector<uint32_t> bits;
+    for (const item12 &x : v) {
+        uint32_t b;
+        memcpy(&b, &x.val, sizeof b);
+        bits.push_back(b);
+    }
+    return bits;
+}
+
+// The floats of items sorted as items: the order of the sort of the items, bit for bit.
+std::vector<uint32_t> floats_sorted_as_items(const std::vector<item12> &in, const float *key) {
+    std::vector<float> f;
+    for (const item12 &x : in) f.push_back(x.val);
+    qsort_part_floats_as_items(f.data(), f.size(), key);
+    std::vector<uint32_t> bits(f.size());
+    memcpy(bits.data(), f.data(), f.size() * sizeof(float));
+    return bits;
+}
+
 // The sort by a float compiled in leaves every item where the sort with the same comparison
-// passed as a function does, whole and partial: on random inputs with both zeros, NaNs and
-// repeats around the 7 and 40 thresholds, and on an input crafted against the pivot choice
-// (finished by heapsort).
+// passed as a function does, whole and partial, and the floats alone sorted as items end in the
+// order of the items' floats (the sign of each zero included): on random inputs with both zeros,
+// NaNs and repeats around the 7 and 40 thresholds, and on an input crafted against the pivot
+// choice (finished by heapsort).
 TEST(Quivsort, SortByAFloatIsTheSortWithItsComparison) {
     const float pool[] = {0.0f, -0.0f, 1.5f, -2.0f, NAN, 3e38f, -1e-30f};
     std::vector<std::vector<item12>> inputs;
@@ -401,6 +423,7 @@ TEST(Quivsort, SortByAFloatIsTheSortWithItsComparison) {
         }
         qsort_by_float(got.data(), got.size(), sizeof(item12), offsetof(item12, val));
         ASSERT_EQ(memcmp(want.data(), got.data(), in.size() * sizeof(item12)), 0);
+        ASSERT_EQ(floats_sorted_as_items(in, nullptr), val_bits(want));
         for (float key : {0.0f, 1.5f, -2.0f}) {
             item12 kv = {key, 0, 0};
             want = in;
@@ -408,6 +431,7 @@ TEST(Quivsort, SortByAFloatIsTheSortWithItsComparison) {
             qsort_part(want.data(), want.size(), sizeof(item12), cmp_val12, &kv);
             qsort_part_by_float(got.data(), got.size(), sizeof(item12), offsetof(item12, val), &kv);
             ASSERT_EQ(memcmp(want.data(), got.data(), in.size() * sizeof(item12)), 0) << key;
+            ASSERT_EQ(floats_sorted_as_items(in, &key), val_bits(want)) << key;
         }
     }
 }
