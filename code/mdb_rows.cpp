@@ -6,7 +6,10 @@
 // class order it was made with (the class bitmaps are dropped when the order changes, the
 // marks and bodies record the table's serial, the dataset's rows its storage, count and
 // Example_changes). Counts from them are the same as sums in data order only where
-// every weight counted is 1, so that each sum is a whole number of examples.
+// every weight counted is 1, so that each sum is a whole number of examples. The word of a
+// row is the only one its counts read and write, so that a pass over a large table runs in
+// parts over ranges of words side by side, each with counts of its own added up in part order
+// afterwards: the same whole numbers as one pass's.
 #include <math.h>
 #include <algorithm>
 #include <stdint.h>
