@@ -6,8 +6,12 @@
 // class order it was made with (the class bitmaps are dropped when the order changes, the
 // marks and bodies record the table's serial, the dataset's rows its storage, count and
 // Example_changes). Counts from them are the same as sums in data order only where
-// every weight counted is 1, so that each sum is a whole number of examples.
+// every weight counted is 1, so that each sum is a whole number of examples. The word of a
+// row is the only one its counts read and write, so that a pass over a large table runs in
+// parts over ranges of words side by side, each with counts of its own added up in part order
+// afterwards: the same whole numbers as one pass's.
 #include <math.h>
+#include <algorithm>
 #include <stdint.h>
 #include <string.h>
 #include <vector>
@@ -586,11 +590,11 @@ static const size_t Body_budget = (size_t)16 << 20;
 static const size_t Body_row_budget = 8;
 static const int N_body_marks = 1024;
 struct body_marks_t {
-    unsigned long serial;      // the table the marks are of
-    unsigned used;             // when last asked for
-    std::vector<gsym_t> conds; // the body's conditions, in order
-    int listed;                // the rows are listed in rows, else marked in bits
-    std::vector<uint32_t> rows;
+    unsigned long serial;       // the table the marks are of
+    unsigned used;              // when last asked for
+    std::vector<gsym_t> conds;  // the body's conditions, in order
+    int listed;                 // the rows are listed in rows, else marked in bits
+    std::vector<uint32_t> rows; // in increasing order
     std::vector<uint64_t> bits;
 };
 static std::vector<body_marks_t> Bodies;
@@ -735,13 +739,23 @@ static const body_marks_t *rule_body(vec_t *form, int n, unsigned pass_start,
     return keep_body(g, len, made, words);
 }
 
-// Gives k the rows of bits (words words) that no earlier form has taken.
-static void take_marked(const uint64_t *bits, int words, int k) {
-    for (int w = 0; w < words; w++) {
+// Gives k the rows of bits in the words from w0 up to w1 that no earlier form has taken.
+static void take_marked(const uint64_t *bits, int w0, int w1, int k) {
+    for (int w = w0; w < w1; w++) {
         uint64_t fresh = bits[w] & ~Row_rules.taken[w];
         if (!fresh) continue;
         Row_rules.taken[w] |= fresh;
         for (; fresh; fresh &= fresh - 1) Row_rules.rule[w * 64 + __builtin_ctzll(fresh)] = k;
+    }
+}
+
+// Gives k the listed rows from row up to end that no earlier form has taken.
+static void take_listed(const uint32_t *row, const uint32_t *end, int k) {
+    for (; row < end; row++) {
+        uint64_t bit = (uint64_t)1 << (*row & 63);
+        if (Row_rules.taken[*row >> 6] & bit) continue;
+        Row_rules.taken[*row >> 6] |= bit;
+        Row_rules.rule[*row] = k;
     }
 }
 
@@ -760,29 +774,131 @@ static int take_rows(vec_t *form, int n, int words, int k, unsigned pass_start) 
     const uint64_t *bits;
     const body_marks_t *b = rule_body(form, n, pass_start, &bits);
     if (!b && !bits) return 0;
-    if (!b || !b->listed) {
-        take_marked(b ? b->bits.data() : bits, words, k);
-        return 1;
-    }
-    for (uint32_t r : b->rows) {
-        uint64_t bit = (uint64_t)1 << (r & 63);
-        if (Row_rules.taken[r >> 6] & bit) continue;
-        Row_rules.taken[r >> 6] |= bit;
-        Row_rules.rule[r] = k;
-    }
+    if (!b || !b->listed)
+        take_marked(b ? b->bits.data() : bits, 0, words, k);
+    else
+        take_listed(b->rows.data(), b->rows.data() + b->rows.size(), k);
     return 1;
+}
+
+// Passes in parts
+
+// A form of a pass over the words of the table's rows, found before the pass's parts start
+// so that they only read it: the rows it covers listed in increasing order (rows, n_rows), as
+// a kept body lists them, or else marked in bits; for a rule of a ruleset pass, mine marks
+// the rows of its class. A kept body's list or bits stay where they are for the whole pass:
+// no body asked for since the pass began is given up (body_room), and a body moved within
+// Bodies takes its buffers along. Bits joined afresh in Form_bits, which the next form joined
+// overwrites, are copied to Form_copies, at offset copy (-1 for none).
+struct pass_form_t {
+    const uint64_t *bits;
+    const uint32_t *rows;
+    size_t n_rows;
+    long copy;
+    const uint64_t *mine;
+};
+static std::vector<pass_form_t> Pass_forms;
+static std::vector<uint64_t> Form_copies;
+
+static void add_marked_form(const uint64_t *bits, int words) {
+    pass_form_t f = {bits, nullptr, 0, -1, nullptr};
+    if (bits == Form_bits) {
+        f.copy = (long)Form_copies.size();
+        Form_copies.insert(Form_copies.end(), bits, bits + words);
+    }
+    Pass_forms.push_back(f);
+}
+
+// Finds the rows of the replacing form (replace, if given) and of the rules from from on up to
+// the first without conditions into Pass_forms, the replacing form first, asking for them as
+// the passes on one thread do and in their order (so that the same bodies are kept). Returns
+// that first rule without conditions (-1 when there is none), or No_rows when some form has
+// no row marks for a pass over n examples. replace must have a condition.
+static int find_pass_forms(vec_t *replace, vec_t *rules, int from, int n, int words) {
+    Pass_forms.clear();
+    Form_copies.clear();
+    unsigned pass_start = Body_clock;
+    if (replace) {
+        const uint64_t *bits = form_rows(replace, n);
+        if (!bits) return No_rows;
+        add_marked_form(bits, words);
+    }
+    rule_t *r = vbase<rule_t>(rules);
+    int rest = -1;
+    for (int k = from, nr = vmax(rules); k < nr && rest < 0; k++) {
+        if (!has_condition(r[k].antec)) {
+            rest = k;
+            continue;
+        }
+        const uint64_t *bits;
+        const body_marks_t *b = rule_body(r[k].antec, n, pass_start, &bits);
+        if (!b && !bits) return No_rows;
+        if (b && b->listed)
+            Pass_forms.push_back(pass_form_t{nullptr, b->rows.data(), b->rows.size(), -1, nullptr});
+        else
+            add_marked_form(b ? b->bits.data() : bits, words);
+    }
+    for (pass_form_t &f : Pass_forms)
+        if (f.copy >= 0) f.bits = &Form_copies[(size_t)f.copy];
+    return rest;
+}
+
+// The listed rows of f in the words from w0 up to w1: from *begin up to *end.
+static inline void listed_in(const pass_form_t &f, int w0, int w1, const uint32_t **begin,
+                             const uint32_t **end) {
+    const uint32_t *all = f.rows + f.n_rows;
+    *begin = std::lower_bound(f.rows, all, (uint32_t)w0 * 64u);
+    *end = std::lower_bound(*begin, all, (uint32_t)w1 * 64u);
+}
+
+// first_rules_by_rows in parts side by side, each over a range of words of its own: the
+// replacing form (if given, with a condition) is Pass_forms[0], rule from + k the next k-th.
+struct first_parts_t {
+    int replace, rules, from, words, parts;
+};
+
+static void first_rules_part(void *ctx, int t) {
+    const first_parts_t &p = *static_cast<const first_parts_t *>(ctx);
+    int w0 = (int)part_start(p.words, p.parts, t), w1 = (int)part_start(p.words, p.parts, t + 1);
+    size_t bytes = (size_t)(w1 - w0) * sizeof(uint64_t);
+    if (p.replace) {
+        memcpy(Row_rules.taken + w0, Pass_forms[0].bits + w0, bytes);
+        memcpy(Row_rules.replaced + w0, Pass_forms[0].bits + w0, bytes);
+    } else {
+        memset(Row_rules.taken + w0, 0, bytes);
+        memset(Row_rules.replaced + w0, 0, bytes);
+    }
+    for (int k = 0; k < p.rules; k++) {
+        const pass_form_t &f = Pass_forms[(size_t)(p.replace + k)];
+        if (f.bits) {
+            take_marked(f.bits, w0, w1, p.from + k);
+        } else {
+            const uint32_t *begin, *end;
+            listed_in(f, w0, w1, &begin, &end);
+            take_listed(begin, end, p.from + k);
+        }
+    }
 }
 
 // Fills Row_rules.taken and Row_rules.rule for the replacing form (if given, as Replaced) and then
 // the rules from from on, in order, a word of rows at a time: the rows a form covers that no
 // earlier one has taken are its own. Returns the first of them without conditions, which takes
 // every row left (-1 when there is none), or No_rows when some form has no row marks for a pass
-// over n examples.
+// over n examples. On a table of several parts (parts_for) the words are filled in parts side
+// by side.
 int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
     int rows = table_rows();
     if (rows == 0) return No_rows;
     make_row_room(rows);
-    int words = rows / 64 + 1;
+    int words = rows / 64 + 1, parts = parts_for(rows);
+    if (parts > 1 && (!replace || has_condition(replace))) {
+        int rest = find_pass_forms(replace, rules, from, n, words);
+        if (rest == No_rows) return No_rows;
+        int given = replace != nullptr;
+        first_parts_t p = {given, (int)Pass_forms.size() - given, from, words, parts};
+        run_side_by_side(parts, first_rules_part, &p);
+        return rest;
+    }
     memset(Row_rules.taken, 0, (size_t)words * sizeof(uint64_t));
     memset(Row_rules.replaced, 0, (size_t)words * sizeof(uint64_t));
     unsigned pass_start = Body_clock;
@@ -796,6 +912,60 @@ int first_rules_by_rows(vec_t *replace, vec_t *rules, int from, int n) {
         if (!take_rows(r[k].antec, n, words, k, pass_start)) return No_rows;
     }
     return -1;
+}
+
+// The steps of a ruleset pass over the rows of data d (ruleset_counts_by_rows), on the words
+// from w0 up to w1, taken marking the rows of d that some form has taken. The counts are
+// added to those given.
+
+// The rows of d the replacing form's bits mark, all of them taken: all and those not of the
+// class cls.
+static inline __attribute__((always_inline)) void
+count_replaced(const uint64_t *bits, const uint64_t *d, const uint64_t *cls, uint64_t *taken,
+               int w0, int w1, int64_t *all, int64_t *fp) {
+    for (int w = w0; w < w1; w++) {
+        uint64_t fresh = bits[w] & d[w];
+        *all += __builtin_popcountll(fresh);
+        *fp += __builtin_popcountll(fresh & ~cls[w]);
+        taken[w] = fresh;
+    }
+}
+
+// The rows of d that bits mark and no earlier form has taken, now taken: those of mine (pos)
+// and the others (neg).
+static inline __attribute__((always_inline)) void
+count_marked(const uint64_t *bits, const uint64_t *d, const uint64_t *mine, uint64_t *taken, int w0,
+             int w1, int64_t *pos, int64_t *neg) {
+    for (int w = w0; w < w1; w++) {
+        uint64_t fresh = bits[w] & d[w] & ~taken[w];
+        *pos += __builtin_popcountll(fresh & mine[w]);
+        *neg += __builtin_popcountll(fresh & ~mine[w]);
+        taken[w] |= fresh;
+    }
+}
+
+// count_marked for the listed rows from row up to end.
+static inline __attribute__((always_inline)) void
+count_listed(const uint32_t *row, const uint32_t *end, const uint64_t *d, const uint64_t *mine,
+             uint64_t *taken, int64_t *pos, int64_t *neg) {
+    for (; row < end; row++) {
+        uint64_t bit = (uint64_t)1 << (*row & 63);
+        if (!(d[*row >> 6] & bit) || (taken[*row >> 6] & bit)) continue;
+        taken[*row >> 6] |= bit;
+        *pos += (mine[*row >> 6] & bit) != 0;
+        *neg += (mine[*row >> 6] & bit) == 0;
+    }
+}
+
+// The rows of d no form has taken: all (uncov) and those of the class cls (fn).
+static inline __attribute__((always_inline)) void count_left(const uint64_t *d, const uint64_t *cls,
+                                                             const uint64_t *taken, int w0, int w1,
+                                                             int64_t *uncov, int64_t *fn) {
+    for (int w = w0; w < w1; w++) {
+        uint64_t left = d[w] & ~taken[w];
+        *uncov += __builtin_popcountll(left);
+        *fn += __builtin_popcountll(left & cls[w]);
+    }
 }
 
 // The counts of a ruleset pass from bitmaps (ruleset_counts_by_rows): the forms in the order
@@ -813,17 +983,12 @@ static inline __attribute__((always_inline)) int ruleset_pass(vec_t *replace, ve
     if (replace) {
         const uint64_t *bits = all_replaced ? d : form_rows(replace, n);
         if (!bits) return 0;
-        for (int w = 0; w < words; w++) {
-            uint64_t fresh = bits[w] & d[w];
-            out->replaced += __builtin_popcountll(fresh);
-            out->replaced_fp += __builtin_popcountll(fresh & ~cls[w]);
-            taken[w] = fresh;
-        }
+        count_replaced(bits, d, cls, taken, 0, words, &out->replaced, &out->replaced_fp);
     }
     rule_t *r = vbase<rule_t>(rules);
     for (int k = from, nr = all_replaced ? from : vmax(rules); k < nr; k++) {
         const uint64_t *mine = class_rows(class_index(r[k].conseq));
-        int64_t &pos = out->pos[k - from], &neg = out->neg[k - from];
+        int64_t *pos = &out->pos[k - from], *neg = &out->neg[k - from];
         const uint64_t *bits = d; // a rule without conditions takes every row left
         const body_marks_t *b = nullptr;
         if (has_condition(r[k].antec)) {
@@ -831,28 +996,108 @@ static inline __attribute__((always_inline)) int ruleset_pass(vec_t *replace, ve
             if (!b && !bits) return 0;
             if (b && !b->listed) bits = b->bits.data();
         }
-        if (b && b->listed) {
-            for (uint32_t row : b->rows) {
-                uint64_t bit = (uint64_t)1 << (row & 63);
-                if (!(d[row >> 6] & bit) || (taken[row >> 6] & bit)) continue;
-                taken[row >> 6] |= bit;
-                pos += (mine[row >> 6] & bit) != 0;
-                neg += (mine[row >> 6] & bit) == 0;
-            }
-        } else {
-            for (int w = 0; w < words; w++) {
-                uint64_t fresh = bits[w] & d[w] & ~taken[w];
-                pos += __builtin_popcountll(fresh & mine[w]);
-                neg += __builtin_popcountll(fresh & ~mine[w]);
-                taken[w] |= fresh;
-            }
-        }
+        if (b && b->listed)
+            count_listed(b->rows.data(), b->rows.data() + b->rows.size(), d, mine, taken, pos, neg);
+        else
+            count_marked(bits, d, mine, taken, 0, words, pos, neg);
         if (bits == d) break;
     }
-    for (int w = 0; w < words; w++) {
-        uint64_t left = d[w] & ~taken[w];
-        out->uncov += __builtin_popcountll(left);
-        out->fn += __builtin_popcountll(left & cls[w]);
+    count_left(d, cls, taken, 0, words, &out->uncov, &out->fn);
+    return 1;
+}
+
+// ruleset_pass in parts side by side, each over a range of words of its own: the replacing
+// form's bits are replace (null for none), the rules' forms are forms (rules of them, from the
+// pass's first rule on). Part t sets its own row of counts: replaced, replaced_fp, uncov and
+// fn, then pos and neg of each rule.
+struct ruleset_parts_t {
+    const uint64_t *replace, *d, *cls;
+    const pass_form_t *forms;
+    int rules, words, parts;
+    int64_t *counts;
+};
+static std::vector<int64_t> Part_counts;
+
+static inline __attribute__((always_inline)) void ruleset_part(const ruleset_parts_t &p, int t) {
+    int w0 = (int)part_start(p.words, p.parts, t), w1 = (int)part_start(p.words, p.parts, t + 1);
+    int64_t *c = p.counts + (size_t)t * (4 + 2 * (size_t)p.rules);
+    uint64_t *taken = Row_rules.taken;
+    int64_t replaced = 0, replaced_fp = 0, uncov = 0, fn = 0;
+    memset(taken + w0, 0, (size_t)(w1 - w0) * sizeof(uint64_t));
+    if (p.replace) count_replaced(p.replace, p.d, p.cls, taken, w0, w1, &replaced, &replaced_fp);
+    for (int k = 0; k < p.rules; k++) {
+        const pass_form_t &f = p.forms[k];
+        int64_t pos = 0, neg = 0;
+        if (f.bits) {
+            count_marked(f.bits, p.d, f.mine, taken, w0, w1, &pos, &neg);
+        } else {
+            const uint32_t *begin, *end;
+            listed_in(f, w0, w1, &begin, &end);
+            count_listed(begin, end, p.d, f.mine, taken, &pos, &neg);
+        }
+        c[4 + 2 * k] = pos;
+        c[5 + 2 * k] = neg;
+    }
+    count_left(p.d, p.cls, taken, w0, w1, &uncov, &fn);
+    c[0] = replaced;
+    c[1] = replaced_fp;
+    c[2] = uncov;
+    c[3] = fn;
+}
+
+static void ruleset_part_task(void *ctx, int t) {
+    ruleset_part(*static_cast<const ruleset_parts_t *>(ctx), t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void ruleset_part_popcnt(void *ctx, int t) {
+    ruleset_part(*static_cast<const ruleset_parts_t *>(ctx), t);
+}
+#endif
+
+// ruleset_pass split into parts (parts of them): the forms are found first, on this thread,
+// then counted side by side, and each part's counts are added up in part order.
+static int ruleset_pass_in_parts(vec_t *replace, vec_t *rules, int from, int n, const uint64_t *cls,
+                                 int parts, ruleset_rows_t *out) {
+    int words = row_words();
+    const uint64_t *d = Data_rows.data();
+    int all_replaced = replace && !has_condition(replace), given = replace && !all_replaced;
+    int rest = find_pass_forms(given ? replace : nullptr, rules, all_replaced ? vmax(rules) : from,
+                               n, words);
+    if (rest == No_rows) return 0;
+    if (rest >= 0) Pass_forms.push_back(pass_form_t{d, nullptr, 0, -1, nullptr});
+    int nf = (int)Pass_forms.size() - given;
+    rule_t *r = vbase<rule_t>(rules);
+    for (int k = 0; k < nf; k++)
+        Pass_forms[(size_t)(given + k)].mine = class_rows(class_index(r[from + k].conseq));
+    size_t each = 4 + 2 * (size_t)nf;
+    Part_counts.assign((size_t)parts * each, 0);
+    ruleset_parts_t p = {all_replaced ? d
+                         : given      ? Pass_forms[0].bits
+                                      : nullptr,
+                         d,
+                         cls,
+                         Pass_forms.data() + given,
+                         nf,
+                         words,
+                         parts,
+                         Part_counts.data()};
+    void (*task)(void *, int) = ruleset_part_task;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int has_popcnt = __builtin_cpu_supports("popcnt");
+    if (has_popcnt) task = ruleset_part_popcnt;
+#endif
+    run_side_by_side(parts, task, &p);
+    for (int t = 0; t < parts; t++) {
+        const int64_t *c = &Part_counts[(size_t)t * each];
+        out->replaced += c[0];
+        out->replaced_fp += c[1];
+        out->uncov += c[2];
+        out->fn += c[3];
+        for (int k = 0; k < nf; k++) {
+            out->pos[(size_t)k] += c[4 + 2 * k];
+            out->neg[(size_t)k] += c[5 + 2 * k];
+        }
     }
     return 1;
 }
@@ -880,6 +1125,8 @@ int ruleset_counts_by_rows(vec_t *replace, vec_t *rules, int from, DATA *data, s
     *out = ruleset_rows_t{};
     out->pos.assign(nr > from ? nr - from : 0, 0);
     out->neg.assign(nr > from ? nr - from : 0, 0);
+    int parts = parts_for(Table_rows);
+    if (parts > 1) return ruleset_pass_in_parts(replace, rules, from, vmax(data), cls, parts, out);
 #if defined(__x86_64__) && defined(__GNUC__)
     static const int has_popcnt = __builtin_cpu_supports("popcnt");
     if (has_popcnt) return ruleset_pass_popcnt(replace, rules, from, vmax(data), cls, out);

@@ -12,6 +12,7 @@
 #include "mdb_cols.h"
 #include "concept.h"
 #include "mdb_count.h"
+#include "mdb_rows.h"
 #include "mdb_table.h"
 #include "mdb_util.h"
 #include "workers.h"
@@ -493,6 +494,84 @@ TEST_F(CoverPasses, RulesetOfMoreBodiesThanAreKept) {
             SCOPED_TRACE("round " + std::to_string(round) + " index " + std::to_string(indexes[k]));
             ASSERT_TRUE(ruleset_counts(nullptr, indexes[k], rules, d) == matched[k]);
         }
+}
+
+// The rows "length >= a" and "length <= b" cover on a table whose lengths are the rows' numbers:
+// rows a to b.
+vec_t *row_range(int a, int b) {
+    return ws::form({ws::cond(1, OPGE, nullptr, (float)a), ws::cond(1, OPLE, nullptr, (float)b)});
+}
+
+// What the passes over the rows give for a ruleset: whether the counts came from the rows, the
+// counts (replaced, replaced_fp, uncov, fn, then pos and neg of each rule), what
+// first_rules_by_rows returned and the first rule of every row of the table.
+struct row_passes_t {
+    int ok = 0, rest = 0;
+    std::vector<int64_t> counts;
+    std::vector<int> first;
+    bool operator==(const row_passes_t &o) const {
+        return ok == o.ok && rest == o.rest && counts == o.counts && first == o.first;
+    }
+};
+
+row_passes_t row_passes(vec_t *replace, vec_t *rules, int from, DATA *d) {
+    row_passes_t p;
+    ruleset_rows_t c;
+    p.ok = ruleset_counts_by_rows(replace, rules, from, d, ws::cls("neg"), &c);
+    p.counts = {c.replaced, c.replaced_fp, c.uncov, c.fn};
+    for (size_t k = 0; k < c.pos.size(); k++) p.counts.insert(p.counts.end(), {c.pos[k], c.neg[k]});
+    p.rest = first_rules_by_rows(replace, rules, from, vmax(d));
+    for (int r = 0; p.rest != No_rows && r < table_rows(); r++)
+        p.first.push_back(first_rule_of_row(r, p.rest));
+    return p;
+}
+
+// The passes over the rows split by ranges of words (parts of three words, at four threads
+// with parts of 64 rows) give the counts and first rules of one thread, on two thirds of a
+// table of 3,000 rows (47 words, the last one partly full). The rules cover ranges of rows,
+// narrow ones kept as lists of rows and wide ones as bitmaps, many across the ends of words and
+// parts; some rulesets hold a rule without conditions, one holds more bodies than are kept
+// (the last ones joined afresh for each pass); the replacing form has conditions, has none or
+// is not given.
+TEST_F(CoverPasses, RowPassesInPartsGiveThoseOfOneThread) {
+    std::mt19937 rng(31);
+    const int rows = 3000;
+    DATA *table = new_data(0);
+    for (int i = 0; i < rows; i++)
+        ws::add(table, ws::example({ws::sym("a"), ws::num(i)}, rng() % 2 ? "pos" : "neg"));
+    keep_field_columns(table);
+    DATA *left = new_data(0);
+    for (int i = rows - 1; i >= 0; i--)
+        if (i % 3 != 1) ws::add(left, ws::at(table, i));
+    vec_t *replaces[] = {nullptr, row_range(130, 1900), ws::form({})};
+    for (int s = 0; s < 12; s++) {
+        vec_t *rules = new_vec(rule_t);
+        for (int k = 0, nr = s == 11 ? 1100 : 5 + (int)(rng() % 30); k < nr; k++) {
+            int wide = rng() % 3 == 0, a = (int)(rng() % rows);
+            if (rng() % 3 == 0) a = 64 * (1 + (int)(rng() % 46)) - (int)(rng() % 8);
+            rule_t r = {};
+            r.conseq = ws::cls(rng() % 2 ? "pos" : "neg");
+            r.antec = row_range(a, a + (wide ? 200 + (int)(rng() % 1500) : (int)(rng() % 80)));
+            if (s % 4 == 1 && k == nr / 2) r.antec = ws::form({});
+            ext_vec(rule_t, rules, &r);
+        }
+        for (vec_t *replace : replaces)
+            for (int from : {0, 3}) {
+                SCOPED_TRACE("ruleset " + std::to_string(s) + ", from " + std::to_string(from) +
+                             (replace ? ", replacing" : ""));
+                N_threads = 1;
+                Part_items = 32768;
+                row_passes_t one = row_passes(replace, rules, from, left);
+                N_threads = 4;
+                Part_items = 64;
+                row_passes_t parted = row_passes(replace, rules, from, left);
+                ASSERT_EQ(one.ok, 1);
+                ASSERT_NE(one.rest, No_rows);
+                ASSERT_TRUE(parted == one);
+            }
+    }
+    N_threads = 1;
+    Part_items = 32768;
 }
 
 } // namespace
