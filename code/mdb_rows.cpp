@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <stdint.h>
 #include <string.h>
+#include <atomic>
 #include <vector>
 #include "mdb_rows.h"
 #include "exact.h"
@@ -155,15 +156,18 @@ int symbol_counts(DATA *data, int a, int want, unsigned long have, std::vector<s
 
 // Rule counts from bitmaps
 
-// The rows of a dataset's examples, in parts side by side: part t sets the rows of its
-// examples in a bitmap of its own (the first in Data_rows), and clears ok[t] at an example
-// without a row of its own or with a weight other than 1; then the bitmaps are joined into
-// Data_rows a range of words at a time, a row set in two of them clearing ok[t] too.
+// The rows of a dataset's examples, in parts side by side, in one piece: part t sets the rows of
+// its examples in a bitmap of its own (the first in Data_rows), and clears ok[t] at an example
+// without a row of its own or with a weight other than 1; then, once every part has marked its
+// rows, the bitmaps are joined into Data_rows a range of words at a time (unless some part
+// failed), a row set in two of them clearing joined[t]. The joining tasks come after every
+// marking task, so they wait only for tasks taken before them.
 struct data_rows_pass_t {
     const example_t *ex;
     int n, parts, words;
     std::vector<uint64_t> more; // the bitmaps of parts 1 on, words words each
-    std::vector<char> ok;
+    std::vector<char> ok, joined;
+    std::atomic<int> marked{0}; // parts whose rows are marked
 };
 static data_rows_pass_t Rows_pass;
 
@@ -171,8 +175,7 @@ static uint64_t *part_rows(data_rows_pass_t &p, int t) {
     return t == 0 ? Data_rows.data() : &p.more[(size_t)(t - 1) * p.words];
 }
 
-static void rows_of_part(void *ctx, int t) {
-    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+static void rows_of_part(data_rows_pass_t &p, int t) {
     uint64_t *d = part_rows(p, t);
     memset(d, 0, (size_t)p.words * sizeof(uint64_t));
     for (long i = part_start(p.n, p.parts, t), end = part_start(p.n, p.parts, t + 1); i < end;
@@ -188,8 +191,10 @@ static void rows_of_part(void *ctx, int t) {
     }
 }
 
-static void join_rows(void *ctx, int t) {
-    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+static void join_rows(data_rows_pass_t &p, int t) {
+    for (int m; (m = p.marked.load(std::memory_order_acquire)) < p.parts;) p.marked.wait(m);
+    for (char ok : p.ok)
+        if (!ok) return;
     uint64_t *d = Data_rows.data(), twice = 0;
     for (long w = part_start(p.words, p.parts, t), end = part_start(p.words, p.parts, t + 1);
          w < end; w++)
@@ -198,7 +203,16 @@ static void join_rows(void *ctx, int t) {
             twice |= d[w] & b;
             d[w] |= b;
         }
-    if (twice) p.ok[t] = 0;
+    if (twice) p.joined[t] = 0;
+}
+
+// Task t < parts marks the rows of part t; task parts + t joins the words of part t.
+static void data_rows_task(void *ctx, int t) {
+    data_rows_pass_t &p = *static_cast<data_rows_pass_t *>(ctx);
+    if (t >= p.parts) return join_rows(p, t - p.parts);
+    rows_of_part(p, t);
+    p.marked.fetch_add(1, std::memory_order_release);
+    p.marked.notify_all();
 }
 
 // Whether data is one that counts of its rows give: every example has a row of the table of
@@ -224,13 +238,11 @@ static int data_rows_ready(DATA *data) {
     if (p.parts > N_threads) p.parts = N_threads;
     p.more.resize((size_t)(p.parts - 1) * p.words);
     p.ok.assign(p.parts, 1);
-    run_side_by_side(p.parts, rows_of_part, &p);
+    p.joined.assign(p.parts, 1);
+    p.marked.store(0, std::memory_order_relaxed);
+    run_side_by_side(p.parts > 1 ? 2 * p.parts : 1, data_rows_task, &p);
     Data_rows_ok = 1;
-    for (char ok : p.ok) Data_rows_ok &= ok;
-    if (Data_rows_ok && p.parts > 1) {
-        run_side_by_side(p.parts, join_rows, &p);
-        for (char ok : p.ok) Data_rows_ok &= ok;
-    }
+    for (int t = 0; t < p.parts; t++) Data_rows_ok &= p.ok[t] && p.joined[t];
     return Data_rows_ok;
 }
 

@@ -216,11 +216,18 @@ void counts_match_instance_matching(bool unit) {
 // unit, whole (negative and -0 among them), fractional and too large weights, and labels that
 // are no class, every count (of forms, of the class, of rulesets), from the columns and from
 // the instances, equals that of one thread, bit for bit, at three and eight threads in parts
-// of 16 examples.
+// of 16 examples; also with unit weights over a dataset that holds copies of the table's
+// first examples at its end, whose rows two parts mark (the counts by rows must give way).
 TEST_F(CoverPasses, PartsGiveTheSumsOfOneThread) {
-    const std::vector<float> weight_sets[] = {
-        {1}, {2, 0, 1, -0.0f, 7, -3}, {1, 0.1f, 2, 0.5f}, {1, 16777216.0f, 3}};
-    for (const std::vector<float> &weights : weight_sets) {
+    const struct {
+        std::vector<float> weights;
+        int copies;
+    } cases[] = {{{1}, 0},
+                 {{1}, 3},
+                 {{2, 0, 1, -0.0f, 7, -3}, 0},
+                 {{1, 0.1f, 2, 0.5f}, 0},
+                 {{1, 16777216.0f, 3}, 0}};
+    for (const auto &[weights, copies] : cases) {
         std::mt19937 rng(77);
         DATA *d = mixed_data(rng, 600);
         for (int i = 0; i < vmax(d); i++) {
@@ -233,21 +240,29 @@ TEST_F(CoverPasses, PartsGiveTheSumsOfOneThread) {
         vec_t *rules = any_rules(rng);
         std::vector<std::vector<float>> first;
         for (int threads : {1, 3, 8}) {
-            SCOPED_TRACE("weights up to " + std::to_string(weights.back()) + ", threads " +
-                         std::to_string(threads));
+            SCOPED_TRACE("weights up to " + std::to_string(weights.back()) + ", copies " +
+                         std::to_string(copies) + ", threads " + std::to_string(threads));
             N_threads = threads;
             Part_items = threads > 1 ? 16 : 32768;
             std::vector<std::vector<float>> got;
             for (int kept : {0, 1}) {
                 keep_field_columns(kept ? d : nullptr);
+                // The examples counted: those of the table's dataset, then copies of its first
+                // ones, which share their rows (taken once the table gave the rows).
+                DATA *counted = d;
+                if (copies > 0) {
+                    counted = new_data(0);
+                    for (int i = 0; i < vmax(d) + copies; i++)
+                        ext_vec(example_t, counted, vref(example_t, d, i % vmax(d)));
+                }
                 for (vec_t *f : forms) {
-                    counts c = rule_counts(f, d), r = ruleset_counts(f, 1, rules, d);
+                    counts c = rule_counts(f, counted), r = ruleset_counts(f, 1, rules, counted);
                     std::vector<float> v(c.v, c.v + 4);
                     v.insert(v.end(), c.rule_counts.begin(), c.rule_counts.end());
                     v.insert(v.end(), r.v, r.v + 4);
                     v.insert(v.end(), r.rule_counts.begin(), r.rule_counts.end());
                     ex_count_t p, n;
-                    count_class_freq(ws::cls("pos"), d, &p, &n);
+                    count_class_freq(ws::cls("pos"), counted, &p, &n);
                     v.insert(v.end(), {p, n});
                     got.push_back(v);
                 }
