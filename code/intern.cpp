@@ -196,6 +196,10 @@ symbol_t *intern(const char *str) {
     return intern_hashed(str, hash_of(str));
 }
 
+symbol_t *find_interned(const char *str) {
+    return find_symbol(str, strlen(str), hash_of(str));
+}
+
 symbol_t *intern_char(char c) {
     unsigned char u = (unsigned char)c;
     if (!One_char[u]) {

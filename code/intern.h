@@ -25,6 +25,8 @@ symbol_t *intern_hashed(const char *str, uint32_t h);
 // intern_hash_step builds it) if it is interned already, else null. It changes nothing, so threads
 // may look up side by side while no symbol is being interned.
 symbol_t *find_symbol(const char *text, size_t len, uint32_t h);
+// find_symbol for the zero-terminated str: its symbol if it is interned already, else null.
+symbol_t *find_interned(const char *str);
 // intern of the one-character name c (c not the zero byte).
 symbol_t *intern_char(char c);
 

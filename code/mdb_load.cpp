@@ -599,10 +599,8 @@ static symbol_t *known_symbol(const plain_token_t *t) {
     if (t->kind == PLAIN_QMARK) return Qmark;
     if (t->kind == PLAIN_NAME) return find_symbol(t->text, t->len, t->hash);
     char buf[Format_g_size];
-    size_t len = (size_t)format_g(buf, (double)t->num);
-    uint32_t h = 0;
-    for (size_t k = 0; k < len; k++) h = intern_hash_step(h, buf[k]);
-    return find_symbol(buf, len, h);
+    format_g(buf, (double)t->num);
+    return find_interned(buf);
 }
 
 static plain_built_t build_record(int t, const plain_token_t *toks, int n, float) {
