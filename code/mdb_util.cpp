@@ -358,8 +358,8 @@ void remove_uncovered_examples(vec_t *form, DATA *data) {
 // removals start) is first covered by rule first[e] (-1: by none); the examples each rule covers
 // first are listed by rule in firsts, from firsts_at[k - from] on, in their starting order. At
 // every step id[p] is the example at place p and place[e] the place of example e. All but
-// firsts_at lie in the arrangement's scratch (id in order, place in draws, the others in tmp,
-// which has room for eight ints per example), free while no arrangement or removal runs.
+// firsts_at lie in the arrangement's scratch (id in order, place in draws, the five others in
+// tmp, which has room for them), free while no arrangement or removal runs.
 struct rule_removal_t {
     int *first, *firsts, *id, *place, *step, *holes, *backs;
     std::vector<int> firsts_at;
